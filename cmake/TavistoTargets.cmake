@@ -1,0 +1,60 @@
+# Helpers shared by every folder of the tree.
+
+# Warnings are part of the build, not an option: every target of ours gets them.
+function(tavisto_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+    -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual -Wformat=2)
+endfunction()
+
+# A library of the tree: sources given, include root = src/, warnings on.
+function(tavisto_library name type)
+  add_library(${name} ${type} ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  tavisto_warnings(${name})
+endfunction()
+
+# Collects the direct and transitive link items of a target.
+function(_tavisto_collect_links target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(TARGET ${item})
+      get_target_property(aliased ${item} ALIASED_TARGET)
+      if(aliased)
+        list(APPEND queue ${aliased})
+      endif()
+      foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(libs ${item} ${prop})
+        if(libs)
+          foreach(lib ${libs})
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+            list(APPEND queue ${lib})
+          endforeach()
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure step when target links, even indirectly, anything whose
+# name starts with one of the given prefixes.
+function(tavisto_forbid_links target prefixes)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  _tavisto_collect_links(${target} links)
+  foreach(link ${links})
+    foreach(prefix ${prefixes})
+      string(FIND "${link}" "${prefix}" at)
+      if(at EQUAL 0)
+        message(FATAL_ERROR "${target} must not link ${link}: it sits below the user interface")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,106 @@
+#pragma once
+// The program-wide settings of the sections General and MP3, and the
+// recording format of section Format. Every member starts at its built-in
+// default; loading only replaces what the file holds.
+
+#include "base/waveFormat.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tavisto {
+
+class IniFile;
+
+struct Settings {
+    // General
+    std::int32_t recDevice = -1;
+    std::int32_t playDevice = -1;
+    std::string recDeviceName;
+    std::string playDeviceName;
+    std::int16_t fastPlayRate = 4;
+    std::int16_t fastPlayRate2 = 8;
+    std::int32_t fastPlayCellTimeInMilliSecond = 100;
+    bool isFastPlayMomental = true;
+    std::int16_t freeSpaceMarginInBeki = 20;
+    bool useMonitorTime = false;
+    double waveBufferSizeInTime = 0.4;
+    std::int16_t numWaveOutBuffers = 3;
+    bool timeMachineOn = false;
+    double timeMachineValueInSecond = 3;
+    std::int16_t blankCountThreshold = 4;
+    std::int16_t blankCountRecStopThreshold = 20;
+    std::int16_t blankLevelThreshold = -50;
+    bool useAutoSongDelimiter = true;
+    bool useAutoSongDelimiterWithInterval = false;
+    std::int16_t autoSongDelimiterInterval = 10;
+    bool useBlankRecStop = false;
+    bool doVoiceSongName = false;
+    bool doVoiceMarkComment = false;
+    bool usePlayList = false;
+    bool useRepeat = false;
+    bool fastPlayAccel = false;
+    bool playAfterRewind = false;
+    double adjustStep = 0.1;
+    double adjustStep2 = 0.5;
+    std::string exportFolder;
+    bool recStopExport = false;
+    bool recStopShutdown = false;
+    bool playStopShutdown = false;
+    bool useHibernate = false;
+    bool useSuspend = false;
+    bool useAutoNameDate = false;
+    bool endlessEnabled = false;
+    bool inputOverBeep = false;
+    bool recOverHold = false;
+    bool playOverHold = false;
+    bool recPeakHold = false;
+    bool playPeakHold = false;
+    std::int16_t recVolume = 0;
+    std::int16_t playVolume = 0;
+    bool useRecVolume = false;
+    bool usePlayVolume = false;
+    bool useAutoMute = false;
+    bool useAutoLevel = false;
+    std::int16_t exportFormat = 0;
+    std::int16_t exportOverWrite = 0;
+    std::int16_t exportType = 0;
+    std::int32_t wmaBitRate = 64;
+    bool autoDeleteOnExport = false;
+    bool addSongNoOnExport = false;
+    bool useKeyHook = false;
+
+    // MP3
+    std::int32_t mp3BitRate = 128;
+    std::int32_t mp3BitRateVBRMin = 32;
+    std::int32_t mp3BitRateVBRMax = 128;
+    std::int32_t mp3OutputMode = 2;
+    std::int32_t mp3PreEmphasis = 0;
+    bool mp3UsePsy = false;
+    bool mp3UseVBR = false;
+    std::int32_t mp3VBR = 0;
+};
+
+// Device names by number, for the older numeric device keys; "" when the
+// number names no device.
+using DeviceNameByNumber = std::function<std::string(int)>;
+
+// Every General and MP3 value back to its built-in default; the export folder
+// becomes the documents folder given.
+void setGeneralDefaults(Settings& s, const std::string& documentsFolder);
+
+void loadGeneralSettings(IniFile& ini, Settings& s, const DeviceNameByNumber& waveInName,
+                         const DeviceNameByNumber& waveOutName);
+
+// Writes General and MP3 in one replacement of the file; false when the file
+// could not be written (the caller carries on: settings are best effort).
+bool saveGeneralSettings(IniFile& ini, const Settings& s);
+
+// The format a new window starts from before the Format section is read.
+WaveFormat builtInFormat();
+
+void loadFormatSetting(IniFile& ini, WaveFormat& format);
+bool saveFormatSetting(IniFile& ini, const WaveFormat& format);
+
+}  // namespace tavisto
