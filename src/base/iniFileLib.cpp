@@ -268,9 +268,11 @@ std::vector<std::string> IniFile::load() const
         return lines;
     }
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(kMaxFileBytes));
-    in.read(&bytes[0], kMaxFileBytes);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    char chunk[8192];
+    while (in && static_cast<std::streamsize>(bytes.size()) < kMaxFileBytes) {
+        in.read(chunk, sizeof chunk);
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     const std::string text = decodeTextFile(bytes);
     std::size_t begin = 0;
     while (begin < text.size()) {
