@@ -1,0 +1,189 @@
+#include "ui/voice.h"
+
+#include "base/iniFileLib.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <chrono>
+
+namespace tavisto {
+namespace {
+
+double nowSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Waiting for the end of speech is bounded, so a lost end notice never keeps
+// the program waiting.
+constexpr int kLongestWaitMs = 60000;
+
+}  // namespace
+
+int resolveReaderFor(int setting, bool orcaOn, bool speechDispatcherOn, bool espeakOn)
+{
+    switch (setting) {
+    case readerAutomatic:
+        if (orcaOn && speechDispatcherOn) {
+            return readerOrca;
+        }
+        if (speechDispatcherOn) {
+            return readerSpeechDispatcher;
+        }
+        return espeakOn ? readerEspeak : readerNone;
+    case readerOrca:
+        return orcaOn && speechDispatcherOn ? readerOrca : readerNone;
+    case readerSpeechDispatcher:
+        return speechDispatcherOn ? readerSpeechDispatcher : readerNone;
+    case readerEspeak:
+        return espeakOn ? readerEspeak : readerNone;
+    default:
+        return readerNone;
+    }
+}
+
+const char* readerName(int activeReader)
+{
+    switch (activeReader) {
+    case readerOrca:
+        return "Orca";
+    case readerSpeechDispatcher:
+        return "speech-dispatcher";
+    case readerEspeak:
+        return "eSpeak NG";
+    default:
+        return "なし";
+    }
+}
+
+bool isOrcaRunning()
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        entry.toInt(&isPid);
+        if (!isPid) {
+            continue;
+        }
+        QFile comm(QStringLiteral("/proc/") + entry + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "orca") {
+            return true;
+        }
+    }
+    return false;
+}
+
+Voice::Voice() : orcaProbe_(isOrcaRunning) {}
+
+Voice::~Voice() = default;
+
+void Voice::initSpeech()
+{
+    initialised_ = true;
+    if (setting_ == readerNone) {
+        return;
+    }
+    if (!dispatcher_.open(true) && (setting_ == readerAutomatic || setting_ == readerEspeak)) {
+        espeak_.open();
+    } else if (setting_ == readerEspeak) {
+        espeak_.open();
+    }
+}
+
+void Voice::loadReaderSetting(const IniFile& ini)
+{
+    std::int16_t v = static_cast<std::int16_t>(setting_);
+    ini.readIniInt16("Reader", "Reader", v);
+    setting_ = v;
+}
+
+bool Voice::saveReaderSetting(IniFile& ini) const
+{
+    return ini.writeIniNumber("Reader", "Reader", setting_);
+}
+
+bool Voice::orcaOn()
+{
+    // Looking through the process list costs a little; once a second keeps
+    // up with a reader started or stopped while the program runs.
+    const double now = nowSeconds();
+    if (now - orcaCheckedAt_ >= 1.0) {
+        orcaCheckedAt_ = now;
+        orcaSeen_ = orcaProbe_ && orcaProbe_();
+    }
+    return orcaSeen_;
+}
+
+int Voice::resolveReader()
+{
+    if (!initialised_ || setting_ == readerNone) {
+        return readerNone;
+    }
+    if (setting_ == readerEspeak || (setting_ == readerAutomatic && !dispatcher_.isOpen())) {
+        espeak_.open();
+    }
+    return resolveReaderFor(setting_, orcaOn(), dispatcher_.isOpen(), espeak_.isOpen());
+}
+
+void Voice::speakText(const std::string& text)
+{
+    if (suppressed_) {
+        return;
+    }
+    switch (resolveReader()) {
+    case readerOrca:
+    case readerSpeechDispatcher:
+        dispatcher_.say(text);
+        break;
+    case readerEspeak:
+        espeak_.say(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void Voice::speakFocusText(const std::string& text)
+{
+    // Orca reads the focused control's accessible name itself.
+    if (resolveReader() != readerOrca) {
+        speakText(text);
+    }
+}
+
+void Voice::speakTextAndWait(const std::string& text)
+{
+    stopSpeaking();
+    speakText(text);
+    QElapsedTimer waited;
+    waited.start();
+    while (isSpeaking() && waited.elapsed() < kLongestWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(10);
+    }
+}
+
+bool Voice::isSpeaking()
+{
+    switch (resolveReader()) {
+    case readerOrca:
+    case readerSpeechDispatcher:
+        return dispatcher_.isSpeaking();
+    case readerEspeak:
+        return espeak_.isSpeaking();
+    default:
+        return false;
+    }
+}
+
+void Voice::stopSpeaking()
+{
+    dispatcher_.cancel();
+    espeak_.cancel();
+}
+
+}  // namespace tavisto
