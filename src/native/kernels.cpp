@@ -1,6 +1,15 @@
 #include "native/kernels.h"
 
+#include <cmath>
 #include <cstring>
+
+// A fused multiply-add would round s × gain + 0.5 once instead of twice and so
+// change results; keep contraction off whatever flags the build adds.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
 
 // The hot loops run over fixed-width lane blocks: GCC vectorises a fixed
 // trip count of independent lanes where it leaves the plain running min/max
@@ -22,6 +31,25 @@ constexpr int kLanes16 = 64;
 // 8-bit values per lane block.
 constexpr int kLanes8 = 64;
 
+// Up to this gain magnitude every rounded product of a sample fits in an
+// int32 (32768 × 65535 + 0.5 < 2^31), so it converts without clipping first
+// and is clipped as an integer, which vectorises to packed integer min/max.
+constexpr double kIntGain = 65535.0;
+
+// The hardware prefetcher alone leaves an in-place pass well below memory
+// speed; asking for the lines a few KiB ahead, for writing, lets the gain keep
+// up with memcpy. Never past the end of the buffer.
+constexpr long long kPrefetchBytes = 4096;
+
+template <typename T>
+inline void prefetchForWrite(T* buffer, long long at, long long count)
+{
+    const long long ahead = at + kPrefetchBytes / static_cast<long long>(sizeof(T));
+    if (ahead < count) {
+        __builtin_prefetch(buffer + ahead, 1);
+    }
+}
+
 // Clipping happens on the double, before the conversion: an out-of-range
 // double-to-int conversion is undefined, and truncating then clipping gives
 // the same integer as clipping then truncating. Written as selects so that a
@@ -32,12 +60,23 @@ inline double clipTo(double r, double lo, double hi)
     return r > lo ? r : lo;
 }
 
+// The half is added by the sign of the sample (copysign of +0.0 is +0.5),
+// as one add: GCC vectorises that, not a choice between two adds.
+inline double roundedProduct(int16_t s, double gain)
+{
+    return s * gain + std::copysign(0.5, static_cast<double>(s));
+}
+
 inline int16_t scaleSint16(int16_t s, double gain)
 {
-    // One add of a selected constant rather than two adds: GCC if-converts
-    // (and so vectorises) only the select.
-    const double r = s * gain + (s >= 0 ? 0.5 : -0.5);
-    return static_cast<int16_t>(static_cast<int32_t>(clipTo(r, -32768.0, 32767.0)));
+    return static_cast<int16_t>(static_cast<int32_t>(clipTo(roundedProduct(s, gain), -32768.0, 32767.0)));
+}
+
+// Same result as scaleSint16 for |gain| <= kIntGain.
+inline int16_t scaleSint16IntClip(int16_t s, double gain)
+{
+    const auto v = static_cast<int32_t>(roundedProduct(s, gain));
+    return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
 
 // k = (gain - 1) × 128, so u × gain - k = gain × (u - 128) + 128.
@@ -45,6 +84,18 @@ inline uint8_t scaleUint8(uint8_t u, double gain, double k)
 {
     const double r = u * gain - k;
     return static_cast<uint8_t>(static_cast<int32_t>(clipTo(r, 0.0, 255.0)));
+}
+
+// Same result as scaleUint8 for |gain| <= kIntGain (|r| stays below 2^24).
+inline uint8_t scaleUint8IntClip(uint8_t u, double gain, double k)
+{
+    const auto v = static_cast<int32_t>(u * gain - k);
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline bool isIntGain(double gain)
+{
+    return gain >= -kIntGain && gain <= kIntGain;  // false for NaN
 }
 
 inline int8_t stepIndexAt(const uint8_t* block, int offset)
@@ -169,30 +220,44 @@ void getMaxLevelDviAdpcmMono(const uint8_t* buffer, int32_t blockSize, int32_t b
 
 TAVISTO_CLONES void volumeSint16(int16_t* buffer, int32_t samples, double gain)
 {
+    if (!isIntGain(gain)) {
+        for (int32_t i = 0; i < samples; ++i) {
+            buffer[i] = scaleSint16(buffer[i], gain);
+        }
+        return;
+    }
     long long i = 0;
     for (; i + kLanes16 <= samples; i += kLanes16) {
+        prefetchForWrite(buffer, i, samples);
         int16_t* p = buffer + i;
         for (int j = 0; j < kLanes16; ++j) {
-            p[j] = scaleSint16(p[j], gain);
+            p[j] = scaleSint16IntClip(p[j], gain);
         }
     }
     for (; i < samples; ++i) {
-        buffer[i] = scaleSint16(buffer[i], gain);
+        buffer[i] = scaleSint16IntClip(buffer[i], gain);
     }
 }
 
 TAVISTO_CLONES void volumeUint8(uint8_t* buffer, int32_t samples, double gain)
 {
     const double k = (gain - 1.0) * 128.0;
+    if (!isIntGain(gain)) {
+        for (int32_t i = 0; i < samples; ++i) {
+            buffer[i] = scaleUint8(buffer[i], gain, k);
+        }
+        return;
+    }
     long long i = 0;
     for (; i + kLanes8 <= samples; i += kLanes8) {
+        prefetchForWrite(buffer, i, samples);
         uint8_t* p = buffer + i;
         for (int j = 0; j < kLanes8; ++j) {
-            p[j] = scaleUint8(p[j], gain, k);
+            p[j] = scaleUint8IntClip(p[j], gain, k);
         }
     }
     for (; i < samples; ++i) {
-        buffer[i] = scaleUint8(buffer[i], gain, k);
+        buffer[i] = scaleUint8IntClip(buffer[i], gain, k);
     }
 }
 
