@@ -37,23 +37,25 @@ constexpr int kLanes8 = 64;
 constexpr double kIntGain = 65535.0;
 
 // The hardware prefetcher alone leaves an in-place pass well below memory
-// speed; asking for the lines a few KiB ahead, for writing, lets the gain keep
-// up with memcpy. Never past the end of the buffer.
+// speed; asking for the lines a few KiB ahead (for writing where the pass
+// writes) lets the gain keep up with memcpy, and helps the scans a little.
+// Never past the end of the buffer.
 constexpr long long kPrefetchBytes = 4096;
 
-template <typename T>
-inline void prefetchForWrite(T* buffer, long long at, long long count)
+// forWrite: 0 for a scan, 1 for a pass that writes the lines back.
+template <int forWrite, typename T>
+inline void prefetchAhead(T* buffer, long long at, long long count)
 {
     const long long ahead = at + kPrefetchBytes / static_cast<long long>(sizeof(T));
     if (ahead < count) {
-        __builtin_prefetch(buffer + ahead, 1);
+        __builtin_prefetch(buffer + ahead, forWrite);
     }
 }
 
 // Clipping happens on the double, before the conversion: an out-of-range
 // double-to-int conversion is undefined, and truncating then clipping gives
 // the same integer as clipping then truncating. Written as selects so that a
-// NaN also lands inside the range and the loops vectorise to min/max.
+// NaN also lands inside the range.
 inline double clipTo(double r, double lo, double hi)
 {
     r = r < hi ? r : hi;
@@ -124,6 +126,7 @@ inline void minMaxInterleaved(const T* buffer, long long values, int channels, T
     }
     long long i = 0;
     for (; i + kLanes <= values; i += kLanes) {
+        prefetchAhead<0>(buffer, i, values);
         const T* p = buffer + i;
         for (int j = 0; j < kLanes; ++j) {
             laneLo[j] = p[j] < laneLo[j] ? p[j] : laneLo[j];
@@ -228,7 +231,7 @@ TAVISTO_CLONES void volumeSint16(int16_t* buffer, int32_t samples, double gain)
     }
     long long i = 0;
     for (; i + kLanes16 <= samples; i += kLanes16) {
-        prefetchForWrite(buffer, i, samples);
+        prefetchAhead<1>(buffer, i, samples);
         int16_t* p = buffer + i;
         for (int j = 0; j < kLanes16; ++j) {
             p[j] = scaleSint16IntClip(p[j], gain);
@@ -250,7 +253,7 @@ TAVISTO_CLONES void volumeUint8(uint8_t* buffer, int32_t samples, double gain)
     }
     long long i = 0;
     for (; i + kLanes8 <= samples; i += kLanes8) {
-        prefetchForWrite(buffer, i, samples);
+        prefetchAhead<1>(buffer, i, samples);
         uint8_t* p = buffer + i;
         for (int j = 0; j < kLanes8; ++j) {
             p[j] = scaleUint8IntClip(p[j], gain, k);

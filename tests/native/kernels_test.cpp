@@ -253,7 +253,8 @@ TEST(GainKernels, EightBitTruncatesWithoutOffsetAndClips)
 // whose lengths reach the vector blocks and the scalar tail.
 TEST(GainKernels, MatchTheScalarRuleOnRandomBuffers)
 {
-    std::vector<double> gains = {0.0, -1.0, 0.999999, 1.0, 1.000001, 7.3};
+    // Beyond 65535 the kernels clip before converting instead of after.
+    std::vector<double> gains = {0.0, -1.0, 0.999999, 1.0, 1.000001, 7.3, 65535.0, 65536.0, 1e6, -1e9};
     for (int db = -40; db <= 20; db += 3) {
         gains.push_back(std::pow(10.0, db / 20.0));
     }
