@@ -251,10 +251,10 @@ std::string peakDecibelText(double peak)
     if (peak <= 0) {
         return "無音";
     }
-    // Whole decibels, halves away from zero; a level just under full scale
-    // reads "0", not "-0".
-    const double db = std::round(20.0 * std::log10(peak / 65536.0));
-    return std::to_string(static_cast<long long>(db == 0 ? 0.0 : db)) + "デシベル";
+    // Whole decibels, halves away from zero; through an integer, so a level
+    // just under full scale reads "0", not "-0".
+    const auto db = static_cast<long long>(std::round(20.0 * std::log10(peak / 65536.0)));
+    return std::to_string(db) + "デシベル";
 }
 
 }  // namespace tavisto
