@@ -206,6 +206,9 @@ private:
         r_.timedStart = true;
         const std::size_t colon = a.find(':');
         if (colon == std::string::npos) {
+            // Minutes alone mean no hours: an hour left in the timer settings
+            // would lengthen the recording unasked.
+            r_.periodHour = 0;
             r_.periodMinute = readInteger<std::int16_t>(a);
             if (!r_.periodMinute) {
                 say("-rオプションのパラメータが数字ではありません。");

@@ -26,7 +26,8 @@ struct CommandLineRequest {
     std::int16_t channels = 0;
     std::int16_t bits = 0;
     std::int16_t codec = 0;
-    // Parts of the timer period given with -r, each set on its own.
+    // Parts of the timer period given with -r, each set on its own; minutes
+    // alone set the hours to 0.
     std::optional<std::int16_t> periodHour;
     std::optional<std::int16_t> periodMinute;
 };

@@ -242,9 +242,8 @@ TEST_F(CommandLineTest, TimedStartMinutesOrHoursAndMinutesGiveTheSamePeriod)
 {
     CommandLineRequest r = parse("-r 90 a.tap");
     EXPECT_TRUE(r.timedStart);
-    EXPECT_FALSE(r.periodHour.has_value());
-    ASSERT_TRUE(r.periodMinute.has_value());
-    EXPECT_EQ(timedStartPeriodMinutes(0, *r.periodMinute), 91);
+    ASSERT_TRUE(r.periodHour && r.periodMinute);
+    EXPECT_EQ(timedStartPeriodMinutes(*r.periodHour, *r.periodMinute), 91);
 
     r = parse("-r 1:30 a.tap");
     ASSERT_TRUE(r.periodHour && r.periodMinute);

@@ -29,15 +29,7 @@
 namespace tavisto {
 namespace {
 
-// Runs action on the modal dialog once it is up.
-void whenShown(std::function<void(QWidget*)> action)
-{
-    QTimer::singleShot(0, [action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        action(modal);
-    });
-}
+using test::whenShown;
 
 class DialogTest : public ::testing::Test {
 protected:

@@ -2,6 +2,11 @@
 // One QApplication for all tests of a program.
 
 #include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tavisto::test {
 
@@ -13,6 +18,16 @@ inline void ensureApplication()
     if (!QApplication::instance()) {
         new QApplication(argc, argv);
     }
+}
+
+// Runs action on the modal dialog once it is up.
+inline void whenShown(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        action(modal);
+    });
 }
 
 }  // namespace tavisto::test
