@@ -13,47 +13,48 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tavisto {
 
 namespace {
 
-// Header bytes straight from the file, in pieces, so a hostile maxBlocks can
-// never make the reader take more than the file holds.
+// Header bytes straight from the file, read as far as the reader asks, so a
+// hostile maxBlocks can never make it take more than the file holds. What it
+// took stays in `bytes`, the header as the file holds it.
 class FdByteSource : public ByteSource {
 public:
-    explicit FdByteSource(int fd) : fd_(fd) {}
-    bool read(void* dst, std::size_t n) override
+    // buffer keeps, afterwards, exactly the bytes taken: the header as the
+    // file holds it. Its memory is reused from one open to the next.
+    FdByteSource(int fd, std::vector<std::uint8_t>& buffer) : fd_(fd), buffer_(buffer) { buffer_.clear(); }
+    ~FdByteSource() override { buffer_.resize(at_); }
+    FdByteSource(const FdByteSource&) = delete;
+    FdByteSource& operator=(const FdByteSource&) = delete;
+
+    const unsigned char* take(std::size_t n) override
     {
-        auto* out = static_cast<char*>(dst);
-        while (n > 0) {
-            if (at_ == buffer_.size()) {
-                buffer_.resize(65536);
-                ssize_t r;
-                do {
-                    r = ::read(fd_, buffer_.data(), buffer_.size());
-                } while (r < 0 && errno == EINTR);
-                if (r <= 0) {
-                    buffer_.clear();
-                    at_ = 0;
-                    return false;
-                }
-                buffer_.resize(static_cast<std::size_t>(r));
-                at_ = 0;
+        while (buffer_.size() - at_ < n) {
+            const std::size_t filled = buffer_.size();
+            const std::size_t want = std::max<std::size_t>(n - (filled - at_), 65536);
+            buffer_.resize(filled + want);
+            ssize_t r;
+            do {
+                r = ::read(fd_, buffer_.data() + filled, want);
+            } while (r < 0 && errno == EINTR);
+            buffer_.resize(filled + static_cast<std::size_t>(std::max<ssize_t>(r, 0)));
+            if (r <= 0) {
+                return nullptr;
             }
-            const std::size_t k = std::min(n, buffer_.size() - at_);
-            std::memcpy(out, buffer_.data() + at_, k);
-            at_ += k;
-            out += k;
-            n -= k;
         }
-        return true;
+        const unsigned char* p = buffer_.data() + at_;
+        at_ += n;
+        return p;
     }
 
 private:
     int fd_;
-    std::vector<char> buffer_;
+    std::vector<std::uint8_t>& buffer_;
     std::size_t at_ = 0;
 };
 
@@ -74,6 +75,38 @@ bool writeAll(int fd, const void* data, std::size_t n, off_t at)
         p += w;
         n -= static_cast<std::size_t>(w);
         at += w;
+    }
+    return true;
+}
+
+// Writes bytes over old, the same file's bytes as last read or written, only
+// where they differ, a page at a time: a header of thousands of blocks changes
+// in a few places between write-backs, and the file ends up the same.
+bool writeChanged(int fd, const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& old)
+{
+    if (old.size() != bytes.size()) {
+        return writeAll(fd, bytes.data(), bytes.size(), 0);
+    }
+    constexpr std::size_t PAGE = 4096;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = std::min(at + PAGE, bytes.size());
+        if (std::memcmp(bytes.data() + at, old.data() + at, end - at) == 0) {
+            at = end;
+            continue;
+        }
+        std::size_t runEnd = end;
+        while (runEnd < bytes.size()) {
+            const std::size_t next = std::min(runEnd + PAGE, bytes.size());
+            if (std::memcmp(bytes.data() + runEnd, old.data() + runEnd, next - runEnd) == 0) {
+                break;
+            }
+            runEnd = next;
+        }
+        if (!writeAll(fd, bytes.data() + at, runEnd - at, static_cast<off_t>(at))) {
+            return false;
+        }
+        at = runEnd;
     }
     return true;
 }
@@ -132,25 +165,34 @@ void Tape::initTapeInMemory()
     recordingBlock = -1;
     availableBytesInFreeList = 0;
     recalcAvailableBytesInFreeList();
+    headerOnDisk_.clear();
+    headerOnDiskPath_.clear();
 }
 
 bool Tape::readTapeHeader(ByteSource& in)
 {
-    TapeHeader h;
-    h.autoNameLabel = autoNameLabel;  // version 13 keeps the window's label
+    // Straight into the tables (version 13 keeps the window's label); a
+    // refused header leaves them to be emptied by the caller.
     std::string message;
-    if (!parseTapeHeader(in, h, message)) {
+    if (!parseTapeHeader(in, *this, message)) {
         port_.myMsgBox(message, vbOKOnly | vbExclamation, "");
         return false;
     }
-    static_cast<TapeHeader&>(*this) = std::move(h);
     return true;
 }
 
 bool Tape::readTapeHeader(int fd)
 {
-    FdByteSource in(fd);
-    return readTapeHeader(in);
+    headerOnDiskPath_.clear();
+    bool ok;
+    {
+        FdByteSource in(fd, headerOnDisk_);
+        ok = readTapeHeader(in);
+    }
+    if (!ok) {
+        headerOnDisk_.clear();
+    }
+    return ok;
 }
 
 bool Tape::writeTapeHeader(const std::string& path)
@@ -158,7 +200,8 @@ bool Tape::writeTapeHeader(const std::string& path)
     if (tapeFileReadOnly) {
         return true;
     }
-    const std::vector<std::uint8_t> bytes = buildTapeHeader(*this);
+    std::vector<std::uint8_t>& bytes = headerScratch_;
+    buildTapeHeader(*this, bytes);
     if (static_cast<double>(bytes.size()) + 1 >= dataOffset) {
         // Writing on would overwrite audio.
         port_.systemMsgBox("バグ：dataOffsetが小さすぎます", vbOKOnly, "");
@@ -169,17 +212,21 @@ bool Tape::writeTapeHeader(const std::string& path)
         port_.systemMsgBox("ファイル " + path + " が開けません。\r\n(" + std::strerror(errno) + ")", vbOKOnly, "");
         return false;
     }
-    bool ok = writeAll(fd, bytes.data(), bytes.size(), 0);
+    const bool known = !headerOnDisk_.empty() && headerOnDiskPath_ == path;
+    bool ok = known ? writeChanged(fd, bytes, headerOnDisk_) : writeAll(fd, bytes.data(), bytes.size(), 0);
     if (ok && ::fdatasync(fd) != 0 && errno != EINVAL) {
         ok = false;
     }
     const int err = errno;
     ::close(fd);
+    headerOnDisk_.clear();
     if (!ok) {
         port_.systemMsgBox("ファイル " + path + " に書き込めません。\r\n(" + std::strerror(err) + ")", vbOKOnly, "");
         return false;
     }
     cache.refreshCachedBytes(0, bytes.data(), bytes.size());
+    headerOnDisk_.swap(bytes);
+    headerOnDiskPath_ = path;
     return true;
 }
 
@@ -257,6 +304,7 @@ bool Tape::openTapeFile(const std::string& path, bool createWithoutAsking)
         initTapeInMemory();
         return false;
     }
+    headerOnDiskPath_ = path;
     struct stat st{};
     const double fileLength = ::fstat(fd, &st) == 0 ? static_cast<double>(st.st_size) : 0;
     ::close(fd);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavisto {
 
@@ -51,7 +52,8 @@ public:
     bool openTapeFile(const std::string& path, bool createWithoutAsking);
     // Stops the deck, writes the cache and the header back, closes.
     void closeTapeFile();
-    // Reads the header from fd, which stands at the start of the file.
+    // Reads the header from fd, which stands at the start of the file. A
+    // refused header leaves the tables to be emptied (initTapeInMemory).
     bool readTapeHeader(int fd);
     bool readTapeHeader(ByteSource& in);
     bool writeTapeHeader(const std::string& path);
@@ -129,6 +131,11 @@ private:
     const Settings& settings_;
     const NewTapeSettings& newTape_;
     int headerTicks_ = 0;
+    // The header bytes the file holds, as last read or written, so a write-back
+    // touches only the pages that changed; empty when not known.
+    std::vector<std::uint8_t> headerOnDisk_;
+    std::string headerOnDiskPath_;
+    std::vector<std::uint8_t> headerScratch_;
 };
 
 }  // namespace tavisto

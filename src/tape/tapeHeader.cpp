@@ -12,81 +12,106 @@ namespace {
 
 constexpr double MAX_FILE_BYTES = 9007199254740992.0;  // 2^53: every byte offset stays exact
 
+std::int16_t le16(const unsigned char* p)
+{
+    return static_cast<std::int16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint64_t le64(const unsigned char* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+double leDouble(const unsigned char* p)
+{
+    const std::uint64_t v = le64(p);
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+}
+
 class Reader {
 public:
     explicit Reader(ByteSource& in) : in_(in) {}
     bool ok() const { return ok_; }
 
-    void bytes(void* dst, std::size_t n)
+    // n bytes of a table, taken in one piece; zeros once the source has ended.
+    const unsigned char* table(std::size_t n)
     {
-        if (ok_ && !in_.read(dst, n)) {
-            ok_ = false;
+        const unsigned char* p = ok_ ? in_.take(n) : nullptr;
+        if (p) {
+            return p;
         }
-        if (!ok_) {
-            std::memset(dst, 0, n);
-        }
+        return ended(n);
     }
-    std::uint32_t u(int n)
+    std::int16_t i16() { return le16(table(2)); }
+    std::int32_t i32()
     {
-        unsigned char b[8];
-        bytes(b, static_cast<std::size_t>(n));
-        std::uint64_t v = 0;
-        for (int i = n - 1; i >= 0; --i) {
-            v = (v << 8) | b[i];
-        }
-        return static_cast<std::uint32_t>(v);
+        const unsigned char* p = table(4);
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
     }
-    std::int16_t i16() { return static_cast<std::int16_t>(u(2)); }
-    std::int32_t i32() { return static_cast<std::int32_t>(u(4)); }
-    double f64()
-    {
-        unsigned char b[8];
-        bytes(b, 8);
-        std::uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) {
-            v = (v << 8) | b[i];
-        }
-        double d;
-        std::memcpy(&d, &v, 8);
-        return d;
-    }
+    double f64() { return leDouble(table(8)); }
     std::string text(std::size_t n)
     {
-        std::string s(n, '\0');
-        bytes(&s[0], n);
-        return cutAtNul(s);
+        const unsigned char* p = table(n);
+        return cutAtNul(std::string(reinterpret_cast<const char*>(p), n));
     }
 
 private:
+    __attribute__((noinline)) const unsigned char* ended(std::size_t n)
+    {
+        ok_ = false;
+        zeros_.assign(n, 0);
+        return zeros_.data();
+    }
+
     ByteSource& in_;
     bool ok_ = true;
+    std::vector<unsigned char> zeros_;
 };
 
+// Fills a buffer of the header's exact length; every field lands at its offset.
 class Writer {
 public:
-    std::vector<std::uint8_t> out;
-
-    void u(std::uint64_t v, int n)
+    Writer(std::vector<std::uint8_t>& buffer, std::size_t size) : out(buffer)
     {
-        for (int i = 0; i < n; ++i) {
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        }
+        out.assign(size, 0);
     }
-    void i16(std::int16_t v) { u(static_cast<std::uint16_t>(v), 2); }
-    void i32(std::int32_t v) { u(static_cast<std::uint32_t>(v), 4); }
+    std::vector<std::uint8_t>& out;
+
+    template <int N>
+    void u(std::uint64_t v)
+    {
+        std::uint8_t* p = out.data() + at_;
+        for (int i = 0; i < N; ++i) {
+            p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+        at_ += N;
+    }
+    void i16(std::int16_t v) { u<2>(static_cast<std::uint16_t>(v)); }
+    void i32(std::int32_t v) { u<4>(static_cast<std::uint32_t>(v)); }
     void f64(double d)
     {
         std::uint64_t v;
         std::memcpy(&v, &d, 8);
-        u(v, 8);
+        u<8>(v);
     }
     void boolean(bool b) { i16(b ? -1 : 0); }
     void bytes(const void* p, std::size_t n)
     {
-        const auto* c = static_cast<const std::uint8_t*>(p);
-        out.insert(out.end(), c, c + n);
+        std::memcpy(out.data() + at_, p, n);
+        at_ += n;
     }
-    void zeros(std::size_t n) { out.insert(out.end(), n, 0); }
+    void zeros(std::size_t n) { at_ += n; }
+    std::size_t at() const { return at_; }
+
+private:
+    std::size_t at_ = 0;
 };
 
 void readFormat(Reader& r, WaveFormat& f)
@@ -113,12 +138,14 @@ void writeFormat(Writer& w, const WaveFormat& f)
     w.i16(f.wSamplesPerBlock);
 }
 
-void readBlock(Reader& r, TapeBlock& b)
+void readBlocks(Reader& r, std::vector<TapeBlock>& blocks, int n)
 {
-    b.fileOffset = r.f64();
-    b.size = r.f64();
-    b.used = r.f64();
-    b.startDate = r.f64();
+    blocks.clear();
+    blocks.reserve(static_cast<std::size_t>(n));
+    const unsigned char* p = r.table(32 * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i, p += 32) {
+        blocks.push_back({leDouble(p), leDouble(p + 8), leDouble(p + 16), leDouble(p + 24)});
+    }
 }
 
 void writeBlock(Writer& w, const TapeBlock& b)
@@ -132,10 +159,12 @@ void writeBlock(Writer& w, const TapeBlock& b)
 void readLinks(Reader& r, BlockList& l, int n)
 {
     l.links.resize(static_cast<std::size_t>(n));
+    const unsigned char* p = r.table(6 * static_cast<std::size_t>(n));
     for (ListLink& k : l.links) {
-        k.prev = r.i16();
-        k.next = r.i16();
-        k.inList = r.i16() != 0;
+        k.prev = le16(p);
+        k.next = le16(p + 2);
+        k.inList = le16(p + 4) != 0;
+        p += 6;
     }
 }
 
@@ -146,17 +175,24 @@ void writeLink(Writer& w, const ListLink& k)
     w.boolean(k.inList);
 }
 
-void readMarker(Reader& r, Marker& m)
+void readMarkers(Reader& r, std::vector<Marker>& markers, int n)
 {
-    m.kind = r.i16();
-    m.pos = r.f64();
-    r.bytes(m.comment.data(), m.comment.size());
-    m.inPlayList = r.i16() != 0;
-    m.playListStart = r.f64();
-    m.prevSong = r.i16();
-    m.nextSong = r.i16();
-    m.songNo = r.i16();
-    m.ownerSong = r.i16();
+    markers.clear();
+    markers.reserve(static_cast<std::size_t>(n));
+    const unsigned char* p = r.table(108 * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        Marker& m = markers.emplace_back();
+        m.kind = le16(p);
+        m.pos = leDouble(p + 2);
+        std::memcpy(m.comment.data(), p + 10, m.comment.size());
+        m.inPlayList = le16(p + 90) != 0;
+        m.playListStart = leDouble(p + 92);
+        m.prevSong = le16(p + 100);
+        m.nextSong = le16(p + 102);
+        m.songNo = le16(p + 104);
+        m.ownerSong = le16(p + 106);
+        p += 108;
+    }
 }
 
 void writeMarker(Writer& w, const Marker& m)
@@ -184,14 +220,14 @@ bool limitInRange(int v)
 
 }  // namespace
 
-bool MemoryByteSource::read(void* dst, std::size_t n)
+const unsigned char* MemoryByteSource::take(std::size_t n)
 {
     if (n > size_ - at_) {
-        return false;
+        return nullptr;
     }
-    std::memcpy(dst, data_ + at_, n);
+    const unsigned char* p = data_ + at_;
     at_ += n;
-    return true;
+    return p;
 }
 
 std::string Marker::commentText() const
@@ -264,10 +300,7 @@ bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message)
             return false;
         }
         const int n = h.maxBlocks + 1;
-        h.blocks.assign(static_cast<std::size_t>(n), TapeBlock{});
-        for (TapeBlock& b : h.blocks) {
-            readBlock(r, b);
-        }
+        readBlocks(r, h.blocks, n);
         for (BlockList* l : {&h.posList, &h.timeList, &h.freeList}) {
             l->first = r.i16();
             l->last = r.i16();
@@ -298,10 +331,7 @@ bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message)
         h.extendedFormat = false;
         h.maxBlocks = TAPE_FIXED_LIMIT;
         h.maxMarkers = TAPE_FIXED_LIMIT;
-        h.blocks.assign(TAPE_FIXED_LIMIT + 1, TapeBlock{});
-        for (TapeBlock& b : h.blocks) {
-            readBlock(r, b);
-        }
+        readBlocks(r, h.blocks, TAPE_FIXED_LIMIT + 1);
         for (BlockList* l : {&h.posList, &h.timeList, &h.freeList}) {
             l->first = r.i16();
             l->last = r.i16();
@@ -310,10 +340,7 @@ bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message)
         }
     }
     h.numMarkers = r.i16();
-    h.markers.assign(static_cast<std::size_t>(h.maxMarkers) + 1, Marker{});
-    for (Marker& m : h.markers) {
-        readMarker(r, m);
-    }
+    readMarkers(r, h.markers, h.maxMarkers + 1);
     if (!r.ok()) {
         message = truncated;
         return false;
@@ -329,8 +356,14 @@ bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message)
 
 std::vector<std::uint8_t> buildTapeHeader(const TapeHeader& h)
 {
-    Writer w;
-    w.out.reserve(tapeHeaderLength(h.extendedFormat, h.maxBlocks, h.maxMarkers));
+    std::vector<std::uint8_t> out;
+    buildTapeHeader(h, out);
+    return out;
+}
+
+void buildTapeHeader(const TapeHeader& h, std::vector<std::uint8_t>& out)
+{
+    Writer w(out, tapeHeaderLength(h.extendedFormat, h.maxBlocks, h.maxMarkers));
     w.bytes(padWithNul(TAPE_SIGNATURE_1, 16).data(), 16);
     w.bytes(padWithNul(TAPE_SIGNATURE_2, 16).data(), 16);
     w.i16(h.extendedFormat ? 15 : 14);
@@ -361,7 +394,7 @@ std::vector<std::uint8_t> buildTapeHeader(const TapeHeader& h)
         for (int m = 0; m <= h.maxMarkers; ++m) {
             writeMarker(w, m < static_cast<int>(h.markers.size()) ? h.markers[m] : Marker{});
         }
-        return w.out;
+        return;
     }
 
     // Version 14: entries 0 ... 255 as they stand, entry 256 all zero bytes.
@@ -384,7 +417,6 @@ std::vector<std::uint8_t> buildTapeHeader(const TapeHeader& h)
         writeMarker(w, m < static_cast<int>(h.markers.size()) ? h.markers[m] : Marker{});
     }
     w.zeros(108);
-    return w.out;
 }
 
 std::string findHeaderDamage(const TapeHeader& h)

@@ -22,17 +22,21 @@ inline constexpr char TAPE_DAMAGED[] = "テープファイルが壊れていま�
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
-    // Fills dst with exactly n bytes; false when the source ends first or fails.
-    virtual bool read(void* dst, std::size_t n) = 0;
+    // The next n bytes, valid until the next call; null when the source ends
+    // first or fails.
+    virtual const unsigned char* take(std::size_t n) = 0;
 };
 
 class MemoryByteSource : public ByteSource {
 public:
-    MemoryByteSource(const void* data, std::size_t size) : data_(static_cast<const char*>(data)), size_(size) {}
-    bool read(void* dst, std::size_t n) override;
+    MemoryByteSource(const void* data, std::size_t size)
+        : data_(static_cast<const unsigned char*>(data)), size_(size)
+    {
+    }
+    const unsigned char* take(std::size_t n) override;
 
 private:
-    const char* data_;
+    const unsigned char* data_;
     std::size_t size_;
     std::size_t at_ = 0;
 };
@@ -43,14 +47,16 @@ std::int32_t computeDataOffset(bool extendedFormat, int maxBlocks, int maxMarker
 // Bytes of the stored header of the version extendedFormat selects.
 std::size_t tapeHeaderLength(bool extendedFormat, int maxBlocks, int maxMarkers);
 
-// Reads a whole header into h. On failure h may be partly filled and message
-// holds the text to show. A version 13 header leaves h.autoNameLabel alone.
+// Reads a whole header into h. On failure h may be partly filled (the caller
+// starts over with an empty tape) and message holds the text to show. A version 13 header leaves h.autoNameLabel alone.
 // A header whose tables cannot be trusted is refused with TAPE_DAMAGED and
 // what is wrong, so nothing later indexes outside a table or loops.
 bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message);
 
 // The header as version 15 (extendedFormat) or 14 stores it.
 std::vector<std::uint8_t> buildTapeHeader(const TapeHeader& h);
+// The same into out, whose memory is reused.
+void buildTapeHeader(const TapeHeader& h, std::vector<std::uint8_t>& out);
 
 // What makes the tables unusable: indexes, links, counts, block numbers and
 // the layout of the blocks in the file. Empty when nothing is.
