@@ -382,21 +382,25 @@ bool FileAccess::reserveFileSpace(double end)
     if (!canReserve_ || fd_ < 0 || end <= reservedEnd_) {
         return true;
     }
-    const double target = std::ceil(end / cacheBlockSize_) * cacheBlockSize_;
-    off_t from = 0;
-    off_t to = 0;
-    if (!toOffset(reservedEnd_, from) || !toOffset(target, to)) {
-        return true;
+    // Some cache blocks ahead at a time keep the calls rare; near a full disk
+    // only what the next write-back needs.
+    const double needed = std::ceil(end / cacheBlockSize_) * cacheBlockSize_;
+    for (const double target : {needed + 32.0 * cacheBlockSize_, needed}) {
+        off_t from = 0;
+        off_t to = 0;
+        if (!toOffset(reservedEnd_, from) || !toOffset(target, to)) {
+            return true;
+        }
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
+            reservedEnd_ = target;
+            return true;
+        }
+        if (errno != ENOSPC && errno != EDQUOT) {
+            canReserve_ = false;  // not supported here; the free-space margin has to do
+            return true;
+        }
     }
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
-        reservedEnd_ = target;
-        return true;
-    }
-    if (errno == ENOSPC || errno == EDQUOT) {
-        return false;
-    }
-    canReserve_ = false;  // not supported here; the free-space margin has to do
-    return true;
+    return false;
 }
 
 std::int32_t getBytesPerSector(const std::string& path, MessagePort& port)

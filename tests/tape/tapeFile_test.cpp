@@ -224,6 +224,16 @@ TEST(TapeFile, TheHeaderIsWrittenBackEveryFiftyTicksWhileModified)
     f.tape->headerWriteBackTick();
     EXPECT_FALSE(f.tape->headerIsModified);
     EXPECT_EQ(test::readFile(f.path()).substr(34, 6), toAnsi("ラベル"));
+
+    // Later write-backs rewrite only what changed; the file must still hold
+    // the whole header exactly.
+    ASSERT_TRUE(f.tape->beginAppend(1000, APPEND_RECORDING));
+    const auto audio = test::pattern(3000, 5);
+    ASSERT_TRUE(f.tape->appendBytes(audio.data(), 3000));
+    f.tape->markers[7].setCommentText("後ろの表");
+    ASSERT_TRUE(f.tape->writeBackHeader());
+    const std::vector<std::uint8_t> header = buildTapeHeader(*f.tape);
+    EXPECT_TRUE(test::readFile(f.path()).substr(0, header.size()) == std::string(header.begin(), header.end()));
 }
 
 }  // namespace
