@@ -341,9 +341,6 @@ void Tape::recoverAfterCrash(double fileLength)
                     --end;
                 }
                 double used = tailStart + static_cast<double>(end) - k.fileOffset;
-                if (tailStart > k.fileOffset + k.used && end == 0) {
-                    used = tailStart - k.fileOffset;
-                }
                 const double align = std::max<int>(1, format.nBlockAlign);
                 used = std::min(k.size, std::ceil(used / align) * align);
                 k.used = std::max(k.used, used);
