@@ -130,7 +130,7 @@ void BM_Append1GiB(benchmark::State& state)
         ::unlink(path.c_str());
         Deck d;
         d.newTape = {false, 256, 256};
-        d.tape.bufferBytes = 65536;
+        d.tape.setBufferBytes(65536);
         if (!d.tape.newTapeFile(path) || !d.tape.beginAppend(65536, APPEND_RECORDING)) {
             state.SkipWithError("tape failed");
             break;

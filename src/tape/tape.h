@@ -81,7 +81,11 @@ public:
     double appendStartDate = 0;
     double appendedBytes = 0;
     bool diskSpaceLow = false;
-    std::int32_t bufferBytes = 0;  // the window's wave buffer size
+    // The window's wave buffer size: room a block keeps back from
+    // availableBytesInFreeList. Changing it recounts the sum, so a block
+    // leaving freeList later takes out what it put in.
+    std::int32_t bufferBytes() const { return bufferBytes_; }
+    void setBufferBytes(std::int32_t n);
 
     double getSpareBytes(int b) const { return blocks[b].size - blocks[b].used; }
     double getAvailableBytes(int b) const;
@@ -131,6 +135,7 @@ private:
     const Settings& settings_;
     const NewTapeSettings& newTape_;
     int headerTicks_ = 0;
+    std::int32_t bufferBytes_ = 0;
     // The header bytes the file holds, as last read or written, so a write-back
     // touches only the pages that changed; empty when not known.
     std::vector<std::uint8_t> headerOnDisk_;

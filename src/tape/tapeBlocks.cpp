@@ -31,7 +31,13 @@ double wholeSeconds(double bytes, std::int32_t bytesPerSec)
 
 double Tape::getAvailableBytes(int b) const
 {
-    return std::max(0.0, getSpareBytes(b) - bufferBytes);
+    return std::max(0.0, getSpareBytes(b) - bufferBytes_);
+}
+
+void Tape::setBufferBytes(std::int32_t n)
+{
+    bufferBytes_ = n;
+    recalcAvailableBytesInFreeList();
 }
 
 std::int16_t Tape::getFreeBlockEntry()

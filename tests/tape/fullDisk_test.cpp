@@ -59,7 +59,7 @@ TEST(FullDisk, AnAppendThatFindsNoRoomFailsAloneAndEverythingBeforeItStays)
         {
             Tape tape(port, owner, settings, newTape);
             ASSERT_TRUE(tape.newTapeFile(path));
-            tape.bufferBytes = 65536;
+            tape.setBufferBytes(65536);
             ASSERT_TRUE(tape.beginAppend(65536, APPEND_TRANSFER));
             bool failed = false;
             for (unsigned i = 0; i < 200 && !failed; ++i) {

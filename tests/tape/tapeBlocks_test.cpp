@@ -17,7 +17,7 @@ struct Blocks : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(tape.newTapeFile(f.path()));
-        tape.bufferBytes = 1000;
+        tape.setBufferBytes(1000);
     }
     void record(const std::vector<unsigned char>& bytes, std::int16_t mode = APPEND_RECORDING)
     {
