@@ -59,6 +59,8 @@ TEST(FullDisk, AnAppendThatFindsNoRoomFailsAloneAndEverythingBeforeItStays)
         {
             Tape tape(port, owner, settings, newTape);
             ASSERT_TRUE(tape.newTapeFile(path));
+            EXPECT_EQ(Tape::getFileSystemName(path), "tmpfs");
+            EXPECT_TRUE(tape.isNtfs);  // only FAT volumes end a file at 4 GiB
             tape.setBufferBytes(65536);
             ASSERT_TRUE(tape.beginAppend(65536, APPEND_TRANSFER));
             bool failed = false;
