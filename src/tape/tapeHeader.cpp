@@ -12,6 +12,9 @@ namespace {
 
 constexpr double MAX_FILE_BYTES = 9007199254740992.0;  // 2^53: every byte offset stays exact
 
+// Stored integers are little-endian; on such hosts a field is one load or store.
+constexpr bool hostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 std::int16_t le16(const unsigned char* p)
 {
     return static_cast<std::int16_t>(p[0] | (p[1] << 8));
@@ -20,8 +23,12 @@ std::int16_t le16(const unsigned char* p)
 std::uint64_t le64(const unsigned char* p)
 {
     std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | p[i];
+    if constexpr (hostIsLittleEndian) {
+        std::memcpy(&v, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) {
+            v = (v << 8) | p[i];
+        }
     }
     return v;
 }
@@ -88,8 +95,12 @@ public:
     void u(std::uint64_t v)
     {
         std::uint8_t* p = out.data() + at_;
-        for (int i = 0; i < N; ++i) {
-            p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        if constexpr (hostIsLittleEndian) {
+            std::memcpy(p, &v, N);
+        } else {
+            for (int i = 0; i < N; ++i) {
+                p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+            }
         }
         at_ += N;
     }
