@@ -22,8 +22,8 @@ inline constexpr char TAPE_DAMAGED[] = "テープファイルが壊れていま�
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
-    // The next n bytes, valid until the next call; null when the source ends
-    // first or fails.
+    // The next n bytes, valid until the next call; the reader's own thread;
+    // null when the source ends first or fails.
     virtual const unsigned char* take(std::size_t n) = 0;
 };
 
