@@ -115,6 +115,30 @@ TEST_F(TwoStartsTest, TheSecondStartHandsOverAndTheLabelReachesTheTapeAtSigterm)
     EXPECT_NE(settings.find("LastTapeFileOpened=True"), std::string::npos);
 }
 
+TEST_F(TwoStartsTest, TwoStartsAtOnceEndAsOneInstanceWithBothTapes)
+{
+    QProcess a;
+    QProcess b;
+    prepare(a, {"-f", "a.tap"});
+    prepare(b, {"-f", "b.tap"});
+    a.start();
+    b.start();
+    ASSERT_TRUE(a.waitForStarted() && b.waitForStarted());
+    ASSERT_TRUE(waitFor([&] {
+        return std::filesystem::exists(tapes + "/a.tap") && std::filesystem::exists(tapes + "/b.tap");
+    })) << "a command line was lost";
+    // Whichever came second hands over and ends. QProcess learns of an end
+    // only while waiting on it.
+    ASSERT_TRUE(waitFor([&] { return a.waitForFinished(50) || b.waitForFinished(50); }));
+    QProcess& ended = a.state() == QProcess::NotRunning ? a : b;
+    QProcess& running = &ended == &a ? b : a;
+    EXPECT_EQ(ended.exitCode(), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(15000));
+    EXPECT_EQ(running.exitCode(), 0);
+}
+
 TEST_F(TwoStartsTest, AStaleAddressMakesAFirstInstance)
 {
     test::writeFile(ini, "[Reader]\nReader=0\n[General]\nHWND=" + dir.file("runtime/tavisto/handover-1") + "\n");
