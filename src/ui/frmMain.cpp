@@ -114,6 +114,14 @@ void frmMain::buildMenus()
         frmReader dialog(app_.voice, this);
         dialog.exec();
     });
+    mnuDoVoiceSongName = options->addAction(QStringLiteral("曲名の読み上げ"));
+    mnuDoVoiceSongName->setCheckable(true);
+    mnuDoVoiceSongName->setChecked(app_.settings.doVoiceSongName);
+    connect(mnuDoVoiceSongName, &QAction::triggered, this, [this](bool on) { setVoiceSongNameAll(app_, on); });
+    mnuDoVoiceMarkComment = options->addAction(QStringLiteral("マークコメントの読み上げ"));
+    mnuDoVoiceMarkComment->setCheckable(true);
+    mnuDoVoiceMarkComment->setChecked(app_.settings.doVoiceMarkComment);
+    connect(mnuDoVoiceMarkComment, &QAction::triggered, this, [this](bool on) { setVoiceMarkCommentAll(app_, on); });
 
     mnuDebug = menuBar()->addMenu(QStringLiteral("デバッグ(&D)"));
     mnuDebug->addAction(QStringLiteral("frmWindowのListUp"), this, [this] {
@@ -325,6 +333,22 @@ frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
 bool frmMain::isAnyWindowBusy(TavistoApp& app)
 {
     return std::any_of(app.windows.begin(), app.windows.end(), [](frmMain* w) { return w->deck.isBusy(); });
+}
+
+void frmMain::setVoiceSongNameAll(TavistoApp& app, bool on)
+{
+    app.settings.doVoiceSongName = on;
+    for (frmMain* w : app.windows) {
+        w->mnuDoVoiceSongName->setChecked(on);
+    }
+}
+
+void frmMain::setVoiceMarkCommentAll(TavistoApp& app, bool on)
+{
+    app.settings.doVoiceMarkComment = on;
+    for (frmMain* w : app.windows) {
+        w->mnuDoVoiceMarkComment->setChecked(on);
+    }
 }
 
 void frmMain::mnuNew_Click()

@@ -47,6 +47,10 @@ public:
     static void setRecordableWindow(TavistoApp& app, frmMain* w);
     static frmMain* findWindowByTape(TavistoApp& app, const std::string& path);
     static bool isAnyWindowBusy(TavistoApp& app);
+    // Speaking of song names and mark comments during playback: stored once
+    // and checked in every window.
+    static void setVoiceSongNameAll(TavistoApp& app, bool on);
+    static void setVoiceMarkCommentAll(TavistoApp& app, bool on);
 
     // Shows or hides what only -d shows.
     void setDebugVisible(bool visible);
@@ -78,6 +82,8 @@ public:
     QAction* mnuExit;
     QMenu* mnuDebug;
     QAction* mnuReader;
+    QAction* mnuDoVoiceSongName;
+    QAction* mnuDoVoiceMarkComment;
     QAction* mnuAbout;
     QLabel* lblTape;
 

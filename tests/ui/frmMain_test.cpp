@@ -83,6 +83,21 @@ TEST_F(FrmMainTest, RolesPassToTheNextWindowWhenOneCloses)
     (void)c;
 }
 
+TEST_F(FrmMainTest, SpeechSwitchesAreCheckedInEveryWindowAndInNewOnes)
+{
+    frmMain* a = firstWindow();
+    frmMain* b = a->addWindow();
+    b->mnuDoVoiceSongName->trigger();
+    EXPECT_TRUE(app->settings.doVoiceSongName);
+    EXPECT_TRUE(a->mnuDoVoiceSongName->isChecked());
+    EXPECT_FALSE(a->mnuDoVoiceMarkComment->isChecked());
+    frmMain::setVoiceMarkCommentAll(*app, true);
+    frmMain* c = b->addWindow();
+    EXPECT_TRUE(c->mnuDoVoiceSongName->isChecked());
+    EXPECT_TRUE(c->mnuDoVoiceMarkComment->isChecked());
+    EXPECT_TRUE(a->mnuDoVoiceMarkComment->isChecked());
+}
+
 TEST_F(FrmMainTest, NewTapeIsProposedBesideTheCurrentOneAndHistoryFollows)
 {
     frmMain* w = firstWindow();
