@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -112,6 +114,9 @@ void frmMain::buildMenus()
     QMenu* options = menuBar()->addMenu(QStringLiteral("設定(&O)"));
     mnuReader = options->addAction(QStringLiteral("読み上げソフトの指定(&R)..."), this, [this] {
         frmReader dialog(app_.voice, this);
+        dialog.setHelpHandler([this](const QString& topic) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(app_.helpPath) + QLatin1Char('/') + topic));
+        });
         dialog.exec();
     });
     mnuDoVoiceSongName = options->addAction(QStringLiteral("曲名の読み上げ"));
