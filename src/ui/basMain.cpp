@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
 #include <memory>
 
 namespace tavisto {
@@ -136,24 +137,17 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
 
 int Main(int argc, char* argv[])
 {
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavisto"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
     const std::string programFolder = resolveProgramFolder(executableFolder());
     makeFolders(programFolder);
     const std::string settingsPath = settingsPathIn(programFolder);
 
-    std::vector<std::string> args;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (int i = 1; i < arguments.size(); ++i) {
-        args.push_back(arguments[i].toStdString());
-    }
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const std::string commandLine = joinArguments(args);
     const std::string startDir = QDir::currentPath().toStdString();
 
     // Only one start at a time looks for a running instance and, finding
-    // none, sets up its own hand-over point.
+    // none, sets up its own hand-over point. The hand-over needs no display,
+    // so a start from a scheduler reaches a running program in any case.
     const std::string folder = handOverFolder();
     StartupLock lock(folder, kStartupLockWaitMs);
     {
@@ -166,6 +160,15 @@ int Main(int argc, char* argv[])
             return 0;
         }
     }
+
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "No display found: Tavisto runs without windows (command-line jobs only).\n");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tavisto"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
     ErrorLog(errorLogPathIn(programFolder)).clear();
 
