@@ -17,6 +17,7 @@ frmInputBox::frmInputBox(SpeechPort& speech, QWidget* parent) : QDialog(parent),
     Label1->setTextFormat(Qt::PlainText);
     Label1->setWordWrap(true);
     Text1 = new QLineEdit(this);
+    Text1->setAccessibleName(QStringLiteral("入力"));
     Label1->setBuddy(Text1);
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setAccessibleName(QStringLiteral("OK"));

@@ -36,6 +36,7 @@ frmReader::frmReader(Voice& voice, QWidget* parent)
     }
     txtCurrent = new QLineEdit(this);
     txtCurrent->setReadOnly(true);
+    txtCurrent->setAccessibleName(QStringLiteral("現在Tavistoが読み上げに使用しているソフト"));
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setAccessibleName(QStringLiteral("OK"));
     cmdOK->setDefault(true);

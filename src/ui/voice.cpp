@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tavisto {
@@ -18,9 +19,12 @@ double nowSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Waiting for the end of speech is bounded, so a lost end notice never keeps
-// the program waiting.
-constexpr int kLongestWaitMs = 60000;
+// Waiting for the end of speech is bounded by what the text could take even
+// spoken slowly, so a lost end notice never keeps the program waiting.
+qint64 longestWaitMs(const std::string& text)
+{
+    return std::min<qint64>(30000, 2000 + 300 * static_cast<qint64>(QString::fromStdString(text).size()));
+}
 
 }  // namespace
 
@@ -84,12 +88,22 @@ Voice::~Voice() = default;
 void Voice::initSpeech()
 {
     initialised_ = true;
-    if (setting_ == readerNone) {
-        return;
+    connectReaders();
+}
+
+void Voice::connectReaders()
+{
+    const bool wantsDispatcher =
+        setting_ == readerAutomatic || setting_ == readerOrca || setting_ == readerSpeechDispatcher;
+    // A service that went away (or was not there yet) is looked for again,
+    // but not on every call; it is started only the first time.
+    const double now = nowSeconds();
+    if (wantsDispatcher && !dispatcher_.isOpen() && now - dispatcherTriedAt_ >= 5.0) {
+        dispatcherTriedAt_ = now;
+        dispatcher_.open(!dispatcherSpawned_);
+        dispatcherSpawned_ = true;
     }
-    if (!dispatcher_.open(true) && (setting_ == readerAutomatic || setting_ == readerEspeak)) {
-        espeak_.open();
-    } else if (setting_ == readerEspeak) {
+    if (setting_ == readerEspeak || (setting_ == readerAutomatic && !dispatcher_.isOpen())) {
         espeak_.open();
     }
 }
@@ -123,9 +137,7 @@ int Voice::resolveReader()
     if (!initialised_ || setting_ == readerNone) {
         return readerNone;
     }
-    if (setting_ == readerEspeak || (setting_ == readerAutomatic && !dispatcher_.isOpen())) {
-        espeak_.open();
-    }
+    connectReaders();
     return resolveReaderFor(setting_, orcaOn(), dispatcher_.isOpen(), espeak_.isOpen());
 }
 
@@ -159,9 +171,10 @@ void Voice::speakTextAndWait(const std::string& text)
 {
     stopSpeaking();
     speakText(text);
+    const qint64 limit = longestWaitMs(text);
     QElapsedTimer waited;
     waited.start();
-    while (isSpeaking() && waited.elapsed() < kLongestWaitMs) {
+    while (isSpeaking() && waited.elapsed() < limit) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(10);
     }

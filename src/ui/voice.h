@@ -30,8 +30,8 @@ public:
     Voice();
     ~Voice() override;
 
-    // Detects the readers; once at start. autospawn lets speech-dispatcher be
-    // started when the chosen setting may use it.
+    // Detects the readers; once at start. speech-dispatcher is started when
+    // the setting may use it and it is not running.
     void initSpeech();
     int resolveReader();
 
@@ -54,6 +54,7 @@ public:
 
 private:
     bool orcaOn();
+    void connectReaders();
 
     int setting_ = readerAutomatic;
     bool suppressed_ = false;
@@ -62,6 +63,8 @@ private:
     EspeakVoice espeak_;
     std::function<bool()> orcaProbe_;
     double orcaCheckedAt_ = -1e9;
+    double dispatcherTriedAt_ = -1e9;
+    bool dispatcherSpawned_ = false;
     bool orcaSeen_ = false;
 };
 

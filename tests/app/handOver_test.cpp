@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -135,6 +136,52 @@ TEST_F(HandOverTest, AServerThatIsNotOursOrStaysSilentIsNotUsed)
     EXPECT_FALSE(argWritten);
     answer = false;
     EXPECT_FALSE(handOverFromAnotherThread(folder + "/other", "a.tap", &argWritten, 300));
+    EXPECT_FALSE(argWritten);
+}
+
+// Both ends check the user at the other end, beyond the folder's mode.
+TEST_F(HandOverTest, AnotherUsersProcessGetsNothingAndIsNotTalkedTo)
+{
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    HandOverServer server([](const std::string&, const std::string&) { ADD_FAILURE() << "foreign command line"; });
+    ASSERT_TRUE(server.listen(folder));
+    const std::string name = server.serverName();
+
+    // Open the way as far as the kernel goes, so only the program's own check remains.
+    ::chmod(runtime.path().c_str(), 0711);
+    ::chmod(folder.c_str(), 0711);
+    ::chmod(name.c_str(), 0777);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, name.c_str(), sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::_exit(4);
+        }
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);  // the server hangs up at once
+        ::_exit(n == 0 || n < 0 ? 0 : 5);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no setuid, 4: no connect, 5: got the recognition text";
+
+    // A socket that is not ours is never connected to.
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+    bool argWritten = false;
+    EXPECT_FALSE(handOverFromAnotherThread(name, "a.tap", &argWritten));
     EXPECT_FALSE(argWritten);
 }
 

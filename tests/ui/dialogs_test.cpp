@@ -258,5 +258,31 @@ TEST_F(DialogTest, FolderChooserDescendsWithAltEnter)
     EXPECT_NE(quiet.spoken[0].find("No such file or directory"), std::string::npos);
 }
 
+// A screen reader names a control by its accessible name (or its text): no
+// control that can take the focus may be nameless.
+TEST_F(DialogTest, EveryFocusableControlHasAName)
+{
+    test::RecordingMessagePort messages;
+    Voice voice;
+    std::vector<std::unique_ptr<QWidget>> dialogs;
+    dialogs.push_back(std::make_unique<frmMsgBox>(speech));
+    dialogs.push_back(std::make_unique<frmInputBox>(speech));
+    dialogs.push_back(std::make_unique<frmFolder>(speech));
+    dialogs.push_back(std::make_unique<frmProgress>(speech, messages));
+    dialogs.push_back(std::make_unique<frmAbout>(speech));
+    dialogs.push_back(std::make_unique<frmReader>(voice));
+    for (const auto& dialog : dialogs) {
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            const bool control = w->inherits("QAbstractScrollArea") || w->inherits("QAbstractButton") ||
+                                 w->inherits("QLineEdit") || w->inherits("QComboBox");
+            if (!control || w->focusPolicy() == Qt::NoFocus) {
+                continue;
+            }
+            EXPECT_FALSE(w->accessibleName().isEmpty() && w->property("text").toString().isEmpty())
+                << dialog->objectName().toStdString() << " " << w->metaObject()->className();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavisto

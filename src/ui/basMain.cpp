@@ -1,0 +1,216 @@
+#include "ui/basMain.h"
+
+#include "app/commandLine.h"
+#include "app/handOver.h"
+#include "base/errorLog.h"
+#include "base/lib.h"
+#include "base/programFolder.h"
+#include "ui/endSignals.h"
+#include "ui/frmMain.h"
+#include "ui/tavistoApp.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace tavisto {
+namespace {
+
+// How long a start waits for another one that is still starting, and for a
+// running instance to take a command line.
+constexpr int kStartupLockWaitMs = 10000;
+constexpr int kHandOverWaitMs = 5000;
+
+const char* const kNoTapeForTimedStart = "自動録音開始をしようとしましたが、テープファイルが開かれていません。";
+
+void applyFormat(frmMain& w, const CommandLineRequest& r)
+{
+    w.deck.setWaveFormat(r.sampleRate, r.channels, r.bits, r.codec);
+}
+
+void loadTimerPeriod(TavistoApp& app)
+{
+    app.ini.readIniInt16("Timer", "RecStartMode", app.recStartMode);
+    app.ini.readIniInt16("Timer", "RecStopMode", app.recStopMode);
+    app.ini.readIniInt16("Timer", "PeriodHour", app.periodHour);
+    app.ini.readIniInt16("Timer", "PeriodMinute", app.periodMinute);
+}
+
+}  // namespace
+
+void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain* firstWindow,
+                        const std::string& startDir)
+{
+    bool reopen = true;
+    std::string lastTape;
+    if (firstWindow) {
+        app.ini.readIniBoolean("General", "LastTapeFileOpened", reopen);
+        app.ini.readIniString("General", "LastTapeFile", lastTape);
+        if (lastTape.empty()) {
+            reopen = false;
+        }
+    }
+    frmMain* speaker = firstWindow ? firstWindow : app.currentWindow;
+    if (!speaker) {
+        return;
+    }
+    const CommandLineRequest r = parseCommandLine(commandLine, app.settings, startDir, *speaker);
+    if (r.debugMode && !app.debugMode) {
+        app.debugMode = true;
+        for (frmMain* w : app.windows) {
+            w->setDebugVisible(true);
+        }
+    }
+    if (r.periodHour) {
+        app.periodHour = *r.periodHour;
+    }
+    if (r.periodMinute) {
+        app.periodMinute = *r.periodMinute;
+    }
+
+    frmMain* target = nullptr;
+    if (firstWindow) {
+        target = firstWindow;
+        if (!r.tapeName.empty()) {
+            if (target->deck.fileOpened()) {
+                target->deck.closeTapeFile();
+            }
+            applyFormat(*target, r);
+            target->deck.openTapeFile(r.tapeName, r.createWithoutAsking);
+        } else if (reopen) {
+            target->deck.openTapeFile(lastTape, false);
+        } else {
+            applyFormat(*target, r);
+        }
+    } else if (!r.tapeName.empty()) {
+        target = frmMain::findWindowByTape(app, r.tapeName);
+        if (!target) {
+            target = app.currentWindow->addWindow();
+            applyFormat(*target, r);
+            target->deck.openTapeFile(r.tapeName, r.createWithoutAsking);
+        }
+    } else {
+        target = app.currentWindow->addWindow();
+        applyFormat(*target, r);
+    }
+
+    if (r.labelGiven) {
+        target->deck.setAutoNameLabel(r.label);
+    }
+
+    const int period = timedStartPeriodMinutes(app.periodHour, app.periodMinute);
+    if (r.timedStart && firstWindow) {
+        app.recStartMode = 1;
+        app.recStopMode = 2;
+        app.timerRecordingKind = 1;
+        if (!target->deck.fileOpened()) {
+            target->systemMsgBox(kNoTapeForTimedStart, vbOKOnly, "");
+        } else if (app.startAutoRecording) {
+            app.startAutoRecording(*target, period);
+        }
+    } else if (r.timedStart && !r.tapeName.empty()) {
+        if (app.recordableWindow && app.abortRecording) {
+            app.abortRecording(*app.recordableWindow);
+        }
+        app.recStopMode = 2;
+        app.timerRecordingKind = 1;
+        if (target->deck.fileOpened()) {
+            frmMain::setRecordableWindow(app, target);
+            if (app.startAutoRecording) {
+                app.startAutoRecording(*target, period);
+            }
+        } else {
+            target->myMsgBox(kNoTapeForTimedStart, vbOKOnly, "");
+        }
+    }
+
+    if (r.exportRequested && !r.timedStart && target->deck.fileOpened() && !target->deck.isRecording()) {
+        frmMain::setCurrentWindow(app, target);
+        if (app.runBatchExport) {
+            app.runBatchExport(*target);
+        }
+        target->close();
+    }
+}
+
+int Main(int argc, char* argv[])
+{
+    const std::string programFolder = resolveProgramFolder(executableFolder());
+    makeFolders(programFolder);
+    const std::string settingsPath = settingsPathIn(programFolder);
+
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::string commandLine = joinArguments(args);
+    const std::string startDir = QDir::currentPath().toStdString();
+
+    // Only one start at a time looks for a running instance and, finding
+    // none, sets up its own hand-over point. The hand-over needs no display,
+    // so a start from a scheduler reaches a running program in any case.
+    const std::string folder = handOverFolder();
+    StartupLock lock(folder, kStartupLockWaitMs);
+    {
+        IniFile ini(settingsPath);
+        std::string address;
+        ini.readIniString("General", "HWND", address);
+        if (!address.empty() &&
+            handOverCommandLine(folder, address, commandLine, startDir,
+                                [&] { ini.writeIniString("General", "arg", commandLine); }, kHandOverWaitMs)) {
+            return 0;
+        }
+    }
+
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "No display found: Tavisto runs without windows (command-line jobs only).\n");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tavisto"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ErrorLog(errorLogPathIn(programFolder)).clear();
+
+    TavistoApp app(settingsPath);
+    app.helpPath = executableFolder() + "/help";
+    setGeneralDefaults(app.settings, getMyDocumentsFolder());
+    app.newTape = NewTapeSettings{};
+    app.voice.setReaderSetting(readerAutomatic);
+    // Device numbers of older files name no device here: the default is used.
+    loadGeneralSettings(app.ini, app.settings, nullptr, nullptr);
+    loadTimerPeriod(app);
+    loadNewTapeSettings(app.ini, app.newTape);
+    app.voice.loadReaderSetting(app.ini);
+    // Speech comes up before the first window, so messages of the command
+    // line are spoken too.
+    app.voice.initSpeech();
+
+    HandOverServer server([&app](const std::string& line, const std::string& dir) {
+        if (app.currentWindow) {
+            processCommandLine(app, line, nullptr, dir);
+        }
+    });
+    if (server.listen(folder)) {
+        app.handOverName = server.serverName();
+    }
+    EndSignals endSignals([&app] { app.endProgram(); });
+
+    auto* first = new frmMain(app);
+    first->show();
+    frmMain::setRecordableWindow(app, first);
+    lock.release();
+
+    processCommandLine(app, commandLine, first, startDir);
+    if (app.windows.empty()) {
+        return 0;  // a batch export closed the only window
+    }
+    if (!app.debugMode) {
+        for (frmMain* w : app.windows) {
+            w->setDebugVisible(false);
+        }
+    }
+    return QApplication::exec();
+}
+
+}  // namespace tavisto

@@ -1,0 +1,504 @@
+#include "ui/frmMain.h"
+
+#include "base/lib.h"
+#include "ui/frmAbout.h"
+#include "ui/frmMsgBox.h"
+#include "ui/frmReader.h"
+#include "ui/tavistoApp.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace tavisto {
+namespace {
+
+const char* const kColumnKeys[5] = {"SongNoColWidth", "CommentColWidth", "SongLengthColWidth", "MarkPosColWidth",
+                                    "DateColWidth"};
+// Widths the song list starts from until it measures its own.
+constexpr std::array<double, 5> kDesignColumnWidths = {90, 260, 110, 110, 160};
+
+const char* const kTapeFilter = "テープファイル (*.tap);;すべてのファイル (*)";
+
+QString escapeAmpersands(const std::string& text)
+{
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
+frmMain::frmMain(TavistoApp& app, QWidget* parent)
+    : QMainWindow(parent), deck(*this, app.settings, app.newTape), app_(app)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmMain"));
+    app_.windows.push_back(this);
+    setCurrentWindow(app_, this);
+
+    lblTape = new QLabel(this);
+    lblTape->setAlignment(Qt::AlignCenter);
+    setCentralWidget(lblTape);
+    buildMenus();
+    resize(640, 420);
+
+    deck.openElsewhere = [this](const std::string& path) {
+        for (frmMain* w : app_.windows) {
+            if (w != this && w->deck.fileOpened() && w->deck.tapeFname() == path) {
+                return true;
+            }
+        }
+        return false;
+    };
+    deck.onOpened = [this] {
+        addToFileHistory(deck.tapeFname());
+        refreshCaption();
+    };
+    deck.onClosed = [this] { refreshCaption(); };
+
+    deck.tape.autoNameLabel = "無題";
+    WaveFormat format = builtInFormat();
+    loadFormatSetting(app_.ini, format);
+    deck.setFormat(format);
+    columnWidths_ = kDesignColumnWidths;
+    loadWindowSettings();
+    setDebugVisible(app_.debugMode);
+    refreshCaption();
+}
+
+frmMain::~frmMain()
+{
+    // A window destroyed without closing (tests, program end) still leaves
+    // the roles to the others and closes its tape.
+    if (!unloaded_) {
+        deck.closeTapeFile();
+        app_.windows.erase(std::remove(app_.windows.begin(), app_.windows.end(), this), app_.windows.end());
+        if (app_.currentWindow == this) {
+            setCurrentWindow(app_, app_.windows.empty() ? nullptr : app_.windows.front());
+        }
+        if (app_.recordableWindow == this) {
+            app_.recordableWindow = nullptr;
+            if (!app_.windows.empty()) {
+                setRecordableWindow(app_, app_.windows.front());
+            }
+        }
+    }
+}
+
+void frmMain::buildMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    mnuNew = mnuFile->addAction(QStringLiteral("新規(&N)..."), this, &frmMain::mnuNew_Click);
+    mnuOpen = mnuFile->addAction(QStringLiteral("開く(&O)..."), this, &frmMain::mnuOpen_Click);
+    mnuNewWindow = mnuFile->addAction(QStringLiteral("別ウインドウで新規(&S)..."), this, &frmMain::mnuNewWindow_Click);
+    mnuOpenWindow =
+        mnuFile->addAction(QStringLiteral("別ウインドウで開く(&H)..."), this, &frmMain::mnuOpenWindow_Click);
+    mnuClose = mnuFile->addAction(QStringLiteral("閉じる(&C)"), this, &frmMain::mnuClose_Click);
+    mnuFile->addSeparator();
+    mnuSetRecordable = mnuFile->addAction(QStringLiteral("このウインドウを録音可能にする(&R)"), this,
+                                          &frmMain::mnuSetRecordable_Click);
+    mnuHistorySeparator = mnuFile->addSeparator();
+    mnuClearHistory =
+        mnuFile->addAction(QStringLiteral("ファイルヒストリをクリアする"), this, &frmMain::mnuClearHistory_Click);
+    mnuFile->addSeparator();
+    mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"), this, &frmMain::mnuExit_Click);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("設定(&O)"));
+    mnuReader = options->addAction(QStringLiteral("読み上げソフトの指定(&R)..."), this, [this] {
+        frmReader dialog(app_.voice, this);
+        dialog.setHelpHandler([this](const QString& topic) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(app_.helpPath) + QLatin1Char('/') + topic));
+        });
+        dialog.exec();
+    });
+    mnuDoVoiceSongName = options->addAction(QStringLiteral("曲名の読み上げ"));
+    mnuDoVoiceSongName->setCheckable(true);
+    mnuDoVoiceSongName->setChecked(app_.settings.doVoiceSongName);
+    connect(mnuDoVoiceSongName, &QAction::triggered, this, [this](bool on) { setVoiceSongNameAll(app_, on); });
+    mnuDoVoiceMarkComment = options->addAction(QStringLiteral("マークコメントの読み上げ"));
+    mnuDoVoiceMarkComment->setCheckable(true);
+    mnuDoVoiceMarkComment->setChecked(app_.settings.doVoiceMarkComment);
+    connect(mnuDoVoiceMarkComment, &QAction::triggered, this, [this](bool on) { setVoiceMarkCommentAll(app_, on); });
+
+    mnuDebug = menuBar()->addMenu(QStringLiteral("デバッグ(&D)"));
+    mnuDebug->addAction(QStringLiteral("frmWindowのListUp"), this, [this] {
+        const std::vector<frmMain*> windows = app_.windows;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            myMsgBox(std::to_string(i) + " " + windows[i]->windowTitle().toStdString(), vbOKOnly, "");
+        }
+    });
+    mnuDebug->addAction(QStringLiteral("show app.EXEName"), this, [this] {
+        myMsgBox("app.EXEName is " + QCoreApplication::applicationName().toStdString(), vbOKOnly, "");
+    });
+    mnuDebug->addAction(QStringLiteral("debug.print curFrmMain.caption"), this, [this] {
+        if (app_.currentWindow) {
+            qDebug() << app_.currentWindow->windowTitle();
+        }
+    });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    mnuAbout = help->addAction(QStringLiteral("バージョン情報(&A)..."), this, [this] {
+        frmAbout about(app_.voice, this);
+        about.exec();
+    });
+    refreshHistoryMenu();
+}
+
+void frmMain::refreshHistoryMenu()
+{
+    for (QAction* a : mnuHistory) {
+        mnuFile->removeAction(a);
+        a->deleteLater();
+    }
+    mnuHistory.clear();
+    const std::vector<std::string>& entries = history.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto* a = new QAction(escapeAmpersands(entries[i]), this);
+        connect(a, &QAction::triggered, this, [this, i] {
+            mnuHistory_Click(static_cast<int>(i),
+                             (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
+        });
+        mnuFile->insertAction(mnuClearHistory, a);
+        mnuHistory.push_back(a);
+    }
+    mnuHistorySeparator->setVisible(!entries.empty());
+    mnuClearHistory->setVisible(!entries.empty());
+}
+
+void frmMain::refreshCaption()
+{
+    const QString name = deck.fileOpened() ? QString::fromStdString(deck.tapeFname()) : QString();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Tavisto") : QStringLiteral("Tavisto - ") + name);
+    lblTape->setText(name.isEmpty() ? QStringLiteral("テープファイルが開かれていません") : name);
+    lblTape->setAccessibleName(lblTape->text());
+}
+
+bool frmMain::isNormalState() const
+{
+    return !isMinimized() && !isMaximized() && !isFullScreen();
+}
+
+void frmMain::setDebugVisible(bool visible)
+{
+    mnuDebug->menuAction()->setVisible(visible);
+}
+
+void frmMain::loadWindowSettings()
+{
+    IniFile& ini = app_.ini;
+    std::string label = deck.autoNameLabel();
+    ini.readIniString("General", "AutoNameLabel", label);
+    deck.tape.autoNameLabel = cutToAnsiBytes(label, 64);
+    if (isNormalState()) {
+        double left = x(), top = y(), width = this->width(), height = this->height();
+        ini.readIniDouble("MainWindow", "Left", left);
+        ini.readIniDouble("MainWindow", "Top", top);
+        ini.readIniDouble("MainWindow", "Width", width);
+        ini.readIniDouble("MainWindow", "Height", height);
+        move(static_cast<int>(left), static_cast<int>(top));
+        resize(std::max(200, static_cast<int>(width)), std::max(120, static_cast<int>(height)));
+    }
+    for (int i = 0; i < 5; ++i) {
+        ini.readColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
+    }
+    history.load(ini);
+    refreshHistoryMenu();
+    std::string lastTape = deck.tape.tapeFname;
+    ini.readIniString("General", "LastTapeFile", lastTape);
+    deck.tape.tapeFname = lastTape;
+}
+
+void frmMain::saveWindowSettings()
+{
+    IniFile& ini = app_.ini;
+    IniFile::Batch batch(ini);
+    ini.writeIniString("General", "AutoNameLabel", deck.autoNameLabel());
+    for (int i = 0; i < 5; ++i) {
+        ini.writeColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
+    }
+    if (isNormalState()) {
+        ini.writeIniNumber("MainWindow", "Left", x());
+        ini.writeIniNumber("MainWindow", "Top", y());
+        ini.writeIniNumber("MainWindow", "Width", width());
+        ini.writeIniNumber("MainWindow", "Height", height());
+    }
+    history.save(ini);
+    ini.writeIniString("General", "LastTapeFile", deck.tapeFname());
+    ini.writeIniBoolean("General", "LastTapeFileOpened", deck.fileOpened());
+    batch.commit();
+}
+
+void frmMain::saveAllSettings()
+{
+    IniFile& ini = app_.ini;
+    IniFile::Batch batch(ini);
+    saveFormatSetting(ini, deck.format());
+    saveWindowSettings();
+    saveGeneralSettings(ini, app_.settings);
+    app_.voice.saveReaderSetting(ini);
+    ini.writeIniNumber("Timer", "RecStartMode", app_.recStartMode);
+    ini.writeIniNumber("Timer", "RecStopMode", app_.recStopMode);
+    ini.writeIniNumber("Timer", "PeriodHour", app_.periodHour);
+    ini.writeIniNumber("Timer", "PeriodMinute", app_.periodMinute);
+    batch.commit();
+}
+
+void frmMain::addToFileHistory(const std::string& path)
+{
+    history.addToFileHistory(path);
+    refreshHistoryMenu();
+}
+
+frmMain* frmMain::addWindow()
+{
+    saveWindowSettings();
+    auto* w = new frmMain(app_);
+    if (isNormalState()) {
+        w->move(pos() + QPoint(20, 20));
+    }
+    w->deck.setFormat(deck.format());
+    w->deck.tape.tapeFname = deck.tapeFname();
+    w->setDebugVisible(app_.debugMode);
+    w->show();
+    return w;
+}
+
+frmMain* frmMain::openWithNewWindow(const std::string& path)
+{
+    frmMain* n = addWindow();
+    n->deck.openTapeFile(path, false);
+    addToFileHistory(path);
+    return n;
+}
+
+std::string frmMain::askNewTapeName()
+{
+    std::string proposed = deck.tapeFname();
+    const std::size_t slash = proposed.rfind('/');
+    if (slash != std::string::npos) {
+        proposed = proposed.substr(0, slash + 1) + "無題";
+    }
+    if (app_.askFileName) {
+        return app_.askFileName(*this, "新規テープファイル作成", proposed, true);
+    }
+    return QFileDialog::getSaveFileName(this, QStringLiteral("新規テープファイル作成"), QString::fromStdString(proposed),
+                                        QString::fromUtf8(kTapeFilter))
+        .toStdString();
+}
+
+std::string frmMain::showOpenDialog()
+{
+    if (app_.askFileName) {
+        return app_.askFileName(*this, "", deck.tapeFname(), false);
+    }
+    return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(deck.tapeFname()),
+                                        QString::fromUtf8(kTapeFilter))
+        .toStdString();
+}
+
+void frmMain::setCurrentWindow(TavistoApp& app, frmMain* w)
+{
+    app.currentWindow = w;
+    if (w && !app.handOverName.empty()) {
+        app.ini.writeIniString("General", "HWND", app.handOverName);
+    }
+}
+
+void frmMain::setRecordableWindow(TavistoApp& app, frmMain* w)
+{
+    frmMain* old = app.recordableWindow;
+    if (old) {
+        old->mnuSetRecordable->setEnabled(true);
+    }
+    app.recordableWindow = w;
+    if (w) {
+        w->mnuSetRecordable->setEnabled(false);
+    }
+}
+
+frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
+{
+    const QString wanted = QString::fromStdString(path).toLower();
+    for (frmMain* w : app.windows) {
+        if (w->deck.fileOpened() && QString::fromStdString(w->deck.tapeFname()).toLower() == wanted) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+bool frmMain::isAnyWindowBusy(TavistoApp& app)
+{
+    return std::any_of(app.windows.begin(), app.windows.end(), [](frmMain* w) { return w->deck.isBusy(); });
+}
+
+void frmMain::setVoiceSongNameAll(TavistoApp& app, bool on)
+{
+    app.settings.doVoiceSongName = on;
+    for (frmMain* w : app.windows) {
+        w->mnuDoVoiceSongName->setChecked(on);
+    }
+}
+
+void frmMain::setVoiceMarkCommentAll(TavistoApp& app, bool on)
+{
+    app.settings.doVoiceMarkComment = on;
+    for (frmMain* w : app.windows) {
+        w->mnuDoVoiceMarkComment->setChecked(on);
+    }
+}
+
+void frmMain::mnuNew_Click()
+{
+    if (deck.fileOpened()) {
+        deck.closeTapeFile();
+    }
+    const std::string name = askNewTapeName();
+    if (!name.empty()) {
+        deck.newTapeFile(name);
+    }
+}
+
+void frmMain::mnuOpen_Click()
+{
+    if (deck.fileOpened()) {
+        deck.closeTapeFile();
+    }
+    const std::string name = showOpenDialog();
+    if (!name.empty()) {
+        deck.openTapeFile(name, false);
+    }
+}
+
+void frmMain::mnuNewWindow_Click()
+{
+    const std::string name = askNewTapeName();
+    if (!name.empty()) {
+        addWindow()->deck.newTapeFile(name);
+    }
+}
+
+void frmMain::mnuOpenWindow_Click()
+{
+    const std::string name = showOpenDialog();
+    if (!name.empty()) {
+        openWithNewWindow(name);
+    }
+}
+
+void frmMain::mnuClose_Click()
+{
+    deck.closeTapeFile();
+}
+
+void frmMain::mnuExit_Click()
+{
+    close();
+}
+
+void frmMain::mnuHistory_Click(int index, bool ctrlHeld)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= history.entries().size()) {
+        return;
+    }
+    const std::string path = history.entries()[static_cast<std::size_t>(index)];
+    if (ctrlHeld) {
+        openWithNewWindow(path);
+    } else {
+        deck.openTapeFile(path, false);
+    }
+}
+
+void frmMain::mnuClearHistory_Click()
+{
+    history.clear();
+    refreshHistoryMenu();
+}
+
+void frmMain::mnuSetRecordable_Click()
+{
+    frmMain* old = app_.recordableWindow;
+    if (old && old->deck.isRecording()) {
+        if (myMsgBox("この操作で現在行われている録音は停止します。よろしいですか？", vbYesNo, "") == vbNo) {
+            return;
+        }
+        if (app_.abortRecording) {
+            app_.abortRecording(*old);
+        }
+    }
+    setRecordableWindow(app_, this);
+}
+
+int frmMain::myMsgBox(const std::string& text, int style, const std::string& caption)
+{
+    return showMsgBox(app_.voice, text, style, caption, this);
+}
+
+int frmMain::systemMsgBox(const std::string& text, int style, const std::string& caption)
+{
+    const int buttons = style & 15;
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    if (buttons == vbOKCancel) {
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+    } else if (buttons == vbYesNoCancel) {
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    } else if (buttons == vbYesNo) {
+        set = QMessageBox::Yes | QMessageBox::No;
+    }
+    const int icon = style & 112;
+    QMessageBox box(icon == vbCritical ? QMessageBox::Critical
+                    : icon == vbExclamation ? QMessageBox::Warning
+                                            : QMessageBox::NoIcon,
+                    caption.empty() ? QStringLiteral("Tavisto") : QString::fromStdString(caption),
+                    QString::fromStdString(text), set, this);
+    box.setAccessibleName(QString::fromStdString(text));
+    app_.voice.speakText(text);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return vbOK;
+    case QMessageBox::Yes:
+        return vbYes;
+    case QMessageBox::No:
+        return vbNo;
+    default:
+        return vbCancel;
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (unloaded_) {
+        event->accept();
+        return;
+    }
+    unloaded_ = true;
+    const bool last = app_.windows.size() <= 1;
+    if (last) {
+        saveAllSettings();
+    }
+    deck.closeTapeFile();
+    app_.windows.erase(std::remove(app_.windows.begin(), app_.windows.end(), this), app_.windows.end());
+    if (app_.windows.empty()) {
+        app_.currentWindow = nullptr;
+        app_.recordableWindow = nullptr;
+        QCoreApplication::quit();
+    } else {
+        frmMain* next = app_.windows.front();
+        setCurrentWindow(app_, next);
+        if (app_.recordableWindow == this) {
+            app_.recordableWindow = nullptr;
+            setRecordableWindow(app_, next);
+        }
+    }
+    event->accept();
+}
+
+}  // namespace tavisto

@@ -1,0 +1,18 @@
+#include "ui/tavistoApp.h"
+
+#include "ui/frmMain.h"
+
+namespace tavisto {
+
+TavistoApp::TavistoApp(const std::string& settingsPath) : ini(settingsPath) {}
+
+void TavistoApp::endProgram()
+{
+    // Newest first, so the first window is the last and saves the settings.
+    const std::vector<frmMain*> open = windows;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        (*it)->close();
+    }
+}
+
+}  // namespace tavisto

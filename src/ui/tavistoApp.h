@@ -1,0 +1,62 @@
+#pragma once
+// What the whole program shares: settings, speech, the windows and their two
+// roles, and the calls that later parts of the program fill in.
+
+#include "base/iniFileLib.h"
+#include "base/settings.h"
+#include "tape/newTapeSettings.h"
+#include "ui/voice.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+
+class frmMain;
+
+class TavistoApp {
+public:
+    explicit TavistoApp(const std::string& settingsPath);
+
+    IniFile ini;
+    Settings settings;
+    NewTapeSettings newTape;
+    Voice voice;
+    bool debugMode = false;
+    std::string helpPath;
+    std::string handOverName;  // the address kept in "General"/"HWND"
+
+    // Timed start: why an automatic recording runs (0 none, 1 command line,
+    // 2 start-up timer, 3 simple timer, 4 extended timer) and the period of
+    // the simple timer ("Timer" PeriodHour, PeriodMinute, RecStartMode,
+    // RecStopMode) until the timer has its own home.
+    std::int16_t timerRecordingKind = 0;
+    std::int16_t periodHour = 0;
+    std::int16_t periodMinute = 0;
+    std::int16_t recStartMode = 0;
+    std::int16_t recStopMode = 0;
+
+    std::vector<frmMain*> windows;  // in the order they were made
+    frmMain* currentWindow = nullptr;
+    frmMain* recordableWindow = nullptr;
+
+    // Filled by the recording and export parts: start an automatic recording
+    // of periodMinutes on a window with a tape; run the batch export of all
+    // songs of a window's tape. Unset, nothing happens.
+    std::function<bool(frmMain& window, int periodMinutes)> startAutoRecording;
+    std::function<void(frmMain& window)> abortRecording;
+    std::function<void(frmMain& window)> runBatchExport;
+
+    // Asks for a tape file name (save: a new one); "" when cancelled. Tests
+    // replace the file dialogs with a script.
+    std::function<std::string(frmMain& window, const std::string& title, const std::string& proposed, bool save)>
+        askFileName;
+
+    // Ends the program as closing its last window does (signals).
+    void endProgram();
+};
+
+}  // namespace tavisto

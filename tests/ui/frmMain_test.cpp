@@ -1,0 +1,246 @@
+#include "ui/basMain.h"
+#include "ui/frmMain.h"
+#include "ui/tavistoApp.h"
+
+#include "support/tempDir.h"
+#include "qtApp.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace tavisto {
+namespace {
+
+using test::whenShown;
+
+class FrmMainTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<TavistoApp> app;
+    std::deque<std::string> fileAnswers;
+    std::vector<std::string> proposals;
+
+    void SetUp() override
+    {
+        test::ensureApplication();
+        QApplication::setQuitOnLastWindowClosed(false);
+        app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
+        app->voice.setReaderSetting(readerNone);
+        app->askFileName = [this](frmMain&, const std::string&, const std::string& proposed, bool) {
+            proposals.push_back(proposed);
+            if (fileAnswers.empty()) {
+                return std::string();
+            }
+            std::string answer = fileAnswers.front();
+            fileAnswers.pop_front();
+            return answer;
+        };
+    }
+
+    void TearDown() override
+    {
+        for (frmMain* w : std::vector<frmMain*>(app->windows)) {
+            delete w;
+        }
+    }
+
+    frmMain* firstWindow()
+    {
+        auto* w = new frmMain(*app);
+        frmMain::setRecordableWindow(*app, w);
+        return w;
+    }
+
+    std::string tape(const std::string& name) const { return dir.file(name); }
+};
+
+TEST_F(FrmMainTest, RolesPassToTheNextWindowWhenOneCloses)
+{
+    frmMain* a = firstWindow();
+    frmMain* b = a->addWindow();
+    frmMain* c = a->addWindow();
+    EXPECT_EQ(app->windows.size(), 3u);
+    EXPECT_EQ(app->currentWindow, c);
+    EXPECT_EQ(app->recordableWindow, a);
+    EXPECT_FALSE(a->mnuSetRecordable->isEnabled());
+    EXPECT_TRUE(b->mnuSetRecordable->isEnabled());
+
+    b->mnuSetRecordable_Click();
+    EXPECT_EQ(app->recordableWindow, b);
+    EXPECT_TRUE(a->mnuSetRecordable->isEnabled());
+
+    b->close();  // the recordable one
+    ASSERT_EQ(app->windows.size(), 2u);
+    EXPECT_EQ(app->recordableWindow, a);
+    EXPECT_EQ(app->currentWindow, a);
+    EXPECT_FALSE(a->mnuSetRecordable->isEnabled());
+    (void)c;
+}
+
+TEST_F(FrmMainTest, SpeechSwitchesAreCheckedInEveryWindowAndInNewOnes)
+{
+    frmMain* a = firstWindow();
+    frmMain* b = a->addWindow();
+    b->mnuDoVoiceSongName->trigger();
+    EXPECT_TRUE(app->settings.doVoiceSongName);
+    EXPECT_TRUE(a->mnuDoVoiceSongName->isChecked());
+    EXPECT_FALSE(a->mnuDoVoiceMarkComment->isChecked());
+    frmMain::setVoiceMarkCommentAll(*app, true);
+    frmMain* c = b->addWindow();
+    EXPECT_TRUE(c->mnuDoVoiceSongName->isChecked());
+    EXPECT_TRUE(c->mnuDoVoiceMarkComment->isChecked());
+    EXPECT_TRUE(a->mnuDoVoiceMarkComment->isChecked());
+}
+
+TEST_F(FrmMainTest, NewTapeIsProposedBesideTheCurrentOneAndHistoryFollows)
+{
+    frmMain* w = firstWindow();
+    fileAnswers = {tape("one.tap")};
+    w->mnuNew_Click();
+    ASSERT_TRUE(w->deck.fileOpened());
+    EXPECT_EQ(w->history.entries(), std::vector<std::string>{tape("one.tap")});
+    EXPECT_TRUE(w->mnuClearHistory->isVisible());
+    ASSERT_EQ(w->mnuHistory.size(), 1u);
+
+    fileAnswers = {""};  // cancelled: the tape stays closed
+    w->mnuNew_Click();
+    EXPECT_EQ(proposals.back(), dir.path() + "/無題");
+    EXPECT_FALSE(w->deck.fileOpened());
+
+    w->mnuHistory_Click(0, false);
+    EXPECT_TRUE(w->deck.fileOpened());
+    w->mnuClearHistory_Click();
+    EXPECT_TRUE(w->mnuHistory.empty());
+    EXPECT_FALSE(w->mnuClearHistory->isVisible());
+}
+
+TEST_F(FrmMainTest, CtrlClickOnHistoryOpensInANewWindowThatInheritsTheHistory)
+{
+    frmMain* w = firstWindow();
+    fileAnswers = {tape("a.tap"), tape("b.tap")};
+    w->mnuNew_Click();
+    w->mnuNew_Click();  // closes a.tap, creates b.tap
+    ASSERT_EQ(w->history.entries().size(), 2u);
+
+    w->mnuHistory_Click(1, true);  // a.tap in a new window
+    ASSERT_EQ(app->windows.size(), 2u);
+    frmMain* n = app->windows[1];
+    EXPECT_TRUE(n->deck.fileOpened());
+    EXPECT_EQ(n->deck.tapeFname(), tape("a.tap"));
+    EXPECT_EQ(w->deck.tapeFname(), tape("b.tap"));
+    EXPECT_EQ(w->history.entries().front(), tape("a.tap"));
+    EXPECT_EQ(n->history.entries(), (std::vector<std::string>{tape("a.tap"), tape("b.tap")}));
+    EXPECT_EQ(frmMain::findWindowByTape(*app, tape("A.TAP")), n);
+}
+
+TEST_F(FrmMainTest, ATapeOpenElsewhereIsRefusedAndTheWindowStaysUsable)
+{
+    frmMain* w = firstWindow();
+    fileAnswers = {tape("a.tap")};
+    w->mnuNew_Click();
+    frmMain* other = w->addWindow();
+    QString shown;
+    whenShown([&](QWidget* box) {
+        shown = static_cast<QMessageBox*>(box)->text();
+        static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(other->deck.openTapeFile(tape("a.tap"), false));
+    EXPECT_EQ(shown.toStdString(), "このテープファイル " + tape("a.tap") + " は別のウインドウで既に開かれています。");
+    EXPECT_FALSE(other->deck.fileOpened());
+    fileAnswers = {tape("b.tap")};
+    other->mnuNew_Click();
+    EXPECT_TRUE(other->deck.fileOpened());
+}
+
+TEST_F(FrmMainTest, ClosingTheLastWindowSavesWhatTheNextStartReads)
+{
+    frmMain* w = firstWindow();
+    fileAnswers = {tape("kept.tap")};
+    w->mnuNew_Click();
+    w->deck.setAutoNameLabel("朝のニュース");
+    app->voice.setReaderSetting(readerEspeak);
+    app->settings.fastPlayRate = 6;
+    w->close();
+    EXPECT_TRUE(app->windows.empty());
+
+    TavistoApp next(dir.file("Tavisto.ini"));
+    loadGeneralSettings(next.ini, next.settings, nullptr, nullptr);
+    EXPECT_EQ(next.settings.fastPlayRate, 6);
+    next.voice.loadReaderSetting(next.ini);
+    EXPECT_EQ(next.voice.readerSetting(), readerEspeak);
+    next.voice.setReaderSetting(readerNone);
+    auto* again = new frmMain(next);
+    EXPECT_EQ(again->history.entries(), std::vector<std::string>{tape("kept.tap")});
+    EXPECT_EQ(again->deck.autoNameLabel(), "朝のニュース");
+    processCommandLine(next, "", again, dir.path());  // reopens the last tape
+    EXPECT_TRUE(again->deck.fileOpened());
+    EXPECT_EQ(again->deck.tapeFname(), tape("kept.tap"));
+    delete again;
+}
+
+TEST_F(FrmMainTest, AHandOverNamingAnOpenTapeTargetsItsWindowWithoutReopening)
+{
+    frmMain* w = firstWindow();
+    processCommandLine(*app, "-f -sr 22 -ch mono first.tap", w, dir.path());
+    ASSERT_TRUE(w->deck.fileOpened());
+    EXPECT_EQ(w->deck.format().nSamplesPerSec, 22050);
+    EXPECT_EQ(w->deck.format().nChannels, 1);
+    EXPECT_EQ(w->deck.format().nAvgBytesPerSec, 44100);
+
+    processCommandLine(*app, "-an Label " + tape("FIRST.tap"), nullptr, "/elsewhere");
+    EXPECT_EQ(app->windows.size(), 1u);
+    EXPECT_EQ(w->deck.autoNameLabel(), "Label");
+    EXPECT_TRUE(w->deck.tape.headerIsModified);
+
+    processCommandLine(*app, "-f second.tap", nullptr, dir.path());
+    ASSERT_EQ(app->windows.size(), 2u);
+    EXPECT_EQ(app->windows[1]->deck.tapeFname(), tape("second.tap"));
+    EXPECT_TRUE(app->windows[1]->deck.fileOpened());
+
+    processCommandLine(*app, "", nullptr, dir.path());  // an empty window
+    EXPECT_EQ(app->windows.size(), 3u);
+    EXPECT_FALSE(app->windows[2]->deck.fileOpened());
+}
+
+TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)
+{
+    frmMain* w = firstWindow();
+    int started = 0;
+    int period = 0;
+    app->startAutoRecording = [&](frmMain&, int minutes) {
+        ++started;
+        period = minutes;
+        return true;
+    };
+    QString shown;
+    whenShown([&](QWidget* box) {
+        shown = static_cast<QMessageBox*>(box)->text();
+        static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+    });
+    processCommandLine(*app, "-r 1:30", w, dir.path());
+    EXPECT_EQ(shown, QStringLiteral("自動録音開始をしようとしましたが、テープファイルが開かれていません。"));
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(app->timerRecordingKind, 1);
+    EXPECT_EQ(app->recStartMode, 1);
+
+    processCommandLine(*app, "-f -r 90 timed.tap", nullptr, dir.path());
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(period, 91);  // the hour of the earlier -r 1:30 does not stay
+
+    int exported = 0;
+    app->runBatchExport = [&](frmMain&) { ++exported; };
+    const std::size_t before = app->windows.size();
+    processCommandLine(*app, "-f -export mp3 export.tap", nullptr, dir.path());
+    EXPECT_EQ(exported, 1);
+    EXPECT_EQ(app->windows.size(), before);  // its window closed again
+    EXPECT_EQ(app->settings.exportFormat, 1);
+}
+
+}  // namespace
+}  // namespace tavisto

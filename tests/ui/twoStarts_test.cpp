@@ -1,0 +1,157 @@
+// The program started twice: the second start hands its command line over
+// and ends; the first opens the tape in a new window and, ended by SIGTERM,
+// writes the label into the tape's header and saves its settings.
+
+#include "base/settings.h"
+#include "support/recordingMessagePort.h"
+#include "support/tempDir.h"
+#include "tape/newTapeSettings.h"
+#include "tape/tape.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace tavisto {
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > ms) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class TwoStartsTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string tapes;
+    std::string ini;
+
+    void SetUp() override
+    {
+        tapes = dir.file("tapes");
+        std::filesystem::create_directories(tapes);
+        std::filesystem::create_directories(dir.file("config/tavisto"));
+        std::filesystem::create_directories(dir.file("runtime"));
+        std::filesystem::permissions(dir.file("runtime"), std::filesystem::perms::owner_all);
+        ini = dir.file("config/tavisto/Tavisto.ini");
+        // No reader: the test must not start a speech service of its own.
+        test::writeFile(ini, "[Reader]\nReader=0\n");
+    }
+
+    void prepare(QProcess& p, const QStringList& args) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir.file("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir.file("runtime")));
+        env.insert(QStringLiteral("SPEECHD_ADDRESS"), QString::fromStdString("unix_socket:" + dir.file("none")));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(tapes));
+        p.setProgram(QStringLiteral(TAVISTO_PROGRAM));
+        p.setArguments(args);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+
+    std::string labelOf(const std::string& path) const
+    {
+        test::RecordingMessagePort port;
+        TapeOwner owner;
+        Settings settings;
+        NewTapeSettings newTape;
+        Tape tape(port, owner, settings, newTape);
+        tape.autoNameLabel = "";
+        if (!tape.openTapeFile(path, false)) {
+            return "(not opened)";
+        }
+        std::string label = tape.autoNameLabel;
+        tape.closeTapeFile();
+        return label;
+    }
+};
+
+TEST_F(TwoStartsTest, TheSecondStartHandsOverAndTheLabelReachesTheTapeAtSigterm)
+{
+    QProcess first;
+    prepare(first, {"-f", "first.tap"});
+    first.start();
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return test::readFile(ini).find("HWND=") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(tapes + "/first.tap"); }));
+
+    QProcess second;
+    prepare(second, {"-f", "-an", "朝 のニュース", "second.tap"});
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(15000)) << "the second start did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_NE(test::readFile(ini).find("arg=-f -an \"朝 のニュース\" second.tap"), std::string::npos);
+
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(tapes + "/second.tap"); }));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();  // SIGTERM
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+
+    EXPECT_EQ(labelOf(tapes + "/second.tap"), "朝 のニュース");
+    const std::string settings = test::readFile(ini);
+    EXPECT_NE(settings.find("LastTapeFile=" + tapes + "/first.tap"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("LastTapeFileOpened=True"), std::string::npos);
+}
+
+TEST_F(TwoStartsTest, TwoStartsAtOnceEndAsOneInstanceWithBothTapes)
+{
+    QProcess a;
+    QProcess b;
+    prepare(a, {"-f", "a.tap"});
+    prepare(b, {"-f", "b.tap"});
+    a.start();
+    b.start();
+    ASSERT_TRUE(a.waitForStarted() && b.waitForStarted());
+    ASSERT_TRUE(waitFor([&] {
+        return std::filesystem::exists(tapes + "/a.tap") && std::filesystem::exists(tapes + "/b.tap");
+    })) << "a command line was lost";
+    // Whichever came second hands over and ends. QProcess learns of an end
+    // only while waiting on it.
+    ASSERT_TRUE(waitFor([&] { return a.waitForFinished(50) || b.waitForFinished(50); }));
+    QProcess& ended = a.state() == QProcess::NotRunning ? a : b;
+    QProcess& running = &ended == &a ? b : a;
+    EXPECT_EQ(ended.exitCode(), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(15000));
+    EXPECT_EQ(running.exitCode(), 0);
+}
+
+TEST_F(TwoStartsTest, AStaleAddressMakesAFirstInstance)
+{
+    test::writeFile(ini, "[Reader]\nReader=0\n[General]\nHWND=" + dir.file("runtime/tavisto/handover-1") + "\n");
+    QProcess start;
+    prepare(start, {"-f", "alone.tap"});
+    start.start();
+    ASSERT_TRUE(start.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(tapes + "/alone.tap"); }));
+    EXPECT_EQ(start.state(), QProcess::Running);
+    start.terminate();
+    ASSERT_TRUE(start.waitForFinished(15000));
+    EXPECT_EQ(start.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace tavisto
