@@ -203,9 +203,13 @@ TEST_F(FrmMainTest, AHandOverNamingAnOpenTapeTargetsItsWindowWithoutReopening)
     EXPECT_EQ(app->windows[1]->deck.tapeFname(), tape("second.tap"));
     EXPECT_TRUE(app->windows[1]->deck.fileOpened());
 
-    processCommandLine(*app, "", nullptr, dir.path());  // an empty window
+    EXPECT_FALSE(w->mnuDebug->menuAction()->isVisible());
+    processCommandLine(*app, "-d", nullptr, dir.path());  // an empty window, and the debug menus
     EXPECT_EQ(app->windows.size(), 3u);
     EXPECT_FALSE(app->windows[2]->deck.fileOpened());
+    for (frmMain* each : app->windows) {
+        EXPECT_TRUE(each->mnuDebug->menuAction()->isVisible());
+    }
 }
 
 TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -148,9 +150,11 @@ TEST_F(TwoStartsTest, AStaleAddressMakesAFirstInstance)
     ASSERT_TRUE(start.waitForStarted());
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(tapes + "/alone.tap"); }));
     EXPECT_EQ(start.state(), QProcess::Running);
-    start.terminate();
+    ::kill(static_cast<pid_t>(start.processId()), SIGHUP);  // a closed terminal ends it in order too
     ASSERT_TRUE(start.waitForFinished(15000));
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(start.exitCode(), 0);
+    EXPECT_NE(test::readFile(ini).find("LastTapeFile=" + tapes + "/alone.tap"), std::string::npos);
 }
 
 }  // namespace
