@@ -39,14 +39,7 @@ TEST_F(Markers_, DateNamesComeFromTheRecordingTime)
 {
     settings.useAutoNameDate = true;
     recordTape(2);
-    DateParts when;
-    when.year = 2016;
-    when.month = 10;
-    when.day = 31;
-    when.hour = 14;
-    when.minute = 27;
-    when.second = 59;
-    tape.blocks[tape.timeList.first].startDate = makeDate(when);
+    tape.blocks[tape.timeList.first].startDate = makeDate({2016, 10, 31, 14, 27, 59});
     song(0);
     song(kSecond);  // one second later
     EXPECT_EQ(names(), (Names{"無題161031_142759", "無題161031_142800"}));
@@ -181,12 +174,7 @@ TEST_F(Markers_, AdjustmentsStepBySamplesAndStopAtTheNeighbours)
 TEST_F(Markers_, SongListTextHasOneLinePerSong)
 {
     recordTape(3);
-    DateParts when;
-    when.year = 2024;
-    when.month = 5;
-    when.day = 6;
-    when.hour = 7;
-    tape.blocks[tape.timeList.first].startDate = makeDate(when);
+    tape.blocks[tape.timeList.first].startDate = makeDate({2024, 5, 6, 7, 0, 0});
     song(0);
     mark(kSecond / 2);
     song(kSecond + kSecond / 10 * 3);
