@@ -1,13 +1,12 @@
 #include "app/windowTape.h"
 
-#include "base/lib.h"
-
 #include <cmath>
 
 namespace tavisto {
 
-WindowTape::WindowTape(MessagePort& port, const Settings& settings, const NewTapeSettings& newTape)
-    : tape(port, *this, settings, newTape)
+WindowTape::WindowTape(MessagePort& port, const Settings& settings, const NewTapeSettings& newTape, TapeView& view)
+    : tape(port, *this, settings, newTape), markers(tape, *this, view, port, settings),
+      undo(tape, markers, *this, view, port)
 {
 }
 
@@ -52,8 +51,7 @@ void completeWaveFormat(WaveFormat& f)
 
 void WindowTape::setAutoNameLabel(const std::string& label)
 {
-    tape.autoNameLabel = cutToAnsiBytes(label, 64);
-    tape.headerIsModified = true;
+    markers.setAutoNameLabel(label);
 }
 
 bool WindowTape::isOpenInAnotherWindow(const std::string& path)
@@ -70,6 +68,7 @@ void WindowTape::tapeOpened()
 
 void WindowTape::tapeClosed()
 {
+    undo.clearUndo();
     if (onClosed) {
         onClosed();
     }

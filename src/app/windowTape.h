@@ -5,20 +5,26 @@
 
 #include "base/messagePort.h"
 #include "base/settings.h"
+#include "tape/deckState.h"
+#include "tape/markers.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
-#include "tape/tapeOwner.h"
+#include "tape/tapeView.h"
+#include "tape/undo.h"
 
 #include <functional>
 #include <string>
 
 namespace tavisto {
 
-class WindowTape : public TapeOwner {
+class WindowTape : public DeckState {
 public:
-    WindowTape(MessagePort& port, const Settings& settings, const NewTapeSettings& newTape);
+    // view: the window's displays, refreshed by the markers and the undo.
+    WindowTape(MessagePort& port, const Settings& settings, const NewTapeSettings& newTape, TapeView& view);
 
     Tape tape;
+    Markers markers;
+    Undo undo;
 
     // Set by the window: another window has this path open; a tape was
     // opened or created; the tape was closed.
@@ -46,8 +52,8 @@ public:
     const std::string& autoNameLabel() const { return tape.autoNameLabel; }
     void setAutoNameLabel(const std::string& label);
 
-    // What the engine will answer; nothing records or plays yet.
-    bool isRecording() const { return false; }
+    // What the engine will answer; nothing records, plays or monitors yet.
+    bool isRecording() const override { return false; }
     bool isBusy() const { return false; }
 
     bool isOpenInAnotherWindow(const std::string& path) override;

@@ -37,7 +37,7 @@ QString escapeAmpersands(const std::string& text)
 }  // namespace
 
 frmMain::frmMain(TavistoApp& app, QWidget* parent)
-    : QMainWindow(parent), deck(*this, app.settings, app.newTape), app_(app)
+    : QMainWindow(parent), deck(*this, app.settings, app.newTape, *this), app_(app)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmMain"));
@@ -129,6 +129,7 @@ void frmMain::buildMenus()
     connect(mnuDoVoiceMarkComment, &QAction::triggered, this, [this](bool on) { setVoiceMarkCommentAll(app_, on); });
 
     mnuDebug = menuBar()->addMenu(QStringLiteral("デバッグ(&D)"));
+    mnuDebug->addAction(QStringLiteral("prepareForUndo"), this, [this] { deck.undo.prepareForUndo(false); });
     mnuDebug->addAction(QStringLiteral("frmWindowのListUp"), this, [this] {
         const std::vector<frmMain*> windows = app_.windows;
         for (std::size_t i = 0; i < windows.size(); ++i) {

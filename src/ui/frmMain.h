@@ -5,6 +5,7 @@
 #include "app/fileHistory.h"
 #include "app/windowTape.h"
 #include "base/messagePort.h"
+#include "tape/tapeView.h"
 
 #include <QMainWindow>
 
@@ -20,7 +21,7 @@ namespace tavisto {
 
 class TavistoApp;
 
-class frmMain : public QMainWindow, public MessagePort {
+class frmMain : public QMainWindow, public MessagePort, public TapeView {
     Q_OBJECT
 public:
     // Window load: joins the program's windows, becomes the current one and
@@ -68,6 +69,8 @@ public:
 
     int myMsgBox(const std::string& text, int style, const std::string& caption) override;
     int systemMsgBox(const std::string& text, int style, const std::string& caption) override;
+
+    void updateCaption() override { refreshCaption(); }
 
     QMenu* mnuFile;
     QAction* mnuNew;
