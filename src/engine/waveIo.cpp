@@ -1,5 +1,7 @@
 #include "engine/waveIo.h"
 
+#include "engine/softwareVolume.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -21,7 +23,13 @@ AudioError notOpenError()
 }  // namespace
 
 WaveIo::WaveIo(AudioBackend& backend, MessagePort& port, ErrorLog& log, Settings& settings, WaveIoHost& host)
-    : backend_(backend), port_(port), log_(log), settings_(settings), host_(host)
+    : backend_(backend),
+      port_(port),
+      log_(log),
+      settings_(settings),
+      host_(host),
+      recLevel_(settings, recMeter),
+      playLevel_(settings, playMeter)
 {
     setFormat(format_);
 }
@@ -328,7 +336,7 @@ bool WaveIo::startWaveInput()
         showDeviceError("waveInStart", true, err);
         return false;
     }
-    host_.waveInputStarted();
+    recLevel_.waveInStarted();
     return true;
 }
 
@@ -387,7 +395,8 @@ void WaveIo::stopWaveInput()
     }
     heldCount = 0;
     closeStream(inStream_, true);
-    host_.clearLevelDisplay(0);
+    recLevel_.clearDisplay();
+    host_.levelDisplayChanged(recMeter);
 }
 
 // A header still in the device's queue cannot be unprepared: the device may
@@ -460,9 +469,10 @@ bool WaveIo::startWaveOutput()
 bool WaveIo::sendForWaveOutput(WaveHeader& h, std::uint8_t* data, std::uint32_t bytes)
 {
     if (settings_.usePlayVolume) {
-        host_.applyPlayVolume(data, bytes);
+        doVolume(format_, data, static_cast<std::int32_t>(bytes), settings_.playVolume);
     }
-    host_.updateLevelDisplay(1, data, bytes);
+    playLevel_.updateLevelDisplay(format_, data, static_cast<std::int32_t>(bytes));
+    host_.levelDisplayChanged(playMeter);
     h.data = data;
     h.bufferLength = bytes;
     markQueued(outputRow, h.user);
@@ -499,7 +509,8 @@ void WaveIo::stopWaveOutput()
     }
     closeStream(outStream_, false);
     host_.passHeldMonitorBuffer();
-    host_.clearLevelDisplay(1);
+    playLevel_.clearDisplay();
+    host_.levelDisplayChanged(playMeter);
     host_.waveOutputStopped();
 }
 

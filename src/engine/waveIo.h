@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "base/waveFormat.h"
 #include "engine/audioBackend.h"
+#include "engine/levelMeter.h"
 #include "engine/waveIoHost.h"
 
 #include <cstddef>
@@ -74,6 +75,10 @@ public:
     std::string getWaveInDeviceName(int device);
     std::string getWaveOutDeviceName(int device);
 
+    // The recording meter (recMeter) and the playback meter (playMeter):
+    // queued output is measured here, recorded input by the recording path.
+    LevelMeter& levelMeter(int meter) { return meter == recMeter ? recLevel_ : playLevel_; }
+
     // One step of the position unwrapping: raw is the device's 32-bit byte
     // count, mask clears the bytes of a part block.
     static void unwrapPosition(std::uint32_t raw, std::uint32_t mask, std::int32_t& lastRaw, double& position);
@@ -138,6 +143,8 @@ private:
     WaveFormat format_;
     AllocationFailure allocationFails_;
     bool buffersReady_ = false;
+    LevelMeter recLevel_;
+    LevelMeter playLevel_;
     std::unique_ptr<AudioStream> inStream_;
     std::unique_ptr<AudioStream> outStream_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // What the wave layer needs from the window that owns it: the recording,
-// playback and monitoring paths it drains buffers through, the meters and
-// volume it applies on queue, the tape cache it flushes around a buffer change.
+// playback and monitoring paths it drains buffers through, the meter drawing,
+// the tape cache it flushes around a buffer change.
 // Every call comes on the UI thread; the defaults do nothing, for a window
 // without that part.
 
@@ -34,9 +34,6 @@ public:
     // Wave-in failed to open: finish a recording block that is still held.
     virtual void finishRecordBlockIfHeld() {}
 
-    // Wave-in started: the automatic level reduction starts a new alternation.
-    virtual void waveInputStarted() {}
-
     // Wave-out opened / closed: the volume dialog follows this program's stream.
     virtual void waveOutputStarted() {}
     virtual void waveOutputStopped() {}
@@ -44,15 +41,8 @@ public:
     // Wave-out closed while monitoring held back an input buffer: hand it on.
     virtual void passHeldMonitorBuffer() {}
 
-    // The software play volume, applied in place to PCM before metering.
-    virtual void applyPlayVolume(std::uint8_t* data, std::uint32_t bytes) { (void)data, (void)bytes; }
-
-    // Meter 0 (recording) or 1 (playback) measures a buffer / is cleared with its lamps.
-    virtual void updateLevelDisplay(int meter, const std::uint8_t* data, std::uint32_t bytes)
-    {
-        (void)meter, (void)data, (void)bytes;
-    }
-    virtual void clearLevelDisplay(int meter) { (void)meter; }
+    // Meter 0 (recording) or 1 (playback) of the wave layer has a new state to draw.
+    virtual void levelDisplayChanged(int meter) { (void)meter; }
 
     // Stops recording, playback, monitoring and arming before buffers change.
     virtual void stopAllActivities() {}

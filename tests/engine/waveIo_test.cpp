@@ -60,15 +60,9 @@ public:
         wave->outHead = static_cast<std::int16_t>((i + 1) % 3);
     }
     void finishRecordBlockIfHeld() override { calls.push_back("finishRecordBlock"); }
-    void waveInputStarted() override { calls.push_back("inputStarted"); }
     void waveOutputStarted() override { calls.push_back("outputStarted"); }
     void waveOutputStopped() override { calls.push_back("outputStopped"); }
-    void applyPlayVolume(std::uint8_t*, std::uint32_t bytes) override { calls.push_back("volume " + std::to_string(bytes)); }
-    void updateLevelDisplay(int meter, const std::uint8_t*, std::uint32_t bytes) override
-    {
-        calls.push_back("meter" + std::to_string(meter) + " " + std::to_string(bytes));
-    }
-    void clearLevelDisplay(int meter) override { calls.push_back("clearMeter" + std::to_string(meter)); }
+    void levelDisplayChanged(int meter) override { calls.push_back("meter" + std::to_string(meter)); }
     void stopAllActivities() override { calls.push_back("stopAll"); }
     bool isTapeOpen() const override { return tapeOpen; }
     bool isRecordableWindow() const override { return recordable; }
@@ -287,7 +281,8 @@ TEST_F(WaveIoTest, StopDrainsEveryBufferInOrderKeepingThePartialCount)
     EXPECT_EQ(host.inputTaken[2].bytes, 0u);
     EXPECT_EQ(wave.inQueued, 0);
     EXPECT_EQ(wave.bufferDisplay[WaveIo::inputRow][3], WaveIo::BufferMark::free);
-    EXPECT_EQ(host.calls.back(), "clearMeter0");
+    EXPECT_EQ(host.calls.back(), "meter0");
+    EXPECT_FALSE(wave.levelMeter(recMeter).display().shown);
     EXPECT_TRUE(port.shown.empty());
 }
 
@@ -337,7 +332,6 @@ TEST_F(WaveIoTest, PositionsUnwrapAcrossTwoToTheThirtySecond)
 
 TEST_F(WaveIoTest, OutputPlaysBuffersInOrderAndCountsWhatWasHeard)
 {
-    settings.usePlayVolume = true;
     setUp(test::pcmFormat(11025, 8, 1));
     ASSERT_TRUE(wave.startWaveOutput());
     for (int i = 0; i < 3; ++i) {
@@ -345,9 +339,7 @@ TEST_F(WaveIoTest, OutputPlaysBuffersInOrderAndCountsWhatWasHeard)
         ASSERT_TRUE(wave.sendForWaveOutput(*wave.outHeaders[i], wave.playBuffers[i], wave.bufferBytes));
     }
     EXPECT_EQ(wave.outBytesTotal, 3.0 * wave.bufferBytes);
-    const std::string n = std::to_string(wave.bufferBytes);
-    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "volume " + n), 3);
-    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "meter1 " + n), 3);
+    EXPECT_EQ(wave.bufferDisplay[WaveIo::outputRow][2], WaveIo::BufferMark::latest);
 
     sim.advance(1.5 * bufferSeconds());
     collect();
@@ -361,9 +353,30 @@ TEST_F(WaveIoTest, OutputPlaysBuffersInOrderAndCountsWhatWasHeard)
     EXPECT_FALSE(wave.outputOpen);
     EXPECT_EQ(host.calls.back(), "outputStopped");
     const auto& heard = sim.capturedOutput();
-    ASSERT_EQ(heard.size(), 1.5 * wave.bufferBytes);
+    ASSERT_EQ(heard.size(), static_cast<std::size_t>(1.5 * wave.bufferBytes));
     EXPECT_EQ(heard.front(), 'a');
     EXPECT_EQ(heard.back(), 'b');
+}
+
+TEST_F(WaveIoTest, QueuedOutputGetsThePlayVolumeAndIsMeteredAsQueued)
+{
+    settings.usePlayVolume = true;
+    settings.playVolume = -6;
+    setUp(test::pcmFormat(11025, 16, 1));
+    ASSERT_TRUE(wave.startWaveOutput());
+    auto* samples = reinterpret_cast<std::int16_t*>(wave.playBuffers[0]);
+    for (std::uint32_t i = 0; i < wave.bufferBytes / 2; ++i) {
+        samples[i] = static_cast<std::int16_t>(i % 2 ? 10000 : -10000);
+    }
+    ASSERT_TRUE(wave.sendForWaveOutput(*wave.outHeaders[0], wave.playBuffers[0], wave.bufferBytes));
+    EXPECT_EQ(samples[1], 5012);  // 10000 x 10^(-6/20), rounded
+    const MeterDisplay& meter = wave.levelMeter(playMeter).display();
+    EXPECT_TRUE(meter.shown);
+    EXPECT_EQ(meter.bars[0].level, 2 * 5012);  // the meter saw the buffer after the volume
+    EXPECT_EQ(host.calls.back(), "meter1");
+
+    wave.stopWaveOutput();
+    EXPECT_FALSE(wave.levelMeter(playMeter).display().shown);
 }
 
 TEST_F(WaveIoTest, DeviceSelectionFallsBackToDeviceZeroWithOneLogLine)
