@@ -475,5 +475,17 @@ TEST_F(PulseBackendTest, LostServerReturnsTheBuffersAndReportsAnError)
     std::cout << "after the server died: " << err.code << " " << err.description << "\n";
 }
 
+TEST_F(PulseBackendTest, ServerThatStopsAnsweringGivesATimeoutNotAHang)
+{
+    std::vector<std::string> names;
+    AudioError err;
+    ASSERT_TRUE(backend.listDevices(AudioDirection::output, names, err)) << err.description;
+    server.pause();
+    EXPECT_FALSE(backend.open(AudioDirection::output, "", test::pcmFormat(44100, 16, 2), 16384, err));
+    EXPECT_EQ(err.code, 8);  // PA_ERR_TIMEOUT
+    EXPECT_FALSE(backend.listDevices(AudioDirection::input, names, err));
+    server.resume();
+}
+
 }  // namespace
 }  // namespace tavisto

@@ -110,3 +110,21 @@ void PulseServer::kill()
 }
 
 }  // namespace tavisto::test
+
+namespace tavisto::test {
+
+void PulseServer::pause()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGSTOP);
+    }
+}
+
+void PulseServer::resume()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGCONT);
+    }
+}
+
+}  // namespace tavisto::test

@@ -24,6 +24,10 @@ public:
     // Ends the server at once, as a crash would.
     void kill();
 
+    // Stops / resumes the server process: it keeps its connections but answers nothing.
+    void pause();
+    void resume();
+
 private:
     static int run(const std::vector<std::string>& args, const std::string& log);
 

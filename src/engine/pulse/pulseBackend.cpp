@@ -18,6 +18,9 @@ namespace {
 constexpr pa_usec_t donePollUsec = 10000;
 // The longest the server holds recorded audio before handing it over.
 constexpr pa_usec_t maxFragmentUsec = 50000;
+// The longest the UI thread waits for the server to answer: a server that
+// stopped answering gives an error, not a frozen window.
+constexpr pa_usec_t answerTimeoutUsec = 5000000;
 
 AudioError paError(int code)
 {
@@ -45,6 +48,9 @@ public:
             return;
         }
         pa_threaded_mainloop_lock(loop_);
+        if (deadline_) {
+            pa_threaded_mainloop_get_api(loop_)->time_free(deadline_);
+        }
         if (context_) {
             pa_context_set_state_callback(context_, nullptr, nullptr);
             pa_context_disconnect(context_);
@@ -79,6 +85,7 @@ public:
             err = paError(pa_context_errno(context_));
             return false;
         }
+        const pa_usec_t deadline = answerDeadline();
         for (;;) {
             const pa_context_state_t st = pa_context_get_state(context_);
             if (st == PA_CONTEXT_READY) {
@@ -88,7 +95,10 @@ public:
                 err = paError(pa_context_errno(context_));
                 return false;
             }
-            wait();
+            if (!wait(deadline)) {
+                err = paError(PA_ERR_TIMEOUT);
+                return false;
+            }
         }
     }
 
@@ -113,7 +123,24 @@ public:
 
     pa_context* context() const { return context_; }
     pa_threaded_mainloop* loop() const { return loop_; }
-    void wait() { pa_threaded_mainloop_wait(loop_); }
+    static pa_usec_t answerDeadline() { return pa_rtclock_now() + answerTimeoutUsec; }
+
+    // Waits, lock held, for libpulse's thread to signal; false, without
+    // waiting, once the deadline has passed. A timer signals at the deadline
+    // so that a silent server cannot keep the wait going.
+    bool wait(pa_usec_t deadline)
+    {
+        if (pa_rtclock_now() >= deadline) {
+            return false;
+        }
+        if (!deadline_) {
+            deadline_ = pa_context_rttime_new(context_, deadline, &PulseConnection::onDeadline, this);
+        } else {
+            pa_context_rttime_restart(context_, deadline_, deadline);
+        }
+        pa_threaded_mainloop_wait(loop_);
+        return true;
+    }
     void signal() { pa_threaded_mainloop_signal(loop_, 0); }
 
     // Waits, lock held, for an operation; false when the connection died
@@ -124,14 +151,15 @@ public:
             err = lastError();
             return false;
         }
+        const pa_usec_t deadline = answerDeadline();
         while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-            if (!isGood()) {
+            const bool good = isGood();
+            if (!good || !wait(deadline)) {
                 pa_operation_cancel(op);
                 pa_operation_unref(op);
-                err = lastError();
+                err = good ? paError(PA_ERR_TIMEOUT) : lastError();
                 return false;
             }
-            wait();
         }
         const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
         pa_operation_unref(op);
@@ -200,9 +228,14 @@ public:
 
 private:
     static void onContextState(pa_context*, void* u) { static_cast<PulseConnection*>(u)->signal(); }
+    static void onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* u)
+    {
+        static_cast<PulseConnection*>(u)->signal();
+    }
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
+    pa_time_event* deadline_ = nullptr;
 };
 
 namespace {
@@ -261,6 +294,7 @@ public:
             err = c_->lastError();
             return false;
         }
+        const pa_usec_t deadline = PulseConnection::answerDeadline();
         for (;;) {
             const pa_stream_state_t st = pa_stream_get_state(stream_);
             if (st == PA_STREAM_READY) {
@@ -270,7 +304,10 @@ public:
                 err = c_->lastError();
                 return false;
             }
-            c_->wait();
+            if (!c_->wait(deadline)) {
+                err = paError(PA_ERR_TIMEOUT);
+                return false;
+            }
         }
         if (!input) {
             timer_ = pa_context_rttime_new(c_->context(), pa_rtclock_now() + donePollUsec, &PulseStream::onTimer, this);
