@@ -5,6 +5,8 @@
 #include "engine/pulse/pulseBackend.h"
 #include "engine/tapeSampleCodec.h"
 #include "pulseServer.h"
+#include "support/recordingMessagePort.h"
+#include "testWaveHost.h"
 
 #include "waveFormats.h"
 
@@ -485,6 +487,53 @@ TEST_F(PulseBackendTest, ServerThatStopsAnsweringGivesATimeoutNotAHang)
     EXPECT_EQ(err.code, 8);  // PA_ERR_TIMEOUT
     EXPECT_FALSE(backend.listDevices(AudioDirection::input, names, err));
     server.resume();
+}
+
+TEST_F(PulseBackendTest, WaveLayerRecordsAndPlaysThroughTheServer)
+{
+    test::TempDir dir;
+    test::RecordingMessagePort port;
+    ErrorLog log(dir.file("errorLog.txt"));
+    Settings settings;
+    settings.waveBufferSizeInTime = 0.2;
+    test::TestWaveHost host;
+    WaveIo wave(backend, port, log, settings, host);
+    host.wave = &wave;
+    wave.setFormat(test::pcmFormat(44100, 16, 2));
+    wave.setupBufferParams();
+    ASSERT_TRUE(wave.allocWaveBuffers());
+    ASSERT_TRUE(wave.startWaveInput());
+    ASSERT_TRUE(wave.startWaveOutput());
+    for (int i = 0; i < 3; ++i) {
+        auto* samples = reinterpret_cast<std::int16_t*>(wave.playBuffers[i]);
+        for (std::uint32_t k = 0; k < wave.bufferBytes / 2; ++k) {
+            samples[k] = static_cast<std::int16_t>(8000 * std::sin(k * 0.05));
+        }
+        ASSERT_TRUE(wave.sendForWaveOutput(*wave.outHeaders[i], wave.playBuffers[i], wave.bufferBytes));
+    }
+    // The engine tick, every 2 ms, until all three have been heard and the
+    // input has gone round its ring once.
+    ASSERT_TRUE(waitUntil([&] {
+        host.collect();
+        return host.outputTaken.size() == 3 && host.inputTaken.size() >= 8;
+    }));
+    EXPECT_EQ(host.outputTaken, (std::vector<int>{0, 1, 2}));
+    for (std::size_t k = 0; k < host.inputTaken.size(); ++k) {
+        EXPECT_EQ(host.inputTaken[k].index, static_cast<int>(k % 7));
+        EXPECT_EQ(host.inputTaken[k].bytes, wave.bufferBytes);
+    }
+    double position = 0;
+    ASSERT_TRUE(wave.getOutputPosition(position));
+    EXPECT_EQ(position, wave.outBytesTotal);  // all of it heard, nothing more
+    ASSERT_TRUE(wave.getInputPosition(position));
+    EXPECT_GE(position, wave.inBytesTotal);  // recorded, partly into a buffer not yet back
+    EXPECT_LT(position, wave.inBytesTotal + 7.0 * wave.bufferBytes);
+
+    wave.stopWaveOutput();
+    wave.stopWaveInput();
+    EXPECT_FALSE(wave.inputOpen);
+    EXPECT_EQ(wave.inQueued, 0);
+    EXPECT_TRUE(port.shown.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/recordingMessagePort.h"
 #include "support/tempDir.h"
 
+#include "testWaveHost.h"
 #include "waveFormats.h"
 
 #include <gtest/gtest.h>
@@ -15,65 +16,6 @@
 
 namespace tavisto {
 namespace {
-
-// Stands in for the recording and playback paths, in their order: take the
-// buffer off the queue, requeue it while the device is open, advance the head.
-class TestHost : public WaveIoHost {
-public:
-    WaveIo* wave = nullptr;
-    struct Taken {
-        int index;
-        std::uint32_t bytes;
-        bool deviceOpen;
-    };
-    std::vector<Taken> inputTaken;
-    std::vector<int> outputTaken;
-    std::vector<std::string> calls;
-    bool requeue = true;
-    bool tapeOpen = false;
-    bool recordable = false;
-    WaveInputUse use;
-    std::function<void()> duringInput;
-
-    void processInputBuffer() override
-    {
-        const int i = wave->inHead;
-        wave->unprepareWaveInHeader(i);
-        --wave->inQueued;
-        const std::uint32_t n = wave->recordedBytes(i);
-        wave->inBytesTotal += n;
-        inputTaken.push_back({i, n, wave->inputOpen});
-        if (duringInput) {
-            duringInput();
-        }
-        if (requeue) {
-            wave->sendForWaveInput(i);
-        }
-        wave->inHead = static_cast<std::int16_t>((i + 1) % wave->numInBuffers);
-    }
-    void processOutputBuffer() override
-    {
-        const int i = wave->outHead;
-        wave->unprepareWaveOutHeader(i);
-        --wave->outQueued;
-        outputTaken.push_back(i);
-        wave->outHead = static_cast<std::int16_t>((i + 1) % 3);
-    }
-    void finishRecordBlockIfHeld() override { calls.push_back("finishRecordBlock"); }
-    void waveOutputStarted() override { calls.push_back("outputStarted"); }
-    void waveOutputStopped() override { calls.push_back("outputStopped"); }
-    void levelDisplayChanged(int meter) override { calls.push_back("meter" + std::to_string(meter)); }
-    void stopAllActivities() override { calls.push_back("stopAll"); }
-    bool isTapeOpen() const override { return tapeOpen; }
-    bool isRecordableWindow() const override { return recordable; }
-    void flushAndFreeCache() override { calls.push_back("flushCache"); }
-    bool allocCache() override
-    {
-        calls.push_back("allocCache");
-        return true;
-    }
-    WaveInputUse waveInputUse() const override { return use; }
-};
 
 class WaveIoTest : public ::testing::Test {
 protected:
@@ -90,28 +32,7 @@ protected:
         ASSERT_TRUE(wave.allocWaveBuffers());
     }
 
-    // What the engine tick does: take every completed buffer, oldest first.
-    void collect()
-    {
-        for (bool any = true; any;) {
-            any = false;
-            if (wave.inQueued > 0 && wave.inHeaders[wave.inHead]->isDone()) {
-                wave.inputBusy = true;
-                host.processInputBuffer();
-                wave.inputBusy = false;
-                if (wave.stopInputRequested) {
-                    wave.stopInputRequested = false;
-                    wave.stopWaveInput();
-                } else {
-                    any = true;
-                }
-            }
-            if (wave.outQueued > 0 && wave.outHeaders[wave.outHead]->isDone()) {
-                host.processOutputBuffer();
-                any = true;
-            }
-        }
-    }
+    void collect() { host.collect(); }
 
     double bufferSeconds() const { return double(wave.bufferBytes) / wave.format().nAvgBytesPerSec; }
 
@@ -132,7 +53,7 @@ protected:
     test::RecordingMessagePort port;
     ErrorLog log;
     Settings settings;
-    TestHost host;
+    test::TestWaveHost host;
     WaveIo wave;
 };
 
