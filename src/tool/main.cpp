@@ -1,11 +1,29 @@
+// tavisto-tool: tapes without a window. Each command group lives in its own
+// file; a new command is one more line in the table.
+#include "tool/tapeCommands.h"
+#include "tool/toolCommand.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
+using tavisto::tool::ToolCommand;
+
+const ToolCommand commands[] = {
+    {"info", "info TAPE", tavisto::tool::tapeInfoCommand},
+    {"check", "check TAPE", tavisto::tool::tapeCheckCommand},
+    {"new", "new TAPE [--max-blocks M --max-markers K]", tavisto::tool::tapeNewCommand},
+};
+
 int usage(std::FILE* out)
 {
-    std::fputs("usage: tavisto-tool COMMAND [ARGS...]\n", out);
+    std::fputs("usage: tavisto-tool COMMAND [ARGS...]\ncommands:\n", out);
+    for (const ToolCommand& c : commands) {
+        std::fprintf(out, "  %s\n", c.synopsis);
+    }
     return out == stdout ? 0 : 2;
 }
 
@@ -13,8 +31,17 @@ int usage(std::FILE* out)
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    if (argc < 2) {
+        return usage(stderr);
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         return usage(stdout);
     }
+    for (const ToolCommand& c : commands) {
+        if (std::strcmp(argv[1], c.name) == 0) {
+            return c.run(std::vector<std::string>(argv + 2, argv + argc));
+        }
+    }
+    std::fprintf(stderr, "tavisto-tool: unknown command \"%s\"\n", argv[1]);
     return usage(stderr);
 }

@@ -1,0 +1,146 @@
+#pragma once
+// One window's tape: the header tables in memory, the file with its cache,
+// the block lists with the append run, and the tape-order read cursors. The
+// deck of a window owns one; a tape without a file open holds an empty tape
+// of the NewTape limits.
+//
+// The file operations live in tape.cpp, the block table and append run in
+// tapeBlocks.cpp, the cursors in tapeCursors.cpp.
+
+#include "base/messagePort.h"
+#include "base/settings.h"
+#include "tape/fileAccess.h"
+#include "tape/newTapeSettings.h"
+#include "tape/tapeOwner.h"
+#include "tape/tapeRecords.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+
+class ByteSource;
+
+// Append runs: 0 live recording; transfers of the editing commands 1 to 4.
+enum AppendMode : std::int16_t {
+    APPEND_RECORDING = 0,
+    APPEND_IMPORT = 1,
+    APPEND_TRANSFER = 2,
+    APPEND_FADE = 3,
+    APPEND_BLANK = 4,
+};
+
+class Tape : public TapeHeader {
+public:
+    Tape(MessagePort& port, TapeOwner& owner, const Settings& settings, const NewTapeSettings& newTape);
+    ~Tape();
+    Tape(const Tape&) = delete;
+    Tape& operator=(const Tape&) = delete;
+
+    // --- the file (tape.cpp)
+    std::string tapeFname;
+    bool fileOpened = false;
+    bool tapeFileReadOnly = false;
+    bool headerIsModified = false;
+    std::int16_t nextAutoNameNumber = 1;
+    bool isNtfs = true;  // false on FAT volumes, where the file may not pass 4 GiB
+
+    // Creates the file (asking before replacing one) and opens it.
+    bool newTapeFile(const std::string& path);
+    // Opens a tape, or creates a missing one (asking unless createWithoutAsking).
+    bool openTapeFile(const std::string& path, bool createWithoutAsking);
+    // Stops the deck, writes the cache and the header back, closes.
+    void closeTapeFile();
+    // Reads the header from fd, which stands at the start of the file. A
+    // refused header leaves the tables to be emptied (initTapeInMemory).
+    bool readTapeHeader(int fd);
+    bool readTapeHeader(ByteSource& in);
+    bool writeTapeHeader(const std::string& path);
+    void initTapeInMemory();
+    void computeDataOffset();
+    void resizeMarkerTable();
+    bool openTapeSession(const std::string& path);
+    bool openTapeHandle(const std::string& path);
+    static std::string getFileSystemName(const std::string& path);
+
+    // Engine tick entry: counts ticks while the header is modified and writes it
+    // back every headerWriteBackTicks ticks.
+    void headerWriteBackTick();
+    int headerWriteBackTicks = 50;
+    // Writes the cache and then the header, both made durable; clears
+    // headerIsModified. False when anything failed (reported).
+    bool writeBackHeader();
+    // Before an automatic power-off: everything to disk, handle reopened.
+    bool prepareForPowerOff();
+
+    // --- blocks and the append run (tapeBlocks.cpp)
+    std::int16_t recordingBlock = -1;
+    double availableBytesInFreeList = 0;
+    std::int16_t appendMode = APPEND_RECORDING;
+    double appendStartDate = 0;
+    double appendedBytes = 0;
+    bool diskSpaceLow = false;
+    // The window's wave buffer size: room a block keeps back from
+    // availableBytesInFreeList. Changing it recounts the sum, so a block
+    // leaving freeList later takes out what it put in.
+    std::int32_t bufferBytes() const { return bufferBytes_; }
+    void setBufferBytes(std::int32_t n);
+
+    double getSpareBytes(int b) const { return blocks[b].size - blocks[b].used; }
+    double getAvailableBytes(int b) const;
+    std::int16_t getFreeBlockEntry();
+    void addToFreeList(int b);
+    void removeFromFreeList(int b);
+    void recalcAvailableBytesInFreeList();
+    std::int16_t splitBlock(int a, double k);
+    bool splitTape(double pos, std::int16_t& block1, std::int16_t& block2);
+    void deleteBlock(int b);
+    bool beginAppend(std::int32_t minBytes, std::int16_t mode);
+    bool appendBytes(const void* buffer, std::int32_t n);
+    void finishRecordBlock();
+    std::int16_t getNextWritingBlock(std::int32_t n);
+    std::int16_t getNextWritingBlockSub(std::int32_t n);
+    std::int16_t startWritingInBlock(int b);
+    bool canAppend(int b, std::int32_t n, bool& limited);
+    double getGrowableBytes(bool& limited);
+    double getTapeLength() const;
+    TapeLocation tapePosToBlock(double pos) const;
+    double recordingDateAt(double pos) const;
+    double roundToNBlockAlign(double pos) const;
+    std::int16_t getNumUsedBlocks() const;
+
+    // --- the cache and cursors (tapeCursors.cpp)
+    FileAccess cache;
+    std::int32_t getBytesPerSector();
+    bool allocCash();
+    void freeCash() { cache.freeCash(); }
+    bool flushAllCash() { return cache.flushAllCash(); }
+    bool readFromFileWithOwnCash(double pos, void* buffer, std::int32_t n);
+    bool writeToFileWithOwnCash(double pos, const void* buffer, std::int32_t n);
+    bool readCached(double pos, void* buffer, std::int32_t n);
+    std::int32_t readFromFile(TapeLocation& cursor, void* buffer, std::int32_t n);
+    bool moveCursorForward(TapeLocation& cursor, double n);
+    bool moveCursorBackward(TapeLocation& cursor, double n);
+    double getDiskFreeBytes();
+
+    MessagePort& port() { return port_; }
+
+private:
+    void recoverAfterCrash(double fileLength);
+    double audioEndInFile() const;
+
+    MessagePort& port_;
+    TapeOwner& owner_;
+    const Settings& settings_;
+    const NewTapeSettings& newTape_;
+    int headerTicks_ = 0;
+    std::int32_t bufferBytes_ = 0;
+    // The header bytes the file holds, as last read or written, so a write-back
+    // touches only the pages that changed; empty when not known.
+    std::vector<std::uint8_t> headerOnDisk_;
+    std::string headerOnDiskPath_;
+    std::vector<std::uint8_t> headerScratch_;
+};
+
+}  // namespace tavisto

@@ -1,0 +1,32 @@
+#include "tool/consolePort.h"
+
+#include <cstdio>
+
+namespace tavisto::tool {
+
+namespace {
+
+int show(const std::string& text, int style)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    switch (style & 7) {
+    case vbYesNo:
+    case vbYesNoCancel: return vbNo;
+    case vbOKCancel: return vbCancel;
+    default: return vbOK;
+    }
+}
+
+}  // namespace
+
+int ConsolePort::myMsgBox(const std::string& text, int style, const std::string& /*caption*/)
+{
+    return show(text, style);
+}
+
+int ConsolePort::systemMsgBox(const std::string& text, int style, const std::string& /*caption*/)
+{
+    return show(text, style);
+}
+
+}  // namespace tavisto::tool

@@ -1,0 +1,139 @@
+#include "support/recordingMessagePort.h"
+#include "support/tempDir.h"
+#include "tape/fileAccess.h"
+#include "tapeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace tavisto {
+namespace {
+
+constexpr int BLOCK = 131072;
+
+struct CacheFixture : ::testing::Test {
+    test::TempDir dir;
+    test::RecordingMessagePort port;
+    FileAccess cache{port};
+    std::string path = dir.file("c.tap");
+    std::vector<unsigned char> original = test::pattern(6 * BLOCK, 1);
+
+    void SetUp() override
+    {
+        test::writeFile(path, std::string(original.begin(), original.end()));
+        ASSERT_TRUE(cache.openHandle(path, false));
+        ASSERT_TRUE(cache.allocCash(512));
+        cache.audioEnd = [] { return 1e18; };
+    }
+    std::string fileBytes(std::size_t at, std::size_t n) const { return test::readFile(path).substr(at, n); }
+    std::string originalBytes(std::size_t at, std::size_t n) const
+    {
+        return std::string(original.begin() + long(at), original.begin() + long(at + n));
+    }
+};
+
+TEST(CacheBlockSize, IsRoundedUpToWholeSectors)
+{
+    test::RecordingMessagePort port;
+    FileAccess cache(port);
+    const std::pair<int, int> cases[] = {{512, 131072}, {2048, 131072}, {4096, 131072}, {3000, 132000}};
+    for (const auto& [sector, expected] : cases) {
+        ASSERT_TRUE(cache.allocCash(sector));
+        EXPECT_EQ(cache.cacheBlockSize(), expected) << sector;
+    }
+    EXPECT_FALSE(cache.allocCash(0));
+}
+
+TEST_F(CacheFixture, AWriteAcrossABlockBoundaryReadsBothBlocksAndReachesTheFileOnlyWhenFlushed)
+{
+    const char bytes[] = "0123456789";
+    ASSERT_TRUE(cache.writeToFileWithOwnCash(131070, bytes, 10));
+    EXPECT_EQ(cache.writeSlotBlock(0), 0);
+    EXPECT_EQ(cache.writeSlotBlock(1), 1);
+    char back[10];
+    ASSERT_TRUE(cache.readFromFileWithOwnCash(131070, back, 10));  // pending writes are seen
+    EXPECT_EQ(std::string(back, 10), "0123456789");
+    EXPECT_EQ(fileBytes(131070, 10), originalBytes(131070, 10));
+    ASSERT_TRUE(cache.flushAllCash());
+    EXPECT_EQ(fileBytes(131070, 10), "0123456789");
+    // The rest of both blocks was read before the partial write, so survives it.
+    EXPECT_EQ(fileBytes(0, 131070), originalBytes(0, 131070));
+    EXPECT_EQ(fileBytes(131080, BLOCK - 8), originalBytes(131080, BLOCK - 8));
+}
+
+TEST_F(CacheFixture, AReadSlotNeverOutlivesAWriteToItsBlock)
+{
+    std::vector<unsigned char> seen(BLOCK);
+    ASSERT_TRUE(cache.readFromFileWithOwnCash(2.0 * BLOCK, seen.data(), BLOCK));
+    EXPECT_EQ(cache.readSlotBlock(0), 2);
+    const std::vector<unsigned char> fresh = test::pattern(BLOCK, 9);
+    ASSERT_TRUE(cache.writeToFileWithOwnCash(2.0 * BLOCK, fresh.data(), BLOCK));  // a whole block
+    ASSERT_TRUE(cache.writeToFileWithOwnCash(4.0 * BLOCK, fresh.data(), 100));   // evicts block 2
+    EXPECT_EQ(cache.writeSlotBlock(0), 4);
+    ASSERT_TRUE(cache.readFromFileWithOwnCash(2.0 * BLOCK, seen.data(), BLOCK));
+    EXPECT_TRUE(seen == fresh);
+}
+
+TEST_F(CacheFixture, ReadingPastTheAudioLeavesTheBufferAndNeverShowsAnotherBlock)
+{
+    cache.audioEnd = [] { return 1000.0; };
+    std::vector<unsigned char> buffer(512, 0xAB);
+    ASSERT_TRUE(cache.readFromFileRaw(5000, buffer.data(), 512));
+    EXPECT_EQ(buffer, std::vector<unsigned char>(512, 0xAB));
+
+    std::vector<unsigned char> first(100);
+    ASSERT_TRUE(cache.readFromFileWithOwnCash(0, first.data(), 100));      // block 0 into read slot 0
+    ASSERT_TRUE(cache.readFromFileWithOwnCash(2.0 * BLOCK, first.data(), 100));  // same slot, past the audio
+    EXPECT_EQ(first, std::vector<unsigned char>(100, 0));
+}
+
+TEST_F(CacheFixture, BytesWrittenBehindTheCacheReplaceItsCopies)
+{
+    const char old[] = "old!";
+    ASSERT_TRUE(cache.writeToFileWithOwnCash(5000, old, 4));  // block 0 now dirty in the cache
+    std::vector<unsigned char> header(200, 'H');
+    cache.refreshCachedBytes(0, header.data(), header.size());
+    ASSERT_TRUE(cache.flushAllCash());
+    EXPECT_EQ(fileBytes(0, 200), std::string(200, 'H'));
+    EXPECT_EQ(fileBytes(5000, 4), "old!");
+}
+
+TEST(FileAccessFailures, AreReportedWithTheSystemErrorAndReturnFalse)
+{
+    test::TempDir dir;
+    test::RecordingMessagePort port;
+    FileAccess cache(port);
+    const std::string path = dir.file("ro.tap");
+    test::writeFile(path, std::string(BLOCK, 'x'));
+    ASSERT_TRUE(cache.openHandle(path, true));
+    ASSERT_TRUE(cache.allocCash(512));
+    std::vector<unsigned char> block(BLOCK);
+    EXPECT_FALSE(cache.writeToFileRaw(0, block.data(), BLOCK));
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_EQ(port.shown[0].text.rfind("WriteFile failed err=9 ", 0), 0u) << port.shown[0].text;
+    EXPECT_FALSE(cache.seekFile(-1));
+    EXPECT_EQ(port.shown.back().text.rfind("seek to -1 failed. GetLastError=", 0), 0u);
+
+    EXPECT_FALSE(cache.openHandle(dir.file("missing/x.tap"), false));
+    EXPECT_EQ(port.shown.back().text.rfind("CreateFileに失敗。GetLastError() = 2 ", 0), 0u) << port.shown.back().text;
+}
+
+TEST(SectorSize, ComesFromTheFileSystemAndNeedsAFullPath)
+{
+    test::TempDir dir;
+    test::RecordingMessagePort port;
+    test::writeFile(dir.file("s.tap"), "x");
+    const std::int32_t s = getBytesPerSector(dir.file("s.tap"), port);
+    EXPECT_GE(s, 512);
+    EXPECT_EQ(s & (s - 1), 0);
+    EXPECT_EQ(getBytesPerSector("\\\\server\\share\\t.tap", port), 512);
+    EXPECT_TRUE(port.shown.empty());
+    EXPECT_EQ(getBytesPerSector("relative.tap", port), 0);
+    EXPECT_EQ(port.shown.back().text, "テープファイル名はドライブ名を含むフルパスで指定してください。");
+    EXPECT_GT(getDiskFreeBytes(dir.file("s.tap"), port), 0);
+}
+
+}  // namespace
+}  // namespace tavisto
