@@ -63,6 +63,14 @@ void WaveIo::setFormat(const WaveFormat& format)
     positionMask = static_cast<std::uint32_t>(-static_cast<std::int32_t>(std::max<std::int16_t>(format.nBlockAlign, 1)));
 }
 
+void WaveIo::setTape(Tape* tape)
+{
+    tape_ = tape;
+    if (tape_) {
+        tape_->setBufferBytes(static_cast<std::int32_t>(bufferBytes));
+    }
+}
+
 void WaveIo::setupBufferParams()
 {
     if (settings_.numWaveOutBuffers < 3) {
@@ -84,6 +92,9 @@ void WaveIo::setupBufferParams()
     maxHeldBuffers = static_cast<std::int16_t>(timeMachineBuffers + 1);
     numInBuffers = static_cast<std::int16_t>(timeMachineBuffers + 2 * settings_.numWaveOutBuffers + 1);
 
+    if (tape_) {
+        tape_->setBufferBytes(static_cast<std::int32_t>(bufferBytes));
+    }
     tickInterval = settings_.waveBufferSizeInTime <= 0.2 ? 1 : 200;
     host_.setTickInterval(tickInterval);
 }
@@ -179,8 +190,11 @@ void WaveIo::freeWaveBuffers()
 void WaveIo::beforeBufferParamsChange()
 {
     host_.stopAllActivities();
-    if (host_.isTapeOpen()) {
-        host_.flushAndFreeCache();
+    // Freeing a cache whose write failed (reported by the cache) would drop
+    // recorded audio: it stays as it is, for a later flush, and is not made again.
+    cacheKept_ = tapeOpen() && !tape_->flushAllCash();
+    if (tapeOpen() && !cacheKept_) {
+        tape_->freeCash();
     }
     freeWaveBuffers();
 }
@@ -189,8 +203,11 @@ void WaveIo::afterBufferParamsChange()
 {
     setupBufferParams();
     const bool buffers = allocWaveBuffers();
-    if (host_.isTapeOpen()) {
-        host_.allocCache();
+    if (tapeOpen()) {
+        if (!cacheKept_) {
+            tape_->allocCash();
+        }
+        cacheKept_ = false;
         if (buffers && settings_.timeMachineOn && host_.isRecordableWindow()) {
             startWaveInput();
         }

@@ -11,6 +11,7 @@
 #include "engine/audioBackend.h"
 #include "engine/levelMeter.h"
 #include "engine/waveIoHost.h"
+#include "tape/tape.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,11 @@ public:
     // The tape's format; also sets positionMask. Buffers are not touched.
     void setFormat(const WaveFormat& format);
     const WaveFormat& format() const { return format_; }
+
+    // The window's open tape, or nullptr: its cache is written out and freed
+    // before the buffers change and made again after, and it learns the
+    // buffer size.
+    void setTape(Tape* tape);
 
     void setAllocationFailure(AllocationFailure f) { allocationFails_ = std::move(f); }
 
@@ -141,6 +147,10 @@ private:
     Settings& settings_;
     WaveIoHost& host_;
     WaveFormat format_;
+    bool tapeOpen() const { return tape_ && tape_->fileOpened; }
+
+    Tape* tape_ = nullptr;
+    bool cacheKept_ = false;
     AllocationFailure allocationFails_;
     bool buffersReady_ = false;
     LevelMeter recLevel_;

@@ -1,7 +1,7 @@
 #pragma once
 // What the wave layer needs from the window that owns it: the recording,
 // playback and monitoring paths it drains buffers through, the meter drawing,
-// the tape cache it flushes around a buffer change.
+// and what the window is doing.
 // Every call comes on the UI thread; the defaults do nothing, for a window
 // without that part.
 
@@ -47,13 +47,7 @@ public:
     // Stops recording, playback, monitoring and arming before buffers change.
     virtual void stopAllActivities() {}
 
-    virtual bool isTapeOpen() const { return false; }
     virtual bool isRecordableWindow() const { return false; }
-
-    // The tape's file cache: written out and freed before the wave buffers
-    // change, allocated again after (false when that fails, already reported).
-    virtual void flushAndFreeCache() {}
-    virtual bool allocCache() { return true; }
 
     // The engine tick's interval follows the wave buffer time.
     virtual void setTickInterval(int milliseconds) { (void)milliseconds; }

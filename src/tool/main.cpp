@@ -1,5 +1,6 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
+#include "tool/devicesCommand.h"
 #include "tool/tapeCommands.h"
 #include "tool/toolCommand.h"
 
@@ -16,6 +17,7 @@ const ToolCommand commands[] = {
     {"info", "info TAPE", tavisto::tool::tapeInfoCommand},
     {"check", "check TAPE", tavisto::tool::tapeCheckCommand},
     {"new", "new TAPE [--max-blocks M --max-markers K]", tavisto::tool::tapeNewCommand},
+    {"devices", "devices", tavisto::tool::devicesCommand},
 };
 
 int usage(std::FILE* out)

@@ -24,7 +24,6 @@ public:
     std::vector<int> outputTaken;
     std::vector<std::string> calls;
     bool requeue = true;
-    bool tapeOpen = false;
     bool recordable = false;
     WaveInputUse use;
     std::function<void()> duringInput;
@@ -81,14 +80,7 @@ public:
     void waveOutputStopped() override { calls.push_back("outputStopped"); }
     void levelDisplayChanged(int meter) override { calls.push_back("meter" + std::to_string(meter)); }
     void stopAllActivities() override { calls.push_back("stopAll"); }
-    bool isTapeOpen() const override { return tapeOpen; }
     bool isRecordableWindow() const override { return recordable; }
-    void flushAndFreeCache() override { calls.push_back("flushCache"); }
-    bool allocCache() override
-    {
-        calls.push_back("allocCache");
-        return true;
-    }
     WaveInputUse waveInputUse() const override { return use; }
 };
 

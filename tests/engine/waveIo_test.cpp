@@ -6,6 +6,7 @@
 #include "support/recordingMessagePort.h"
 #include "support/tempDir.h"
 
+#include "tape/tapeFixture.h"
 #include "testWaveHost.h"
 #include "waveFormats.h"
 
@@ -376,26 +377,39 @@ TEST_F(WaveIoTest, LostServerEndsRecordingWithAnErrorNotAWait)
     EXPECT_EQ(port.shown.size(), shown);  // reset and close of a dead stream add nothing
 }
 
-TEST_F(WaveIoTest, BufferChangeIsBracketedAndRestartsTheTimeMachine)
+TEST_F(WaveIoTest, BufferChangeWritesTheTapeCacheOutAndRestartsTheTimeMachine)
 {
+    test::TapeFixture f;
+    ASSERT_TRUE(f.tape->newTapeFile(f.path()));
+    wave.setTape(f.tape.get());
     setUp(test::pcmFormat(44100, 16, 2));
-    host.tapeOpen = true;
+    EXPECT_EQ(f.tape->bufferBytes(), 65536);
     host.recordable = true;
     settings.timeMachineOn = true;
     ASSERT_TRUE(wave.startWaveInput());
+    // Recorded audio that so far lives only in the cache.
+    const auto audio = test::pattern(3000, 7);
+    ASSERT_TRUE(f.tape->beginAppend(static_cast<std::int32_t>(wave.bufferBytes), APPEND_RECORDING));
+    ASSERT_TRUE(f.tape->appendBytes(audio.data(), 3000));
     host.calls.clear();
 
     wave.beforeBufferParamsChange();
+    EXPECT_EQ(host.calls.front(), "stopAll");
     EXPECT_FALSE(wave.inputOpen);  // stopped before its buffers went
     EXPECT_EQ(wave.inBuffers[0], nullptr);
+    EXPECT_FALSE(f.tape->cache.hasCash());
+    EXPECT_NE(test::readFile(f.path()).find(std::string(audio.begin(), audio.end())), std::string::npos);
+
     settings.waveBufferSizeInTime = 1.5;
     wave.afterBufferParamsChange();
     EXPECT_EQ(wave.bufferBytes, 262144u);
+    EXPECT_EQ(f.tape->bufferBytes(), 262144);
+    EXPECT_TRUE(f.tape->cache.hasCash());
     EXPECT_TRUE(wave.inputOpen);
     EXPECT_EQ(wave.inQueued, wave.numInBuffers);
-    EXPECT_EQ(host.calls.front(), "stopAll");
-    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "flushCache"), host.calls.end());
-    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "allocCache"), host.calls.end());
+    EXPECT_TRUE(port.shown.empty());
+    f.tape->finishRecordBlock();
+    wave.setTape(nullptr);
 }
 
 struct InputUseCase {
