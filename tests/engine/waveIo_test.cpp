@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -234,6 +235,25 @@ TEST_F(WaveIoTest, StopRequestedWhileABufferIsProcessedWaitsForItThenStops)
     }
     EXPECT_EQ(host.inputTaken[1].bytes, wave.bufferBytes);
     EXPECT_EQ(host.inputTaken[2].bytes, wave.bufferBytes);
+}
+
+TEST_F(WaveIoTest, AnHourOnTheVirtualClockRecordsEveryByteOnce)
+{
+    // As tavisto-tool runs it: one engine tick of the tick interval at a time,
+    // no sleeping. 22050 Hz at 0.2 s ticks gives 4410 frames a tick exactly,
+    // so every byte of the hour must be accounted for.
+    sim.setInputSource(makeSilenceSource());
+    setUp(test::pcmFormat(22050, 16, 2));
+    ASSERT_TRUE(wave.startWaveInput());
+    for (int tick = 0; tick < 18000; ++tick) {
+        sim.engineTick(0.2);
+        collect();
+    }
+    double position = 0;
+    ASSERT_TRUE(wave.getInputPosition(position));
+    EXPECT_EQ(position, 3600.0 * 88200);
+    EXPECT_EQ(wave.inBytesTotal, std::floor(position / wave.bufferBytes) * wave.bufferBytes);
+    EXPECT_EQ(host.inputTaken.size(), static_cast<std::size_t>(position / wave.bufferBytes));
 }
 
 TEST_F(WaveIoTest, PositionsUnwrapAcrossTwoToTheThirtySecond)
