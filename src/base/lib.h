@@ -60,6 +60,10 @@ std::string systemErrorText(int errorNumber);
 // Creates the folder and its parents; true when it exists afterwards.
 bool makeFolders(const std::string& folder);
 
+// A path that is not absolute taken from the current directory, as a user
+// typing a name in a shell means it.
+std::string absolutePath(const std::string& path);
+
 // The folder part of a path ("" for a bare name).
 std::string folderOf(const std::string& path);
 

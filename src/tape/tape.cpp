@@ -439,7 +439,9 @@ bool Tape::writeBackHeader()
     // Audio first, then the header that counts it.
     bool ok = cache.flushAllCash() && cache.syncData();
     ok = writeTapeHeader(tapeFname) && ok;
-    headerIsModified = false;
+    // A failed write keeps the header marked, so the next write-back or the
+    // close tries again instead of dropping the markers since the last one.
+    headerIsModified = !ok;
     headerTicks_ = 0;
     return ok;
 }

@@ -1,6 +1,7 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
 #include "tool/toolCommand.h"
 
@@ -17,6 +18,10 @@ const ToolCommand commands[] = {
     {"info", "info TAPE", tavisto::tool::tapeInfoCommand},
     {"check", "check TAPE", tavisto::tool::tapeCheckCommand},
     {"new", "new TAPE [--max-blocks M --max-markers K]", tavisto::tool::tapeNewCommand},
+    {"songs", "songs TAPE", tavisto::tool::songsCommand},
+    {"marker", "marker add TAPE --song|--mark POS [--name TEXT] | remove TAPE INDEX | move TAPE INDEX POS",
+     tavisto::tool::markerCommand},
+    {"label", "label TAPE TEXT", tavisto::tool::labelCommand},
     {"devices", "devices", tavisto::tool::devicesCommand},
 };
 

@@ -22,15 +22,6 @@ namespace tavisto::tool {
 
 namespace {
 
-std::string absolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/') {
-        return path;
-    }
-    char cwd[4096];
-    return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
-}
-
 std::string jsonNumber(double v)
 {
     if (!std::isfinite(v)) {

@@ -210,6 +210,21 @@ TEST(TapeFile, AReadOnlyTapeIsNeverWritten)
     EXPECT_TRUE(test::readFile(f.path()) == bytes);
 }
 
+TEST(TapeFile, AFailedWriteBackKeepsTheHeaderMarkedForTheNextTry)
+{
+    TapeFixture f;
+    ASSERT_TRUE(f.tape->newTapeFile(f.path()));
+    const std::string path = f.path();
+    f.tape->autoNameLabel = "ラベル";
+    f.tape->headerIsModified = true;
+    f.tape->tapeFname = f.dir.file("gone/t.tap");  // the folder vanished
+    EXPECT_FALSE(f.tape->writeBackHeader());
+    EXPECT_TRUE(f.tape->headerIsModified);
+    f.tape->tapeFname = path;  // it is back: the close writes what the failure left
+    f.tape->closeTapeFile();
+    EXPECT_EQ(test::readFile(path).substr(34, 6), toAnsi("ラベル"));
+}
+
 TEST(TapeFile, TheHeaderIsWrittenBackEveryFiftyTicksWhileModified)
 {
     TapeFixture f;

@@ -1,0 +1,90 @@
+#include "tape/markerCommands.h"
+
+#include <vector>
+
+namespace tavisto {
+
+MarkerCommands::MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, TapeView& view, MessagePort& port)
+    : markers_(markers), undo_(undo), deck_(deck), view_(view), port_(port)
+{
+}
+
+int MarkerCommands::mnuAddMarkAtRecPos()
+{
+    if (markers_.isTapeEmpty()) {
+        return -1;
+    }
+    undo_.prepareForUndo(false);
+    return markers_.addMarkAtRecPos(MARKER_MARK);
+}
+
+int MarkerCommands::mnuAddSongDelimiterAtRecPos()
+{
+    if (markers_.isTapeEmpty()) {
+        return -1;
+    }
+    undo_.prepareForUndo(false);
+    return markers_.addMarkAtRecPos(MARKER_SONG);
+}
+
+int MarkerCommands::mnuAddMarkAtPlayPos()
+{
+    if (markers_.isTapeEmpty()) {
+        return -1;
+    }
+    undo_.prepareForUndo(false);
+    return markers_.insertMarker(MARKER_MARK, currentPlayPosition(deck_, markers_.tape()), true, false, false);
+}
+
+int MarkerCommands::mnuAddSongDelimiterAtPlayPos()
+{
+    if (markers_.isTapeEmpty()) {
+        return -1;
+    }
+    undo_.prepareForUndo(false);
+    return markers_.insertMarker(MARKER_SONG, currentPlayPosition(deck_, markers_.tape()), true, true, false);
+}
+
+bool MarkerCommands::mnuDeleteSelectedMark()
+{
+    Tape& tape = markers_.tape();
+    if (tape.tapeFileReadOnly) {
+        port_.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly, "");
+        return false;
+    }
+    undo_.prepareForUndo(false);
+    std::vector<int> marks;
+    for (const int row : view_.selectedRows()) {
+        const int i = row - 1;
+        if (i >= 0 && i < tape.numMarkers && tape.markers[i].kind == MARKER_MARK) {
+            marks.push_back(i);
+        }
+    }
+    // From the highest index down, so the indexes still to go stay valid.
+    for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+        markers_.removeMarker(*it);
+        markers_.refreshAfterChange();
+    }
+    return true;
+}
+
+void MarkerCommands::mnuAdjustSelectedMarkerBackward()
+{
+    adjust(-1);
+}
+
+void MarkerCommands::mnuAdjustSelectedMarkerForward()
+{
+    adjust(+1);
+}
+
+void MarkerCommands::adjust(int direction)
+{
+    if (markers_.tape().numMarkers == 0) {
+        return;
+    }
+    undo_.prepareForUndo(true);
+    markers_.adjustCurrentMarker(direction);
+}
+
+}  // namespace tavisto
