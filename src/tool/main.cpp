@@ -1,5 +1,6 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
+#include "tool/devicesCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
 #include "tool/toolCommand.h"
@@ -21,6 +22,7 @@ const ToolCommand commands[] = {
     {"marker", "marker add TAPE --song|--mark POS [--name TEXT] | remove TAPE INDEX | move TAPE INDEX POS",
      tavisto::tool::markerCommand},
     {"label", "label TAPE TEXT", tavisto::tool::labelCommand},
+    {"devices", "devices", tavisto::tool::devicesCommand},
 };
 
 int usage(std::FILE* out)

@@ -1,0 +1,667 @@
+#include "engine/pulse/pulseBackend.h"
+
+#include "engine/tapeSampleCodec.h"
+#include "engine/waveBufferQueue.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace tavisto {
+
+namespace {
+
+// How often libpulse's thread looks whether queued output has been heard.
+constexpr pa_usec_t donePollUsec = 10000;
+// The longest the server holds recorded audio before handing it over.
+constexpr pa_usec_t maxFragmentUsec = 50000;
+// The longest the UI thread waits for the server to answer: a server that
+// stopped answering gives an error, not a frozen window.
+constexpr pa_usec_t answerTimeoutUsec = 5000000;
+
+AudioError paError(int code)
+{
+    return {code, pa_strerror(code)};
+}
+
+struct DeviceInfo {
+    std::string name;
+    std::string description;
+};
+
+}  // namespace
+
+// One context on one threaded main loop, shared by the backend and its
+// streams so that a stream never outlives the loop it runs on.
+class PulseConnection {
+public:
+    PulseConnection() = default;
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    ~PulseConnection()
+    {
+        if (!loop_) {
+            return;
+        }
+        pa_threaded_mainloop_lock(loop_);
+        if (deadline_) {
+            pa_threaded_mainloop_get_api(loop_)->time_free(deadline_);
+        }
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+    }
+
+    bool connect(AudioError& err)
+    {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_) {
+            err = paError(PA_ERR_INTERNAL);
+            return false;
+        }
+        if (pa_threaded_mainloop_start(loop_) < 0) {
+            pa_threaded_mainloop_free(loop_);
+            loop_ = nullptr;
+            err = paError(PA_ERR_INTERNAL);
+            return false;
+        }
+        Lock lock(*this);
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Tavisto");
+        if (!context_) {
+            err = paError(PA_ERR_INTERNAL);
+            return false;
+        }
+        pa_context_set_state_callback(context_, &PulseConnection::onContextState, this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            err = paError(pa_context_errno(context_));
+            return false;
+        }
+        const pa_usec_t deadline = answerDeadline();
+        for (;;) {
+            const pa_context_state_t st = pa_context_get_state(context_);
+            if (st == PA_CONTEXT_READY) {
+                return true;
+            }
+            if (!PA_CONTEXT_IS_GOOD(st)) {
+                err = paError(pa_context_errno(context_));
+                return false;
+            }
+            if (!wait(deadline)) {
+                err = paError(PA_ERR_TIMEOUT);
+                return false;
+            }
+        }
+    }
+
+    // Held by the UI thread around every call into libpulse.
+    class Lock {
+    public:
+        explicit Lock(PulseConnection& c) : loop_(c.loop_) { pa_threaded_mainloop_lock(loop_); }
+        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+
+    bool isGood() const { return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY; }
+    AudioError lastError() const
+    {
+        const int code = context_ ? pa_context_errno(context_) : PA_ERR_CONNECTIONTERMINATED;
+        return paError(code ? code : PA_ERR_CONNECTIONTERMINATED);
+    }
+
+    pa_context* context() const { return context_; }
+    pa_threaded_mainloop* loop() const { return loop_; }
+    static pa_usec_t answerDeadline() { return pa_rtclock_now() + answerTimeoutUsec; }
+
+    // Waits, lock held, for libpulse's thread to signal; false, without
+    // waiting, once the deadline has passed. A timer signals at the deadline
+    // so that a silent server cannot keep the wait going.
+    bool wait(pa_usec_t deadline)
+    {
+        if (pa_rtclock_now() >= deadline) {
+            return false;
+        }
+        if (!deadline_) {
+            deadline_ = pa_context_rttime_new(context_, deadline, &PulseConnection::onDeadline, this);
+        } else {
+            pa_context_rttime_restart(context_, deadline_, deadline);
+        }
+        pa_threaded_mainloop_wait(loop_);
+        return true;
+    }
+    void signal() { pa_threaded_mainloop_signal(loop_, 0); }
+
+    // Waits, lock held, for an operation; false when the connection died
+    // first (the operation is cancelled: its callback will not come).
+    bool finish(pa_operation* op, AudioError& err)
+    {
+        if (!op) {
+            err = lastError();
+            return false;
+        }
+        const pa_usec_t deadline = answerDeadline();
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+            const bool good = isGood();
+            if (!good || !wait(deadline)) {
+                pa_operation_cancel(op);
+                pa_operation_unref(op);
+                err = good ? paError(PA_ERR_TIMEOUT) : lastError();
+                return false;
+            }
+        }
+        const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+        pa_operation_unref(op);
+        if (!done) {
+            err = lastError();
+        }
+        return done;
+    }
+
+    // Sources or sinks with their names and descriptions, lock held.
+    bool devices(AudioDirection dir, std::vector<DeviceInfo>& out, AudioError& err)
+    {
+        out.clear();
+        struct Ctx {
+            PulseConnection* self;
+            std::vector<DeviceInfo>* out;
+        } ctx{this, &out};
+        pa_operation* op = nullptr;
+        if (dir == AudioDirection::input) {
+            op = pa_context_get_source_info_list(
+                context_,
+                [](pa_context*, const pa_source_info* i, int eol, void* u) {
+                    auto* c = static_cast<Ctx*>(u);
+                    if (eol == 0 && i) {
+                        c->out->push_back({i->name ? i->name : "", i->description ? i->description : ""});
+                    }
+                    c->self->signal();
+                },
+                &ctx);
+        } else {
+            op = pa_context_get_sink_info_list(
+                context_,
+                [](pa_context*, const pa_sink_info* i, int eol, void* u) {
+                    auto* c = static_cast<Ctx*>(u);
+                    if (eol == 0 && i) {
+                        c->out->push_back({i->name ? i->name : "", i->description ? i->description : ""});
+                    }
+                    c->self->signal();
+                },
+                &ctx);
+        }
+        return finish(op, err);
+    }
+
+    // The server's default source or sink name, lock held; "" when unknown.
+    std::string defaultDeviceName(AudioDirection dir)
+    {
+        struct Ctx {
+            PulseConnection* self;
+            AudioDirection dir;
+            std::string name;
+        } ctx{this, dir, {}};
+        pa_operation* op = pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info* i, void* u) {
+                auto* c = static_cast<Ctx*>(u);
+                const char* n = i ? (c->dir == AudioDirection::input ? i->default_source_name : i->default_sink_name)
+                                  : nullptr;
+                c->name = n ? n : "";
+                c->self->signal();
+            },
+            &ctx);
+        AudioError ignored;
+        return finish(op, ignored) ? ctx.name : std::string();
+    }
+
+private:
+    static void onContextState(pa_context*, void* u) { static_cast<PulseConnection*>(u)->signal(); }
+    static void onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* u)
+    {
+        static_cast<PulseConnection*>(u)->signal();
+    }
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_time_event* deadline_ = nullptr;
+};
+
+namespace {
+
+class PulseStream : public AudioStream {
+public:
+    PulseStream(std::shared_ptr<PulseConnection> c, AudioDirection dir, const WaveFormat& format)
+        : c_(std::move(c)), dir_(dir), format_(format)
+    {
+    }
+
+    ~PulseStream() override
+    {
+        AudioError ignored;
+        close(ignored);
+    }
+
+    // Lock held by the caller.
+    bool connect(const std::string& device, std::uint32_t bufferBytes, AudioError& err)
+    {
+        const bool input = dir_ == AudioDirection::input;
+        if (!codec_.open(format_, input ? ImaAdpcmCodec::Mode::encode : ImaAdpcmCodec::Mode::decode, err)) {
+            return false;
+        }
+        spec_.format = PA_SAMPLE_S16LE;
+        spec_.channels = static_cast<std::uint8_t>(format_.nChannels);
+        spec_.rate = static_cast<std::uint32_t>(format_.nSamplesPerSec);
+        stream_ = pa_stream_new(c_->context(), input ? "Tavisto recording" : "Tavisto playback", &spec_, nullptr);
+        if (!stream_) {
+            err = c_->lastError();
+            return false;
+        }
+        pa_stream_set_state_callback(stream_, &PulseStream::onState, this);
+        // The server holds about one wave buffer of sound (its PCM length), so
+        // positions and meters stay close to what is heard.
+        const double seconds = std::max(0.01, static_cast<double>(bufferBytes) / std::max(format_.nAvgBytesPerSec, 1));
+        const auto bufferUsec = static_cast<pa_usec_t>(seconds * 1e6);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec, &spec_));
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(std::min(bufferUsec, maxFragmentUsec), &spec_));
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+                                                          (input ? PA_STREAM_START_CORKED : 0));
+        const char* dev = device.empty() ? nullptr : device.c_str();
+        int rc = 0;
+        if (input) {
+            pa_stream_set_read_callback(stream_, &PulseStream::onRead, this);
+            rc = pa_stream_connect_record(stream_, dev, &attr, flags);
+        } else {
+            pa_stream_set_write_callback(stream_, &PulseStream::onWrite, this);
+            rc = pa_stream_connect_playback(stream_, dev, &attr, flags, nullptr, nullptr);
+        }
+        if (rc < 0) {
+            err = c_->lastError();
+            return false;
+        }
+        const pa_usec_t deadline = PulseConnection::answerDeadline();
+        for (;;) {
+            const pa_stream_state_t st = pa_stream_get_state(stream_);
+            if (st == PA_STREAM_READY) {
+                break;
+            }
+            if (!PA_STREAM_IS_GOOD(st)) {
+                err = c_->lastError();
+                return false;
+            }
+            if (!c_->wait(deadline)) {
+                err = paError(PA_ERR_TIMEOUT);
+                return false;
+            }
+        }
+        if (!input) {
+            timer_ = pa_context_rttime_new(c_->context(), pa_rtclock_now() + donePollUsec, &PulseStream::onTimer, this);
+        }
+        return true;
+    }
+
+    bool addBuffer(WaveHeader& h, AudioError& err) override
+    {
+        PulseConnection::Lock lock(*c_);
+        if (failed(err)) {
+            return false;
+        }
+        if (dir_ == AudioDirection::input) {
+            queue_.add(h);
+            return true;
+        }
+        std::vector<std::int16_t> pcm;
+        codec_.decode(h.data, h.bufferLength, pcm);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(pcm.data());
+        unwritten_.insert(unwritten_.end(), bytes, bytes + pcm.size() * sizeof(std::int16_t));
+        framesQueued_ += pcm.size() / spec_.channels;
+        queue_.add(h, framesQueued_);
+        writeSome();
+        return true;
+    }
+
+    bool start(AudioError& err) override
+    {
+        PulseConnection::Lock lock(*c_);
+        if (failed(err)) {
+            return false;
+        }
+        return c_->finish(pa_stream_cork(stream_, 0, &PulseStream::onSuccess, this), err);
+    }
+
+    bool reset(AudioError& err) override
+    {
+        PulseConnection::Lock lock(*c_);
+        returnAll();
+        if (lost_ || !stream_) {
+            return true;  // the buffers are back; the failure was reported when it happened
+        }
+        pa_operation* op = dir_ == AudioDirection::input ? pa_stream_cork(stream_, 1, &PulseStream::onSuccess, this)
+                                                         : pa_stream_flush(stream_, &PulseStream::onSuccess, this);
+        const bool ok = c_->finish(op, err);
+        if (dir_ == AudioDirection::output) {
+            // The flushed sound will never be heard; nothing more is owed.
+            framesQueued_ = framesWritten_ = std::max(framesPlayed_, playedFramesNow());
+        }
+        return ok || lost_;
+    }
+
+    bool getPosition(std::uint32_t& bytes, AudioError& err) override
+    {
+        PulseConnection::Lock lock(*c_);
+        if (failed(err)) {
+            return false;
+        }
+        if (dir_ == AudioDirection::input) {
+            bytes = static_cast<std::uint32_t>(delivered_);
+        } else {
+            framesPlayed_ = std::max(framesPlayed_, playedFramesNow());
+            bytes = static_cast<std::uint32_t>(tapeBytesOfFrames(framesPlayed_));
+        }
+        return true;
+    }
+
+    bool close(AudioError& /*err*/) override
+    {
+        PulseConnection::Lock lock(*c_);
+        returnAll();
+        if (timer_) {
+            pa_threaded_mainloop_get_api(c_->loop())->time_free(timer_);
+            timer_ = nullptr;
+        }
+        if (timingUpdate_) {
+            pa_operation_cancel(timingUpdate_);
+            pa_operation_unref(timingUpdate_);
+            timingUpdate_ = nullptr;
+        }
+        if (stream_) {
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
+        }
+        return true;
+    }
+
+private:
+    bool failed(AudioError& err)
+    {
+        if (lost_ || !stream_) {
+            err = lostError_.code ? lostError_ : paError(PA_ERR_BADSTATE);
+            return true;
+        }
+        return false;
+    }
+
+    void returnAll()
+    {
+        queue_.returnAll();
+        unwritten_.clear();
+        unwrittenAt_ = 0;
+    }
+
+    std::uint64_t tapeBytesOfFrames(std::uint64_t frames) const
+    {
+        if (format_.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
+            // Only whole blocks have been heard as blocks.
+            return frames / static_cast<std::uint64_t>(format_.wSamplesPerBlock) *
+                   static_cast<std::uint64_t>(format_.nBlockAlign);
+        }
+        return frames * static_cast<std::uint64_t>(format_.nBlockAlign);
+    }
+
+    // Frames the listener has heard: what the server has taken from the
+    // stream, less what was still on its way through the sink, plus the time
+    // since that was measured. (libpulse's own
+    // interpolation smooths so slowly that it runs a few percent behind for
+    // the first seconds.)
+    std::uint64_t playedFramesNow()
+    {
+        const pa_timing_info* ti = stream_ && !lost_ ? pa_stream_get_timing_info(stream_) : nullptr;
+        if (!ti) {
+            return framesPlayed_;
+        }
+        const double taken = static_cast<double>(ti->read_index) / static_cast<double>(pa_frame_size(&spec_));
+        double frames = taken - static_cast<double>(ti->sink_usec) * spec_.rate / 1e6 +
+                        static_cast<double>(pa_timeval_age(&ti->timestamp)) * spec_.rate / 1e6;
+        if (!ti->playing) {
+            // Run dry: the sink finishes what it took and no more.
+            frames = std::min(frames, taken);
+        }
+        frames = std::floor(std::max(0.0, frames));
+        return std::max(framesPlayed_, std::min(static_cast<std::uint64_t>(frames), framesWritten_));
+    }
+
+    // Lock held (libpulse's thread or the UI thread).
+    void writeSome()
+    {
+        if (!stream_ || lost_) {
+            return;
+        }
+        std::size_t want = pa_stream_writable_size(stream_);
+        if (want == static_cast<std::size_t>(-1)) {
+            return;
+        }
+        const std::size_t frameBytes = pa_frame_size(&spec_);
+        std::size_t n = std::min(want, unwritten_.size() - unwrittenAt_) / frameBytes * frameBytes;
+        if (n > 0) {
+            if (pa_stream_write(stream_, unwritten_.data() + unwrittenAt_, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                return;  // the stream is failing; its state callback returns the buffers
+            }
+            unwrittenAt_ += n;
+            framesWritten_ += n / frameBytes;
+            if (unwrittenAt_ == unwritten_.size()) {
+                unwritten_.clear();
+                unwrittenAt_ = 0;
+            } else if (unwrittenAt_ > (1u << 20)) {
+                unwritten_.erase(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(unwrittenAt_));
+                unwrittenAt_ = 0;
+            }
+            triggered_ = false;
+        }
+        if (unwritten_.empty() && !triggered_ && framesWritten_ > 0) {
+            // Nothing more is coming for now: play what the server holds even
+            // if it is less than its start threshold (the end of a song).
+            pa_operation* op = pa_stream_trigger(stream_, nullptr, nullptr);
+            if (op) {
+                pa_operation_unref(op);
+            }
+            triggered_ = true;
+        }
+    }
+
+    void completeHeard()
+    {
+        framesPlayed_ = std::max(framesPlayed_, playedFramesNow());
+        while (!queue_.empty() && queue_.frontEnd() <= framesPlayed_) {
+            queue_.popDone();
+        }
+    }
+
+    static void onState(pa_stream* s, void* u)
+    {
+        auto* self = static_cast<PulseStream*>(u);
+        const pa_stream_state_t st = pa_stream_get_state(s);
+        if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) {
+            self->lostError_ = self->c_->lastError();
+            self->lost_ = true;
+            // Every queued buffer comes back so the engine is never left waiting.
+            self->returnAll();
+        }
+        self->c_->signal();
+    }
+
+    static void onSuccess(pa_stream*, int, void* u) { static_cast<PulseStream*>(u)->c_->signal(); }
+
+    static void onWrite(pa_stream*, std::size_t, void* u) { static_cast<PulseStream*>(u)->writeSome(); }
+
+    static void onRead(pa_stream* s, std::size_t, void* u)
+    {
+        auto* self = static_cast<PulseStream*>(u);
+        const void* data = nullptr;
+        std::size_t n = 0;
+        while (pa_stream_readable_size(s) > 0) {
+            if (pa_stream_peek(s, &data, &n) < 0 || n == 0) {
+                return;
+            }
+            self->pcm_.assign(n / sizeof(std::int16_t), 0);
+            if (data) {
+                std::memcpy(self->pcm_.data(), data, self->pcm_.size() * sizeof(std::int16_t));
+            }  // else a hole in the stream: silence
+            pa_stream_drop(s);
+            self->tape_.clear();
+            self->codec_.encode(self->pcm_.data(), self->pcm_.size() / self->spec_.channels, self->tape_);
+            // Sound that finds no queued buffer is lost, as on any device whose
+            // owner stopped giving it buffers; it is not counted in the position.
+            self->delivered_ += self->queue_.fill(self->tape_.data(), self->tape_.size());
+        }
+    }
+
+    static void onTimer(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* u)
+    {
+        auto* self = static_cast<PulseStream*>(u);
+        self->completeHeard();
+        // Fresh timing every poll keeps the extrapolation short.
+        if (self->timingUpdate_ && pa_operation_get_state(self->timingUpdate_) != PA_OPERATION_RUNNING) {
+            pa_operation_unref(self->timingUpdate_);
+            self->timingUpdate_ = nullptr;
+        }
+        if (!self->timingUpdate_ && !self->lost_) {
+            self->timingUpdate_ = pa_stream_update_timing_info(self->stream_, nullptr, nullptr);
+        }
+        (void)api;
+        pa_context_rttime_restart(self->c_->context(), e, pa_rtclock_now() + donePollUsec);
+    }
+
+    std::shared_ptr<PulseConnection> c_;
+    AudioDirection dir_;
+    WaveFormat format_;
+    pa_sample_spec spec_{};
+    pa_stream* stream_ = nullptr;
+    pa_time_event* timer_ = nullptr;
+    pa_operation* timingUpdate_ = nullptr;
+    TapeSampleCodec codec_;
+    WaveBufferQueue queue_;  // output: each buffer marked with its last frame
+    std::uint64_t delivered_ = 0;       // input: tape bytes put into buffers
+    std::vector<std::int16_t> pcm_;     // input: scratch
+    std::vector<std::uint8_t> tape_;    // input: scratch
+    std::vector<std::uint8_t> unwritten_;  // output: PCM not yet given to the server
+    std::size_t unwrittenAt_ = 0;
+    std::uint64_t framesQueued_ = 0;
+    std::uint64_t framesWritten_ = 0;
+    std::uint64_t framesPlayed_ = 0;
+    bool triggered_ = false;
+    bool lost_ = false;
+    AudioError lostError_;
+};
+
+}  // namespace
+
+PulseBackend::PulseBackend() = default;
+PulseBackend::~PulseBackend() = default;
+
+std::shared_ptr<PulseConnection> PulseBackend::connection(AudioError& err)
+{
+    if (connection_) {
+        PulseConnection::Lock lock(*connection_);
+        if (connection_->isGood()) {
+            return connection_;
+        }
+    }
+    // Streams of a dead connection keep it alive until they close.
+    connection_.reset();
+    auto c = std::make_shared<PulseConnection>();
+    if (!c->connect(err)) {
+        return nullptr;
+    }
+    connection_ = c;
+    return connection_;
+}
+
+bool PulseBackend::listDevices(AudioDirection dir, std::vector<std::string>& names, AudioError& err)
+{
+    names.clear();
+    auto c = connection(err);
+    if (!c) {
+        return false;
+    }
+    PulseConnection::Lock lock(*c);
+    std::vector<DeviceInfo> devices;
+    if (!c->devices(dir, devices, err)) {
+        return false;
+    }
+    for (const auto& d : devices) {
+        names.push_back(d.description);
+    }
+    return true;
+}
+
+std::string PulseBackend::preferredDevice(AudioDirection dir)
+{
+    AudioError err;
+    auto c = connection(err);
+    if (!c) {
+        return {};
+    }
+    PulseConnection::Lock lock(*c);
+    const std::string name = c->defaultDeviceName(dir);
+    std::vector<DeviceInfo> devices;
+    if (name.empty() || !c->devices(dir, devices, err)) {
+        return {};
+    }
+    for (const auto& d : devices) {
+        if (d.name == name) {
+            return d.description;
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<AudioStream> PulseBackend::open(AudioDirection dir, const std::string& deviceName,
+                                                const WaveFormat& format, std::uint32_t bufferBytes,
+                                                AudioError& err)
+{
+    auto c = connection(err);
+    if (!c) {
+        return nullptr;
+    }
+    auto stream = std::make_unique<PulseStream>(c, dir, format);
+    PulseConnection::Lock lock(*c);
+    std::string device;
+    if (!deviceName.empty()) {
+        std::vector<DeviceInfo> devices;
+        if (!c->devices(dir, devices, err)) {
+            return nullptr;
+        }
+        const auto it = std::find_if(devices.begin(), devices.end(),
+                                     [&](const DeviceInfo& d) { return d.description == deviceName; });
+        if (it == devices.end()) {
+            err = paError(PA_ERR_NOENTITY);
+            return nullptr;
+        }
+        device = it->name;
+    }
+    if (!stream->connect(device, bufferBytes, err)) {
+        return nullptr;  // the stream's destructor takes the lock itself
+    }
+    return stream;
+}
+
+}  // namespace tavisto

@@ -1,0 +1,35 @@
+#pragma once
+// The sound server through libpulse's threaded main loop. libpulse's thread
+// moves bytes between the server and the queued buffers and sets their done
+// flags; everything else runs on the caller's (UI) thread under the loop's lock.
+// Device names are the server's source and sink descriptions.
+
+#include "engine/audioBackend.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+
+class PulseConnection;
+
+class PulseBackend : public AudioBackend {
+public:
+    PulseBackend();
+    ~PulseBackend() override;
+
+    bool listDevices(AudioDirection dir, std::vector<std::string>& names, AudioError& err) override;
+    std::string preferredDevice(AudioDirection dir) override;
+    std::unique_ptr<AudioStream> open(AudioDirection dir, const std::string& deviceName, const WaveFormat& format,
+                                      std::uint32_t bufferBytes, AudioError& err) override;
+
+private:
+    // The live connection, made on first use and made again after the server
+    // went away; nullptr with err set when the server cannot be reached.
+    std::shared_ptr<PulseConnection> connection(AudioError& err);
+
+    std::shared_ptr<PulseConnection> connection_;
+};
+
+}  // namespace tavisto

@@ -1,0 +1,162 @@
+#pragma once
+// One window's pair of wave devices and their buffers: buffer sizes from the
+// settings and the tape's format, allocation, opening, queuing, draining and
+// closing, and device positions unwrapped past 2^32. Everything runs on the UI
+// thread; completion is seen by polling the headers' done flags.
+
+#include "base/errorLog.h"
+#include "base/messagePort.h"
+#include "base/settings.h"
+#include "base/waveFormat.h"
+#include "engine/audioBackend.h"
+#include "engine/levelMeter.h"
+#include "engine/waveIoHost.h"
+#include "tape/tape.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+
+class WaveIo {
+public:
+    enum : int { waveMapper = -1, inputRow = 0, outputRow = 1 };
+    enum : std::uint32_t { writeWavBufferBytes = 524288 };
+
+    // How a square of the buffer display looks: not queued, queued, or the
+    // most recently queued buffer of its row.
+    enum class BufferMark : std::uint8_t { free, queued, latest };
+
+    // Says, by allocation label ("waveOutHeader2"), whether an allocation
+    // fails as if memory had run out; for tests of the failure paths.
+    using AllocationFailure = std::function<bool(const std::string& label)>;
+
+    WaveIo(AudioBackend& backend, MessagePort& port, ErrorLog& log, Settings& settings, WaveIoHost& host);
+    ~WaveIo();
+    WaveIo(const WaveIo&) = delete;
+    WaveIo& operator=(const WaveIo&) = delete;
+
+    // The tape's format; also sets positionMask. Buffers are not touched.
+    void setFormat(const WaveFormat& format);
+    const WaveFormat& format() const { return format_; }
+
+    // The window's open tape, or nullptr: its cache is written out and freed
+    // before the buffers change and made again after, and it learns the
+    // buffer size.
+    void setTape(Tape* tape);
+
+    void setAllocationFailure(AllocationFailure f) { allocationFails_ = std::move(f); }
+
+    void setupBufferParams();
+    bool allocWaveBuffers();
+    void freeWaveBuffers();
+    void* allocAndLock(const std::string& label, bool zeroFill, std::size_t bytes);
+    void unlockAndFree(void* address);
+
+    // The 512 KiB transfer buffer of editing and export, kept for the window's life.
+    bool allocWriteWavBuffer();
+
+    void beforeBufferParamsChange();
+    void afterBufferParamsChange();
+
+    bool startWaveInput();
+    void stopWaveInput();
+    bool startWaveOutput();
+    void stopWaveOutput();
+    bool sendForWaveInput(int index);
+    bool sendForWaveOutput(WaveHeader& h, std::uint8_t* data, std::uint32_t bytes);
+    void unprepareWaveInHeader(int index);
+    void unprepareWaveOutHeader(int index);
+    std::uint32_t recordedBytes(int index) const;
+    bool getInputPosition(double& position);
+    bool getOutputPosition(double& position);
+    void stopWaveInputIfNecessary();
+
+    int findWaveInDevice(const std::string& name, bool mapperAllowed);
+    int findWaveOutDevice(const std::string& name, bool mapperAllowed);
+    std::string getWaveInDeviceName(int device);
+    std::string getWaveOutDeviceName(int device);
+
+    // The recording meter (recMeter) and the playback meter (playMeter):
+    // queued output is measured here, recorded input by the recording path.
+    LevelMeter& levelMeter(int meter) { return meter == recMeter ? recLevel_ : playLevel_; }
+
+    // One step of the position unwrapping: raw is the device's 32-bit byte
+    // count, mask clears the bytes of a part block.
+    static void unwrapPosition(std::uint32_t raw, std::uint32_t mask, std::int32_t& lastRaw, double& position);
+
+    // Buffer sizes and counts.
+    std::uint32_t bufferBytes = 0;
+    std::int16_t numInBuffers = 0;
+    std::int16_t timeMachineBuffers = 0;
+    std::int16_t maxHeldBuffers = 0;
+    int tickInterval = 200;  // milliseconds
+
+    // Buffers and headers by index; 0 where not allocated.
+    std::vector<std::uint8_t*> inBuffers;
+    std::vector<WaveHeader*> inHeaders;
+    std::vector<WaveHeader*> outHeaders;
+    std::vector<std::uint8_t*> playBuffers;
+    std::uint8_t* writeWavBuffer = nullptr;
+
+    // Device state.
+    bool inputOpen = false;
+    bool outputOpen = false;
+    std::int16_t inQueued = 0;
+    std::int16_t outQueued = 0;
+    std::int16_t inHead = 0;
+    std::int16_t outHead = 0;
+    double inBytesTotal = 0;
+    double outBytesTotal = 0;
+    double monitorBytesTotal = 0;
+    double inPosition = 0;
+    double outPosition = 0;
+    std::int32_t lastInRaw = 0;
+    std::int32_t lastOutRaw = 0;
+    std::uint32_t positionMask = ~std::uint32_t{3};
+    bool inputBusy = false;
+    bool stopInputRequested = false;
+    std::int16_t heldFirst = 0;
+    std::int16_t heldCount = 0;
+
+    // What the buffer display draws: one mark per buffer index and row, and
+    // the index of the most recently queued buffer of each row (-1 none).
+    std::vector<BufferMark> bufferDisplay[2];
+    std::int16_t bufferDisplayMark[2] = {-1, -1};
+
+private:
+    int findDevice(AudioDirection dir, const std::string& name, bool mapperAllowed);
+    std::string deviceName(AudioDirection dir, int device, bool logFailure);
+    std::string openName(AudioDirection dir, const std::string& setting);
+    bool getPosition(AudioStream* stream, bool input, double& position, std::int32_t& lastRaw);
+    void showDeviceError(const char* call, bool input, const AudioError& err);
+    void markQueued(int row, int index);
+    void markFree(int row, int index);
+    void prepare(WaveHeader& h);
+    void unprepare(WaveHeader* h, bool input, int index);
+    void releaseDevicesQuietly();
+    void closeStream(std::unique_ptr<AudioStream>& stream, bool input);
+
+    AudioBackend& backend_;
+    MessagePort& port_;
+    ErrorLog& log_;
+    Settings& settings_;
+    WaveIoHost& host_;
+    WaveFormat format_;
+    bool tapeOpen() const { return tape_ && tape_->fileOpened; }
+
+    Tape* tape_ = nullptr;
+    bool cacheKept_ = false;
+    AllocationFailure allocationFails_;
+    bool buffersReady_ = false;
+    LevelMeter recLevel_;
+    LevelMeter playLevel_;
+    std::unique_ptr<AudioStream> inStream_;
+    std::unique_ptr<AudioStream> outStream_;
+};
+
+}  // namespace tavisto

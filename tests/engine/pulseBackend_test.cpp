@@ -1,0 +1,540 @@
+// PulseBackend against a real, private PulseAudio server: what is played into
+// the null sink comes back from its monitor, buffers complete in order, reset
+// returns them all, positions run at the byte rate, a dead server is an error.
+
+#include "engine/pulse/pulseBackend.h"
+#include "engine/tapeSampleCodec.h"
+#include "pulseServer.h"
+#include "support/recordingMessagePort.h"
+#include "testWaveHost.h"
+
+#include "waveFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+namespace tavisto {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The power of two nearest `seconds` of the format, as the wave layer sizes buffers.
+std::uint32_t bufferBytesFor(const WaveFormat& f, double seconds)
+{
+    return std::uint32_t{1} << static_cast<int>(std::nearbyint(std::log2(f.nAvgBytesPerSec * seconds)));
+}
+
+// Polls every 2 ms; the limit only keeps a broken backend from hanging the run.
+bool waitUntil(const std::function<bool()>& done, double limitSeconds = 10)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (!done()) {
+        if (Clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Buffers with their headers, and the stream they are queued on, which is
+// declared last so that it closes before the memory goes.
+struct Buffers {
+    std::vector<std::vector<std::uint8_t>> memory;
+    std::vector<std::unique_ptr<WaveHeader>> headers;
+    std::unique_ptr<AudioStream> stream;
+
+    Buffers(std::size_t count, std::uint32_t bytes)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            memory.emplace_back(bytes);
+            headers.push_back(std::make_unique<WaveHeader>());
+            headers.back()->user = static_cast<std::int32_t>(i);
+            headers.back()->data = memory.back().data();
+            headers.back()->bufferLength = bytes;
+        }
+    }
+    bool allDone() const
+    {
+        return std::all_of(headers.begin(), headers.end(), [](const auto& h) { return h->isDone(); });
+    }
+    // True when no buffer is done while one queued before it is not.
+    bool doneInOrder() const
+    {
+        bool gap = false;
+        for (const auto& h : headers) {
+            if (!h->isDone()) {
+                gap = true;
+            } else if (gap) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Keeps an input stream recording: takes completed buffers in order and queues them again.
+struct Recorder {
+    Buffers buffers;
+    AudioStream& in;
+    std::size_t head = 0;
+    std::vector<std::uint8_t> recorded;
+    bool orderKept = true;
+
+    Recorder(std::unique_ptr<AudioStream> stream, std::size_t count, std::uint32_t bytes)
+        : buffers(count, bytes), in(*stream)
+    {
+        buffers.stream = std::move(stream);
+        AudioError err;
+        for (auto& h : buffers.headers) {
+            EXPECT_TRUE(in.addBuffer(*h, err)) << err.description;
+        }
+    }
+    void poll()
+    {
+        // From the head round the ring, done buffers come first.
+        bool gap = false;
+        for (std::size_t k = 0; k < buffers.headers.size(); ++k) {
+            const bool done = buffers.headers[(head + k) % buffers.headers.size()]->isDone();
+            orderKept = orderKept && !(done && gap);
+            gap = gap || !done;
+        }
+        while (buffers.headers[head]->isDone()) {
+            WaveHeader& h = *buffers.headers[head];
+            recorded.insert(recorded.end(), h.data, h.data + h.bytesRecorded.load());
+            AudioError err;
+            ASSERT_TRUE(in.addBuffer(h, err)) << err.description;
+            head = (head + 1) % buffers.headers.size();
+        }
+    }
+};
+
+std::vector<std::int16_t> channel0(const std::vector<std::int16_t>& frames, int channels)
+{
+    std::vector<std::int16_t> out;
+    for (std::size_t i = 0; i < frames.size(); i += static_cast<std::size_t>(channels)) {
+        out.push_back(frames[i]);
+    }
+    return out;
+}
+
+// A rising sweep has one clear peak of correlation: no lag matches it but the true one.
+std::vector<std::int16_t> sweep(int rate, double seconds, int channels)
+{
+    std::vector<std::int16_t> out;
+    const int n = static_cast<int>(rate * seconds);
+    double phase = 0;
+    for (int i = 0; i < n; ++i) {
+        const double hz = 300 + 2700.0 * i / n;
+        phase += 2 * M_PI * hz / rate;
+        for (int c = 0; c < channels; ++c) {
+            out.push_back(static_cast<std::int16_t>(12000 * std::sin(phase)));
+        }
+    }
+    return out;
+}
+
+class PulseBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(server.error(), ""); }
+
+    test::PulseServer server;
+    PulseBackend backend;
+};
+
+TEST_F(PulseBackendTest, ListsTheServersDevicesByDescription)
+{
+    std::vector<std::string> names;
+    AudioError err;
+    ASSERT_TRUE(backend.listDevices(AudioDirection::output, names, err)) << err.description;
+    EXPECT_EQ(names, std::vector<std::string>{"Null Output"});
+    ASSERT_TRUE(backend.listDevices(AudioDirection::input, names, err));
+    EXPECT_EQ(names, std::vector<std::string>{"Monitor of Null Output"});
+    EXPECT_EQ(backend.preferredDevice(AudioDirection::input), "Monitor of Null Output");
+    EXPECT_EQ(backend.preferredDevice(AudioDirection::output), "Null Output");
+
+    EXPECT_TRUE(backend.open(AudioDirection::output, "Null Output", test::pcmFormat(44100, 16, 2), 16384, err));
+    EXPECT_FALSE(backend.open(AudioDirection::output, "Speakers", test::pcmFormat(44100, 16, 2), 16384, err));
+    EXPECT_EQ(err.code, 5);  // PA_ERR_NOENTITY
+    EXPECT_NE(err.description, "");
+}
+
+class PulseRoundTrip : public PulseBackendTest, public ::testing::WithParamInterface<WaveFormat> {};
+
+TEST_P(PulseRoundTrip, ToneWrittenToTheSinkArrivesAtItsMonitor)
+{
+    const WaveFormat f = GetParam();
+    const std::uint32_t bytes = bufferBytesFor(f, 0.1);
+    AudioError err;
+    auto in = backend.open(AudioDirection::input, "", f, bytes, err);
+    ASSERT_TRUE(in) << err.description;
+
+    // 0.2 s of silence, a 0.3 s sweep, 0.3 s of silence, in the tape's format.
+    std::vector<std::int16_t> pcmOut(static_cast<std::size_t>(0.2 * f.nSamplesPerSec) * f.nChannels, 0);
+    const auto s = sweep(f.nSamplesPerSec, 0.3, f.nChannels);
+    pcmOut.insert(pcmOut.end(), s.begin(), s.end());
+    pcmOut.resize(pcmOut.size() + static_cast<std::size_t>(0.3 * f.nSamplesPerSec) * f.nChannels + 8192 * f.nChannels);
+    TapeSampleCodec enc;
+    ASSERT_TRUE(enc.open(f, ImaAdpcmCodec::Mode::encode, err));
+    std::vector<std::uint8_t> tape;
+    ASSERT_TRUE(enc.encode(pcmOut.data(), pcmOut.size() / f.nChannels, tape));
+    tape.resize(tape.size() / bytes * bytes);
+    Buffers play(tape.size() / bytes, bytes);
+    for (std::size_t i = 0; i < play.memory.size(); ++i) {
+        std::memcpy(play.memory[i].data(), tape.data() + i * bytes, bytes);
+    }
+    play.stream = backend.open(AudioDirection::output, "", f, bytes, err);
+    ASSERT_TRUE(play.stream) << err.description;
+
+    Recorder rec(std::move(in), 8, bytes);
+    ASSERT_TRUE(rec.in.start(err)) << err.description;
+    for (auto& h : play.headers) {
+        ASSERT_TRUE(play.stream->addBuffer(*h, err)) << err.description;
+    }
+    bool inOrder = true;
+    ASSERT_TRUE(waitUntil([&] {
+        rec.poll();
+        inOrder = inOrder && play.doneInOrder();
+        return play.allDone();
+    }));
+    const auto tail = Clock::now() + std::chrono::milliseconds(300);
+    waitUntil([&] {
+        rec.poll();
+        return Clock::now() > tail;
+    });
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(rec.orderKept);
+
+    // What was sent, as heard after its own encoding, against what came back.
+    TapeSampleCodec dec;
+    ASSERT_TRUE(dec.open(f, ImaAdpcmCodec::Mode::decode, err));
+    std::vector<std::int16_t> sent;
+    std::vector<std::int16_t> got;
+    ASSERT_TRUE(dec.decode(tape.data(), tape.size(), sent));
+    TapeSampleCodec dec2;
+    ASSERT_TRUE(dec2.open(f, ImaAdpcmCodec::Mode::decode, err));
+    ASSERT_TRUE(dec2.decode(rec.recorded.data(), rec.recorded.size(), got));
+    const auto ref0 = channel0(sent, f.nChannels);
+    const auto got0 = channel0(got, f.nChannels);
+    const std::size_t start = static_cast<std::size_t>(0.2 * f.nSamplesPerSec);
+    const std::size_t len = static_cast<std::size_t>(0.3 * f.nSamplesPerSec);
+    ASSERT_GT(got0.size(), len);
+    double best = 0;
+    std::size_t bestLag = 0;
+    for (std::size_t lag = 0; lag + len <= got0.size(); ++lag) {
+        // Coarse first: only lags where the recording is not silent are worth the full sum.
+        if (std::abs(got0[lag]) < 200 && std::abs(got0[lag + len / 2]) < 200) {
+            continue;
+        }
+        double xy = 0, xx = 0, yy = 0;
+        for (std::size_t i = 0; i < len; i += 1) {
+            const double x = ref0[start + i];
+            const double y = got0[lag + i];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        const double c = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+        if (c > best) {
+            best = c;
+            bestLag = lag;
+        }
+    }
+    std::cout << "correlation " << best << " at lag " << bestLag << " frames\n";
+    // The null sink and its monitor pass samples through unchanged at the
+    // server's rate; resampling (22050 Hz) and ADPCM re-encoding on the way in
+    // leave well above 0.95 of a clean sweep.
+    EXPECT_GT(best, 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PulseRoundTrip,
+                         ::testing::Values(test::pcmFormat(44100, 16, 2), test::pcmFormat(22050, 8, 1), test::imaAdpcmFormat(44100, 2, 512, 505),
+                                           test::imaAdpcmFormat(44100, 1, 2048, 4089)));
+
+TEST_F(PulseBackendTest, ResetReturnsEveryQueuedBufferAtOnce)
+{
+    const WaveFormat f = test::pcmFormat(44100, 16, 2);
+    const std::uint32_t bytes = 16384;  // about 93 ms
+    AudioError err;
+    Buffers play(6, bytes);
+    play.stream = backend.open(AudioDirection::output, "", f, bytes, err);
+    ASSERT_TRUE(play.stream) << err.description;
+    auto& out = play.stream;
+    for (auto& h : play.headers) {
+        ASSERT_TRUE(out->addBuffer(*h, err));
+    }
+    bool inOrder = true;
+    ASSERT_TRUE(waitUntil([&] {
+        inOrder = inOrder && play.doneInOrder();
+        return play.headers[1]->isDone();
+    }));
+    EXPECT_TRUE(inOrder);
+    EXPECT_FALSE(play.headers[5]->isDone());
+    ASSERT_TRUE(out->reset(err)) << err.description;
+    EXPECT_TRUE(play.allDone());
+
+    Buffers rec(4, bytes);
+    rec.stream = backend.open(AudioDirection::input, "", f, bytes, err);
+    ASSERT_TRUE(rec.stream) << err.description;
+    auto& in = rec.stream;
+    for (auto& h : rec.headers) {
+        ASSERT_TRUE(in->addBuffer(*h, err));
+    }
+    ASSERT_TRUE(in->start(err));
+    inOrder = true;
+    ASSERT_TRUE(waitUntil([&] {
+        inOrder = inOrder && rec.doneInOrder();
+        return rec.headers[0]->isDone();
+    }));
+    ASSERT_TRUE(in->reset(err)) << err.description;
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(rec.allDone());
+    EXPECT_EQ(rec.headers[0]->bytesRecorded.load(), bytes);
+    EXPECT_EQ(rec.headers[1]->bytesRecorded.load() % 4, 0u);
+    EXPECT_EQ(rec.headers[3]->bytesRecorded.load(), 0u);
+}
+
+// Bytes per second of a position over about two seconds of wall clock.
+double measuredRate(AudioStream& stream, std::uint32_t from, std::uint32_t to, const std::function<void()>& keepGoing)
+{
+    std::uint32_t p = 0;
+    AudioError err;
+    Clock::time_point t0;
+    std::uint32_t p0 = 0;
+    double rate = 0;
+    waitUntil([&] {
+        keepGoing();
+        if (!stream.getPosition(p, err)) {
+            return true;
+        }
+        const auto now = Clock::now();
+        if (p0 == 0 && p >= from) {
+            t0 = now;
+            p0 = p;
+        } else if (p0 != 0 && p >= to) {
+            rate = (p - p0) / std::chrono::duration<double>(now - t0).count();
+            return true;
+        }
+        return false;
+    });
+    return rate;
+}
+
+TEST_F(PulseBackendTest, PositionsAdvanceAtTheByteRate)
+{
+    const WaveFormat f = test::pcmFormat(44100, 16, 2);
+    const std::uint32_t bytes = 16384;
+    AudioError err;
+    Buffers play(36, bytes);  // 3.3 s
+    play.stream = backend.open(AudioDirection::output, "", f, bytes, err);
+    ASSERT_TRUE(play.stream) << err.description;
+    for (auto& h : play.headers) {
+        ASSERT_TRUE(play.stream->addBuffer(*h, err));
+    }
+    const double outRate = measuredRate(*play.stream, 44100, 44100 + 2 * 176400, [] {});
+    auto in = backend.open(AudioDirection::input, "", f, bytes, err);
+    ASSERT_TRUE(in) << err.description;
+    Recorder rec(std::move(in), 8, bytes);
+    ASSERT_TRUE(rec.in.start(err));
+    const double inRate = measuredRate(rec.in, 44100, 44100 + 2 * 176400, [&] { rec.poll(); });
+    std::cout << "output " << outRate << " B/s, input " << inRate << " B/s, nominal 176400\n";
+    // The null sink runs on the system clock, so the rates are the nominal
+    // one; over two seconds the readings' own granularity (interpolated for
+    // output, one 50 ms fragment for input) is at most 2.5%, and polling on
+    // a busy machine adds a few ms: 4% is well outside both.
+    EXPECT_NEAR(outRate, 176400, 0.04 * 176400);
+    EXPECT_NEAR(inRate, 176400, 0.04 * 176400);
+}
+
+TEST_F(PulseBackendTest, OutputPositionTracksTheSoundHeard)
+{
+    // A click after 2 s of silence: the moment the output position reaches
+    // it and the moment the monitor delivers it differ by the capture delay
+    // (at most one 50 ms fragment plus the server's own) plus however far the
+    // position runs ahead of the sound.
+    const WaveFormat f = test::pcmFormat(44100, 16, 2);
+    const std::uint32_t bytes = 16384;
+    const std::uint32_t clickAt = 88200 * 4;  // bytes: after 2 s of silence
+    AudioError err;
+    auto stream = backend.open(AudioDirection::input, "", f, bytes, err);
+    ASSERT_TRUE(stream) << err.description;
+    Recorder rec(std::move(stream), 8, bytes);
+    AudioStream* in = &rec.in;
+    ASSERT_TRUE(in->start(err));
+    ASSERT_TRUE(waitUntil([&] {
+        rec.poll();
+        return rec.recorded.size() > 2 * bytes;  // the monitor is running
+    }));
+    const std::size_t recordedBefore = rec.recorded.size();
+
+    Buffers play(40, bytes);
+    play.stream = backend.open(AudioDirection::output, "", f, bytes, err);
+    ASSERT_TRUE(play.stream) << err.description;
+    AudioStream* out = play.stream.get();
+    for (std::size_t k = clickAt; k < clickAt + 4 * 441; k += 2) {  // 10 ms of full-scale square
+        const auto v = static_cast<std::int16_t>((k / 200) % 2 ? 20000 : -20000);
+        std::memcpy(&play.memory[k / bytes][k % bytes], &v, 2);
+    }
+    for (auto& h : play.headers) {
+        ASSERT_TRUE(out->addBuffer(*h, err));
+    }
+    // Wall clock of each position reading.
+    std::vector<std::pair<Clock::time_point, std::uint32_t>> outReadings;
+    std::vector<std::pair<Clock::time_point, std::uint32_t>> inReadings;
+    ASSERT_TRUE(waitUntil([&] {
+        rec.poll();
+        std::uint32_t p = 0;
+        const auto now = Clock::now();
+        if (out->getPosition(p, err)) {
+            outReadings.emplace_back(now, p);
+        }
+        if (in->getPosition(p, err)) {
+            inReadings.emplace_back(now, p);
+        }
+        return play.allDone();
+    }));
+    // Where the click landed in the recording, as an input position.
+    std::size_t found = 0;
+    for (std::size_t k = recordedBefore; k + 1 < rec.recorded.size(); k += 4) {
+        std::int16_t v;
+        std::memcpy(&v, &rec.recorded[k], 2);
+        if (std::abs(v) > 10000) {
+            found = k;
+            break;
+        }
+    }
+    ASSERT_NE(found, 0u);
+    // Every byte recorded since open is in rec.recorded, so a byte's index
+    // there is the input position at which it was delivered.
+    const auto inAt = [&](std::uint32_t pos) {
+        for (const auto& r : inReadings) {
+            if (r.second >= pos) {
+                return r.first;
+            }
+        }
+        return inReadings.back().first;
+    };
+    const auto outAt = [&](std::uint32_t pos) {
+        for (const auto& r : outReadings) {
+            if (r.second >= pos) {
+                return r.first;
+            }
+        }
+        return outReadings.back().first;
+    };
+    const double lagMs =
+        std::chrono::duration<double, std::milli>(inAt(static_cast<std::uint32_t>(found + 4)) - outAt(clickAt)).count();
+    std::cout << "click reached by the output position " << lagMs
+              << " ms before the monitor delivered it (capture delay included)\n";
+    RecordProperty("outputLeadMs", std::to_string(lagMs));
+    // A null sink hands each block to its monitor as it renders it, up to one
+    // sink block (tens of ms) before the position, which counts the sink's
+    // latency as a sound card would, says it is heard: a small negative
+    // figure is that block. Far outside either bound the position would be
+    // counting written or never-played audio.
+    EXPECT_GT(lagMs, -60.0);
+    EXPECT_LT(lagMs, 250.0);
+}
+
+TEST_F(PulseBackendTest, LostServerReturnsTheBuffersAndReportsAnError)
+{
+    const WaveFormat f = test::pcmFormat(44100, 16, 2);
+    const std::uint32_t bytes = 16384;
+    AudioError err;
+    Buffers rec(4, bytes);
+    Buffers play(20, bytes);
+    rec.stream = backend.open(AudioDirection::input, "", f, bytes, err);
+    ASSERT_TRUE(rec.stream) << err.description;
+    play.stream = backend.open(AudioDirection::output, "", f, bytes, err);
+    ASSERT_TRUE(play.stream) << err.description;
+    auto& in = rec.stream;
+    auto& out = play.stream;
+    for (auto& h : rec.headers) {
+        ASSERT_TRUE(in->addBuffer(*h, err));
+    }
+    ASSERT_TRUE(in->start(err));
+    for (auto& h : play.headers) {
+        ASSERT_TRUE(out->addBuffer(*h, err));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    server.kill();
+
+    ASSERT_TRUE(waitUntil([&] { return rec.allDone() && play.allDone(); }));
+    std::uint32_t position = 0;
+    EXPECT_FALSE(out->getPosition(position, err));
+    EXPECT_NE(err.description, "");
+    EXPECT_FALSE(in->addBuffer(*rec.headers[0], err));
+    EXPECT_NE(err.code, 0);
+    EXPECT_TRUE(in->reset(err));
+    EXPECT_TRUE(out->close(err));
+    EXPECT_FALSE(backend.open(AudioDirection::output, "", f, bytes, err));
+    std::cout << "after the server died: " << err.code << " " << err.description << "\n";
+}
+
+TEST_F(PulseBackendTest, ServerThatStopsAnsweringGivesATimeoutNotAHang)
+{
+    std::vector<std::string> names;
+    AudioError err;
+    ASSERT_TRUE(backend.listDevices(AudioDirection::output, names, err)) << err.description;
+    server.pause();
+    EXPECT_FALSE(backend.open(AudioDirection::output, "", test::pcmFormat(44100, 16, 2), 16384, err));
+    EXPECT_EQ(err.code, 8);  // PA_ERR_TIMEOUT
+    EXPECT_FALSE(backend.listDevices(AudioDirection::input, names, err));
+    server.resume();
+}
+
+TEST_F(PulseBackendTest, WaveLayerRecordsAndPlaysThroughTheServer)
+{
+    test::TempDir dir;
+    test::RecordingMessagePort port;
+    ErrorLog log(dir.file("errorLog.txt"));
+    Settings settings;
+    settings.waveBufferSizeInTime = 0.2;
+    test::TestWaveHost host;
+    WaveIo wave(backend, port, log, settings, host);
+    host.wave = &wave;
+    wave.setFormat(test::pcmFormat(44100, 16, 2));
+    wave.setupBufferParams();
+    ASSERT_TRUE(wave.allocWaveBuffers());
+    ASSERT_TRUE(wave.startWaveInput());
+    ASSERT_TRUE(wave.startWaveOutput());
+    for (int i = 0; i < 3; ++i) {
+        auto* samples = reinterpret_cast<std::int16_t*>(wave.playBuffers[i]);
+        for (std::uint32_t k = 0; k < wave.bufferBytes / 2; ++k) {
+            samples[k] = static_cast<std::int16_t>(8000 * std::sin(k * 0.05));
+        }
+        ASSERT_TRUE(wave.sendForWaveOutput(*wave.outHeaders[i], wave.playBuffers[i], wave.bufferBytes));
+    }
+    // The engine tick, every 2 ms, until all three have been heard and the
+    // input has gone round its ring once.
+    ASSERT_TRUE(waitUntil([&] {
+        host.collect();
+        return host.outputTaken.size() == 3 && host.inputTaken.size() >= 8;
+    }));
+    EXPECT_EQ(host.outputTaken, (std::vector<int>{0, 1, 2}));
+    for (std::size_t k = 0; k < host.inputTaken.size(); ++k) {
+        EXPECT_EQ(host.inputTaken[k].index, static_cast<int>(k % 7));
+        EXPECT_EQ(host.inputTaken[k].bytes, wave.bufferBytes);
+    }
+    double position = 0;
+    ASSERT_TRUE(wave.getOutputPosition(position));
+    EXPECT_EQ(position, wave.outBytesTotal);  // all of it heard, nothing more
+    ASSERT_TRUE(wave.getInputPosition(position));
+    EXPECT_GE(position, wave.inBytesTotal);  // recorded, partly into a buffer not yet back
+    EXPECT_LT(position, wave.inBytesTotal + 7.0 * wave.bufferBytes);
+
+    wave.stopWaveOutput();
+    wave.stopWaveInput();
+    EXPECT_FALSE(wave.inputOpen);
+    EXPECT_EQ(wave.inQueued, 0);
+    EXPECT_TRUE(port.shown.empty());
+}
+
+}  // namespace
+}  // namespace tavisto

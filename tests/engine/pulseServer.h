@@ -1,0 +1,39 @@
+#pragma once
+// A private PulseAudio server for one test: a null sink whose monitor is the
+// default source, in a temporary runtime folder, reached through PULSE_SERVER.
+
+#include "support/tempDir.h"
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tavisto::test {
+
+class PulseServer {
+public:
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    // Empty when the server runs and answers; else what went wrong.
+    const std::string& error() const { return error_; }
+
+    // Ends the server at once, as a crash would.
+    void kill();
+
+    // Stops / resumes the server process: it keeps its connections but answers nothing.
+    void pause();
+    void resume();
+
+private:
+    static int run(const std::vector<std::string>& args, const std::string& log);
+
+    TempDir dir_;
+    pid_t pid_ = -1;
+    std::string error_;
+};
+
+}  // namespace tavisto::test

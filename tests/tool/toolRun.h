@@ -1,0 +1,39 @@
+#pragma once
+// Runs the built tavisto-tool with an environment of its own and collects
+// its exit status, stdout and stderr.
+
+#include "support/tempDir.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tavisto::test {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// env: "NAME=value ..." put before the command by the shell.
+inline ToolRun runTool(const std::string& env, const std::string& args, const TempDir& dir)
+{
+    const std::string errFile = dir.file("stderr.txt");
+    const std::string command = env + " " + std::string(TAVISTO_TOOL) + " " + args + " 2>" + errFile;
+    ToolRun r;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) {
+            r.out.append(buffer, n);
+        }
+        const int s = ::pclose(p);
+        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    }
+    r.err = readFile(errFile);
+    return r;
+}
+
+}  // namespace tavisto::test
