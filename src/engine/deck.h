@@ -1,0 +1,99 @@
+#pragma once
+// One window's deck: its tape with markers and undo, its wave devices, the
+// recorder and the player, and the engine tick that drives them. The window
+// owns a deck and shows it; logic never reaches for widgets.
+
+#include "base/messagePort.h"
+#include "engine/deckView.h"
+#include "engine/player.h"
+#include "engine/programState.h"
+#include "engine/recorder.h"
+#include "engine/waveIo.h"
+#include "engine/waveIoHost.h"
+#include "tape/deckState.h"
+#include "tape/markerCommands.h"
+#include "tape/markers.h"
+#include "tape/tape.h"
+#include "tape/undo.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tavisto {
+
+class Deck : public DeckState, public WaveIoHost {
+public:
+    Deck(ProgramState& program, MessagePort& port, DeckView& view);
+    ~Deck() override;
+    Deck(const Deck&) = delete;
+    Deck& operator=(const Deck&) = delete;
+
+    ProgramState& program;
+    MessagePort& port;
+    DeckView& view;
+    Tape tape;
+    Markers markers;
+    Undo undo;
+    MarkerCommands markerCommands;
+    WaveIo waveIo;
+    Recorder recorder;
+    Player player;
+
+    // The recording timer of the recordable window (set by the window; may
+    // start or stop a recording). Empty: no timer.
+    std::function<void()> checkTimer;
+
+    // Timer1: one engine tick, in its fixed order.
+    void timer1Tick();
+    // Timer1's interval in milliseconds, set from the wave buffer time.
+    int tickInterval = 200;
+    // Asked by playback; the next tick restarts it.
+    bool restartRequested = false;
+    // Ticks between display refreshes while idle and between header writes,
+    // fixed from the designed 200 ms interval so a 1 ms tick keeps them.
+    int positionRefreshDivider = 10;
+    int headerWriteDivider = 50;
+
+    // Intermittent recording, monitoring, playback, recording, an armed start,
+    // then wave-in: stopped in that order.
+    void stopAllActivities() override;
+
+    // --- DeckState
+    bool isRecording() const override;
+    double recordingPosition() const override;
+    double unheardRecordedBytes() const override;
+    bool isPlaying() const override;
+    double playingPosition() const override;
+    std::string timerAutoNameLabel() const override { return program.timerAutoNameLabel; }
+    void repairPlaybackForEdit(const EditRecord& edit, double oldPlayPosition) override;
+
+    // --- TapeOwner (the rest of it)
+    void abortRecording() override;
+    void armPowerOff() override;
+    bool isOpenInAnotherWindow(const std::string& path) override;
+    TapeLocation* playCursor() override;
+    void tapeOpened() override;
+    void tapeClosed() override;
+    void formatChanged() override;
+
+    // --- WaveIoHost
+    void processInputBuffer() override;
+    void processOutputBuffer() override;
+    void finishRecordBlockIfHeld() override;
+    void passHeldMonitorBuffer() override;
+    void levelDisplayChanged(int meter) override { view.levelDisplayChanged(meter); }
+    bool isRecordableWindow() const override { return program.recordableWindow == this; }
+    void setTickInterval(int milliseconds) override { tickInterval = milliseconds; }
+    WaveInputUse waveInputUse() const override;
+
+private:
+    void collectBuffers();
+    void blinkArmedButtons();
+
+    int positionRefreshCount_ = 0;
+    int headerWriteCount_ = 0;
+    bool blinkPhase_ = false;
+};
+
+}  // namespace tavisto

@@ -1,0 +1,34 @@
+#pragma once
+// The window of a deck as the engine sees it: the tape displays plus what the
+// engine shows of itself. Every default does nothing, so a deck without a
+// window (the command-line tool, tests) needs no code. All calls come on the
+// UI thread and cannot fail.
+
+#include "tape/tapeView.h"
+
+#include <string>
+
+namespace tavisto {
+
+class DeckView : public TapeView {
+public:
+    // Status bar panel texts ("recStatus", "playStatus").
+    virtual void setRecStatus(const std::string& /*text*/) {}
+    virtual void setPlayStatus(const std::string& /*text*/) {}
+
+    // Picture keys of the record buttons ("record", "recording", "stop", "stopBlink").
+    virtual void setRecStartPicture(const std::string& /*key*/) {}
+    virtual void setRecStopPicture(const std::string& /*key*/) {}
+
+    // A meter (0 recording, 1 playback) has a new state to draw.
+    virtual void levelDisplayChanged(int /*meter*/) {}
+
+    // Commands whose enabling follows the engine's state.
+    virtual void updateCommandStates() {}
+
+    // Speaks text through the user's screen reader (songs reached, results).
+    virtual void speakText(const std::string& /*text*/) {}
+
+};
+
+}  // namespace tavisto

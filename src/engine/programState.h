@@ -1,0 +1,36 @@
+#pragma once
+// What every deck of the program shares: the settings, the error log, the
+// sound server and the roles the windows play for each other.
+
+#include "base/errorLog.h"
+#include "base/settings.h"
+#include "engine/audioBackend.h"
+#include "tape/newTapeSettings.h"
+
+#include <string>
+#include <vector>
+
+namespace tavisto {
+
+class Deck;
+
+struct ProgramState {
+    ProgramState(Settings& s, ErrorLog& log, AudioBackend& audio, NewTapeSettings& newTapeSettings)
+        : settings(s), errorLog(log), backend(audio), newTape(newTapeSettings)
+    {
+    }
+
+    Settings& settings;
+    ErrorLog& errorLog;
+    AudioBackend& backend;
+    NewTapeSettings& newTape;
+
+    // Every open deck, in the order the windows were made.
+    std::vector<Deck*> decks;
+    // The only deck that may record (null: none).
+    Deck* recordableWindow = nullptr;
+    // The label a timer recording gives its songs; "" when none runs.
+    std::string timerAutoNameLabel;
+};
+
+}  // namespace tavisto
