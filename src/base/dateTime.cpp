@@ -153,3 +153,16 @@ std::string formatIniDate(double date)
 }
 
 }  // namespace tavisto
+
+namespace tavisto {
+
+std::string formatDateTime(double date, bool fourDigitYear)
+{
+    const DateParts d = splitDate(date);
+    char text[48];
+    std::snprintf(text, sizeof text, "%0*d/%02d/%02d %02d:%02d:%02d", fourDigitYear ? 4 : 2,
+                  fourDigitYear ? d.year : ((d.year % 100) + 100) % 100, d.month, d.day, d.hour, d.minute, d.second);
+    return text;
+}
+
+}  // namespace tavisto

@@ -34,6 +34,9 @@ double nowDate();
 // impossible date.
 bool parseDate(const std::string& text, double& date);
 
+// "2016/10/31 09:05:30", or "16/10/31 09:05:30" with a two-digit year.
+std::string formatDateTime(double date, bool fourDigitYear);
+
 // "2016/10/31 9:5": no leading zeros, seconds left out.
 std::string formatIniDate(double date);
 

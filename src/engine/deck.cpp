@@ -184,7 +184,11 @@ void Deck::tapeOpened()
     markers.linkMarkers();
     markers.updateSongSerial();
     waveIo.setFormat(tape.format);
+    currentMarker = 0;
+    currentSong = 0;
+    view.setFileOpened(true);
     view.refreshSongList();
+    view.updatePlayListInfo();
     view.updateRecPosDisplay();
     view.updatePlayPosDisplay();
     view.updateCaption();
@@ -195,7 +199,11 @@ void Deck::tapeClosed()
     undo.clearUndo();
     markers.selectedMarker = -1;
     markers.linkMarkers();
+    currentMarker = 0;
+    currentSong = 0;
+    view.setFileOpened(false);
     view.refreshSongList();
+    view.updatePlayListInfo();
     view.updateRecPosDisplay();
     view.updatePlayPosDisplay();
     view.updateCaption();

@@ -6,6 +6,7 @@
 #include "base/messagePort.h"
 #include "engine/deckView.h"
 #include "engine/player.h"
+#include "engine/playListInfo.h"
 #include "engine/programState.h"
 #include "engine/recorder.h"
 #include "engine/waveIo.h"
@@ -39,6 +40,13 @@ public:
     WaveIo waveIo;
     Recorder recorder;
     Player player;
+
+    // Where playback stands in the marker table: the marker at or before the
+    // play position and the song it belongs to (kept by the play display).
+    std::int16_t currentMarker = 0;
+    std::int16_t currentSong = 0;
+    // The checked songs, recounted whenever a check or the table changes.
+    PlayListInfo playList;
 
     // The recording timer of the recordable window (set by the window; may
     // start or stop a recording). Empty: no timer.

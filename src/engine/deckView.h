@@ -26,6 +26,9 @@ public:
     // Commands whose enabling follows the engine's state.
     virtual void updateCommandStates() {}
 
+    // A tape was opened (true) or closed (false): enabling and history.
+    virtual void setFileOpened(bool /*opened*/) {}
+
     // Speaks text through the user's screen reader (songs reached, results).
     virtual void speakText(const std::string& /*text*/) {}
 

@@ -4,7 +4,6 @@
 #include "base/lib.h"
 #include "tape/tapeTime.h"
 
-#include <cstdio>
 
 namespace tavisto {
 
@@ -26,10 +25,7 @@ std::string createSongList(const Markers& markers)
         if (m.kind != MARKER_SONG) {
             continue;
         }
-        const DateParts d = splitDate(tape.recordingDateAt(m.pos));
-        char date[32];
-        std::snprintf(date, sizeof date, "%04d/%02d/%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                      d.second);
+        const std::string date = formatDateTime(tape.recordingDateAt(m.pos), true);
         text += formatSongNo(m.songNo) + "\t" + markers.getComment(i) + "\t" +
                 formatTapeTime(markers.getSongLength(i), tape.format.nAvgBytesPerSec) + "\t" + date + "\r\n";
     }

@@ -27,7 +27,7 @@ const char* const kNoTapeForTimedStart = "自動録音開始をしようとし�
 
 void applyFormat(frmMain& w, const CommandLineRequest& r)
 {
-    w.deck.setWaveFormat(r.sampleRate, r.channels, r.bits, r.codec);
+    w.setWaveFormat(r.sampleRate, r.channels, r.bits, r.codec);
 }
 
 void loadTimerPeriod(TavistoApp& app)
@@ -74,13 +74,13 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
     if (firstWindow) {
         target = firstWindow;
         if (!r.tapeName.empty()) {
-            if (target->deck.fileOpened()) {
-                target->deck.closeTapeFile();
+            if (target->deck.tape.fileOpened) {
+                target->deck.tape.closeTapeFile();
             }
             applyFormat(*target, r);
-            target->deck.openTapeFile(r.tapeName, r.createWithoutAsking);
+            target->deck.tape.openTapeFile(r.tapeName, r.createWithoutAsking);
         } else if (reopen) {
-            target->deck.openTapeFile(lastTape, false);
+            target->deck.tape.openTapeFile(lastTape, false);
         } else {
             applyFormat(*target, r);
         }
@@ -89,7 +89,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         if (!target) {
             target = app.currentWindow->addWindow();
             applyFormat(*target, r);
-            target->deck.openTapeFile(r.tapeName, r.createWithoutAsking);
+            target->deck.tape.openTapeFile(r.tapeName, r.createWithoutAsking);
         }
     } else {
         target = app.currentWindow->addWindow();
@@ -97,7 +97,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
     }
 
     if (r.labelGiven) {
-        target->deck.setAutoNameLabel(r.label);
+        target->deck.markers.setAutoNameLabel(r.label);
     }
 
     const int period = timedStartPeriodMinutes(app.periodHour, app.periodMinute);
@@ -105,7 +105,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         app.recStartMode = 1;
         app.recStopMode = 2;
         app.timerRecordingKind = 1;
-        if (!target->deck.fileOpened()) {
+        if (!target->deck.tape.fileOpened) {
             target->systemMsgBox(kNoTapeForTimedStart, vbOKOnly, "");
         } else if (app.startAutoRecording) {
             app.startAutoRecording(*target, period);
@@ -116,7 +116,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         }
         app.recStopMode = 2;
         app.timerRecordingKind = 1;
-        if (target->deck.fileOpened()) {
+        if (target->deck.tape.fileOpened) {
             frmMain::setRecordableWindow(app, target);
             if (app.startAutoRecording) {
                 app.startAutoRecording(*target, period);
@@ -126,7 +126,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         }
     }
 
-    if (r.exportRequested && !r.timedStart && target->deck.fileOpened() && !target->deck.isRecording()) {
+    if (r.exportRequested && !r.timedStart && target->deck.tape.fileOpened && !target->deck.recorder.recording) {
         frmMain::setCurrentWindow(app, target);
         if (app.runBatchExport) {
             app.runBatchExport(*target);
@@ -170,9 +170,9 @@ int Main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("tavisto"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    ErrorLog(errorLogPathIn(programFolder)).clear();
-
     TavistoApp app(settingsPath);
+    app.errorLog = ErrorLog(errorLogPathIn(programFolder));
+    app.errorLog.clear();
     app.helpPath = executableFolder() + "/help";
     setGeneralDefaults(app.settings, getMyDocumentsFolder());
     app.newTape = NewTapeSettings{};

@@ -1,9 +1,11 @@
 #include "ui/frmMain.h"
 
 #include "base/lib.h"
+#include "engine/waveFormatChoice.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMsgBox.h"
 #include "ui/frmReader.h"
+#include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -24,8 +28,6 @@ namespace {
 
 const char* const kColumnKeys[5] = {"SongNoColWidth", "CommentColWidth", "SongLengthColWidth", "MarkPosColWidth",
                                     "DateColWidth"};
-// Widths the song list starts from until it measures its own.
-constexpr std::array<double, 5> kDesignColumnWidths = {90, 260, 110, 110, 160};
 
 const char* const kTapeFilter = "テープファイル (*.tap);;すべてのファイル (*)";
 
@@ -37,41 +39,31 @@ QString escapeAmpersands(const std::string& text)
 }  // namespace
 
 frmMain::frmMain(TavistoApp& app, QWidget* parent)
-    : QMainWindow(parent), deck(*this, app.settings, app.newTape, *this), app_(app)
+    : QMainWindow(parent), deck(app.program, *this, *this), app_(app)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmMain"));
     app_.windows.push_back(this);
     setCurrentWindow(app_, this);
 
-    lblTape = new QLabel(this);
-    lblTape->setAlignment(Qt::AlignCenter);
-    setCentralWidget(lblTape);
-    buildMenus();
-    resize(640, 420);
-
-    deck.openElsewhere = [this](const std::string& path) {
-        for (frmMain* w : app_.windows) {
-            if (w != this && w->deck.fileOpened() && w->deck.tapeFname() == path) {
-                return true;
-            }
-        }
-        return false;
-    };
-    deck.onOpened = [this] {
-        addToFileHistory(deck.tapeFname());
-        refreshCaption();
-    };
-    deck.onClosed = [this] { refreshCaption(); };
-
     deck.tape.autoNameLabel = "無題";
     WaveFormat format = builtInFormat();
     loadFormatSetting(app_.ini, format);
-    deck.setFormat(format);
-    columnWidths_ = kDesignColumnWidths;
+    deck.tape.format = format;
+    deck.formatChanged();
+    // Widths of the settings file, else the list measures its own (0).
+    for (int i = 0; i < 5; ++i) {
+        app_.ini.readColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
+    }
+    buildControls();
+    buildMenus();
+    resize(9555 / 15, 6225 / 15);
     loadWindowSettings();
     setDebugVisible(app_.debugMode);
-    refreshCaption();
+    setFileOpened(false);
+    updateFormatDisplay();
+    updateCaption();
+    Timer1->start();
 }
 
 frmMain::~frmMain()
@@ -79,13 +71,14 @@ frmMain::~frmMain()
     // A window destroyed without closing (tests, program end) still leaves
     // the roles to the others and closes its tape.
     if (!unloaded_) {
-        deck.closeTapeFile();
+        deck.tape.closeTapeFile();
         app_.windows.erase(std::remove(app_.windows.begin(), app_.windows.end(), this), app_.windows.end());
         if (app_.currentWindow == this) {
             setCurrentWindow(app_, app_.windows.empty() ? nullptr : app_.windows.front());
         }
         if (app_.recordableWindow == this) {
             app_.recordableWindow = nullptr;
+            app_.program.recordableWindow = nullptr;
             if (!app_.windows.empty()) {
                 setRecordableWindow(app_, app_.windows.front());
             }
@@ -111,6 +104,70 @@ void frmMain::buildMenus()
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"), this, &frmMain::mnuExit_Click);
 
+    mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuUndo = mnuEdit->addAction(QStringLiteral("元に戻す"));
+    mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
+    mnuUndo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    connect(mnuUndo, &QAction::triggered, this, [this] { deck.undo.mnuUndo(); });
+    mnuUndo->setEnabled(false);
+    mnuSelectAll = mnuEdit->addAction(QStringLiteral("すべて選択(&S)"), this, [this] { lvwSongList->selectAll(); });
+    mnuSelectAll->setObjectName(QStringLiteral("mnuSelectAll"));
+    mnuSelectAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+
+    mnuRecord = menuBar()->addMenu(QStringLiteral("録音(&R)"));
+    mnuRecord->setObjectName(QStringLiteral("mnuRecord"));
+    mnuRecStart = mnuRecord->addAction(QStringLiteral("録音開始(&S)"), this, [this] { cmdRecStart->click(); });
+    mnuRecStart->setObjectName(QStringLiteral("mnuRecStart"));
+    mnuRecStart->setShortcut(QKeySequence(Qt::Key_F5));
+    mnuRecStop = mnuRecord->addAction(QStringLiteral("録音停止(&T)"), this, [this] {
+        if (seams.recStop) {
+            seams.recStop();
+        }
+    });
+    mnuRecStop->setObjectName(QStringLiteral("mnuRecStop"));
+    mnuRecStop->setShortcut(QKeySequence(Qt::Key_F6));
+    mnuRecStop->setEnabled(false);
+
+    mnuPlay = menuBar()->addMenu(QStringLiteral("再生(&P)"));
+    mnuPlay->setObjectName(QStringLiteral("mnuPlay"));
+    mnuMonitorStart = mnuPlay->addAction(QStringLiteral("モニタ開始(&M)"), this, [this] {
+        if (seams.monitorStart) {
+            seams.monitorStart();
+        }
+    });
+    mnuMonitorStart->setObjectName(QStringLiteral("mnuMonitorStart"));
+    mnuMonitorStart->setShortcut(QKeySequence(Qt::Key_F9));
+    mnuStopPlayOrMonitor = mnuPlay->addAction(QStringLiteral("再生、モニタの停止(&T)　テンキー 0 (NumLock On)"), this, [this] {
+        if (seams.playStop) {
+            seams.playStop();
+        }
+    });
+    mnuStopPlayOrMonitor->setObjectName(QStringLiteral("mnuStopPlayOrMonitor"));
+    mnuStopPlayOrMonitor->setEnabled(false);
+    mnuPlay->addSeparator();
+    mnuPlayList = mnuPlay->addAction(QStringLiteral("プレイリスト再生(&L)"));
+    mnuPlayList->setObjectName(QStringLiteral("mnuPlayList"));
+    mnuPlayList->setCheckable(true);
+    mnuPlayList->setChecked(app_.settings.usePlayList);
+    connect(mnuPlayList, &QAction::triggered, this, [this](bool on) {
+        app_.settings.usePlayList = on;
+        for (frmMain* w : app_.windows) {
+            w->mnuPlayList->setChecked(on);
+            w->updatePlayListInfo();
+        }
+    });
+    mnuCheckAll = mnuPlay->addAction(QStringLiteral("すべてプレイリストに追加/プレイリストからはずす(&A)"), this,
+                                     &frmMain::doCheckAll);
+    mnuCheckAll->setObjectName(QStringLiteral("mnuCheckAll"));
+    mnuCheck = mnuPlay->addAction(QStringLiteral("選択されている曲をプレイリストに追加"), this, &frmMain::mnuCheck_Click);
+    mnuCheck->setObjectName(QStringLiteral("mnuCheck"));
+    mnuCheck->setShortcut(QKeySequence(Qt::Key_F3));
+    mnuUncheck =
+        mnuPlay->addAction(QStringLiteral("選択されている曲をプレイリストからはずす"), this, &frmMain::mnuUncheck_Click);
+    mnuUncheck->setObjectName(QStringLiteral("mnuUncheck"));
+    mnuUncheck->setShortcut(QKeySequence(Qt::Key_F4));
+
     QMenu* options = menuBar()->addMenu(QStringLiteral("設定(&O)"));
     mnuReader = options->addAction(QStringLiteral("読み上げソフトの指定(&R)..."), this, [this] {
         frmReader dialog(app_.voice, this);
@@ -119,6 +176,12 @@ void frmMain::buildMenus()
         });
         dialog.exec();
     });
+    mnuFormat = options->addAction(QStringLiteral("フォーマット(&F)..."), this, [this] {
+        if (seams.formatDialog) {
+            seams.formatDialog();
+        }
+    });
+    mnuFormat->setObjectName(QStringLiteral("mnuFormat"));
     mnuDoVoiceSongName = options->addAction(QStringLiteral("曲名の読み上げ"));
     mnuDoVoiceSongName->setCheckable(true);
     mnuDoVoiceSongName->setChecked(app_.settings.doVoiceSongName);
@@ -174,14 +237,6 @@ void frmMain::refreshHistoryMenu()
     mnuClearHistory->setVisible(!entries.empty());
 }
 
-void frmMain::refreshCaption()
-{
-    const QString name = deck.fileOpened() ? QString::fromStdString(deck.tapeFname()) : QString();
-    setWindowTitle(name.isEmpty() ? QStringLiteral("Tavisto") : QStringLiteral("Tavisto - ") + name);
-    lblTape->setText(name.isEmpty() ? QStringLiteral("テープファイルが開かれていません") : name);
-    lblTape->setAccessibleName(lblTape->text());
-}
-
 bool frmMain::isNormalState() const
 {
     return !isMinimized() && !isMaximized() && !isFullScreen();
@@ -195,7 +250,7 @@ void frmMain::setDebugVisible(bool visible)
 void frmMain::loadWindowSettings()
 {
     IniFile& ini = app_.ini;
-    std::string label = deck.autoNameLabel();
+    std::string label = deck.tape.autoNameLabel;
     ini.readIniString("General", "AutoNameLabel", label);
     deck.tape.autoNameLabel = cutToAnsiBytes(label, 64);
     if (isNormalState()) {
@@ -206,9 +261,6 @@ void frmMain::loadWindowSettings()
         ini.readIniDouble("MainWindow", "Height", height);
         move(static_cast<int>(left), static_cast<int>(top));
         resize(std::max(200, static_cast<int>(width)), std::max(120, static_cast<int>(height)));
-    }
-    for (int i = 0; i < 5; ++i) {
-        ini.readColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
     }
     history.load(ini);
     refreshHistoryMenu();
@@ -221,9 +273,10 @@ void frmMain::saveWindowSettings()
 {
     IniFile& ini = app_.ini;
     IniFile::Batch batch(ini);
-    ini.writeIniString("General", "AutoNameLabel", deck.autoNameLabel());
+    ini.writeIniString("General", "AutoNameLabel", deck.tape.autoNameLabel);
+    const std::array<double, 5> widths = columnWidths();
     for (int i = 0; i < 5; ++i) {
-        ini.writeColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
+        ini.writeColumnWidth(kColumnKeys[i], widths[static_cast<std::size_t>(i)]);
     }
     if (isNormalState()) {
         ini.writeIniNumber("MainWindow", "Left", x());
@@ -232,8 +285,8 @@ void frmMain::saveWindowSettings()
         ini.writeIniNumber("MainWindow", "Height", height());
     }
     history.save(ini);
-    ini.writeIniString("General", "LastTapeFile", deck.tapeFname());
-    ini.writeIniBoolean("General", "LastTapeFileOpened", deck.fileOpened());
+    ini.writeIniString("General", "LastTapeFile", deck.tape.tapeFname);
+    ini.writeIniBoolean("General", "LastTapeFileOpened", deck.tape.fileOpened);
     batch.commit();
 }
 
@@ -241,7 +294,7 @@ void frmMain::saveAllSettings()
 {
     IniFile& ini = app_.ini;
     IniFile::Batch batch(ini);
-    saveFormatSetting(ini, deck.format());
+    saveFormatSetting(ini, deck.tape.format);
     saveWindowSettings();
     saveGeneralSettings(ini, app_.settings);
     app_.voice.saveReaderSetting(ini);
@@ -265,8 +318,10 @@ frmMain* frmMain::addWindow()
     if (isNormalState()) {
         w->move(pos() + QPoint(20, 20));
     }
-    w->deck.setFormat(deck.format());
-    w->deck.tape.tapeFname = deck.tapeFname();
+    w->deck.tape.format = deck.tape.format;
+    w->deck.formatChanged();
+    w->updateFormatDisplay();
+    w->deck.tape.tapeFname = deck.tape.tapeFname;
     w->setDebugVisible(app_.debugMode);
     w->show();
     return w;
@@ -275,14 +330,14 @@ frmMain* frmMain::addWindow()
 frmMain* frmMain::openWithNewWindow(const std::string& path)
 {
     frmMain* n = addWindow();
-    n->deck.openTapeFile(path, false);
+    n->deck.tape.openTapeFile(path, false);
     addToFileHistory(path);
     return n;
 }
 
 std::string frmMain::askNewTapeName()
 {
-    std::string proposed = deck.tapeFname();
+    std::string proposed = deck.tape.tapeFname;
     const std::size_t slash = proposed.rfind('/');
     if (slash != std::string::npos) {
         proposed = proposed.substr(0, slash + 1) + "無題";
@@ -298,9 +353,9 @@ std::string frmMain::askNewTapeName()
 std::string frmMain::showOpenDialog()
 {
     if (app_.askFileName) {
-        return app_.askFileName(*this, "", deck.tapeFname(), false);
+        return app_.askFileName(*this, "", deck.tape.tapeFname, false);
     }
-    return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(deck.tapeFname()),
+    return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(deck.tape.tapeFname),
                                         QString::fromUtf8(kTapeFilter))
         .toStdString();
 }
@@ -316,20 +371,37 @@ void frmMain::setCurrentWindow(TavistoApp& app, frmMain* w)
 void frmMain::setRecordableWindow(TavistoApp& app, frmMain* w)
 {
     frmMain* old = app.recordableWindow;
+    app.recordableWindow = w;
+    app.program.recordableWindow = w ? &w->deck : nullptr;
     if (old) {
         old->mnuSetRecordable->setEnabled(true);
+        old->setFileOpened(old->deck.tape.fileOpened);
     }
-    app.recordableWindow = w;
     if (w) {
         w->mnuSetRecordable->setEnabled(false);
+        w->setFileOpened(w->deck.tape.fileOpened);
     }
+}
+
+void frmMain::setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16_t bits, std::int16_t tag)
+{
+    WaveFormat f = deck.tape.format;
+    tavisto::setWaveFormat(f, rate, channels, bits, tag);
+    deck.tape.format = f;
+    deck.formatChanged();
+    updateFormatDisplay();
+}
+
+bool frmMain::isBusy() const
+{
+    return deck.recorder.recording || deck.player.playing || deck.player.monitoring;
 }
 
 frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
 {
     const QString wanted = QString::fromStdString(path).toLower();
     for (frmMain* w : app.windows) {
-        if (w->deck.fileOpened() && QString::fromStdString(w->deck.tapeFname()).toLower() == wanted) {
+        if (w->deck.tape.fileOpened && QString::fromStdString(w->deck.tape.tapeFname).toLower() == wanted) {
             return w;
         }
     }
@@ -338,7 +410,7 @@ frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
 
 bool frmMain::isAnyWindowBusy(TavistoApp& app)
 {
-    return std::any_of(app.windows.begin(), app.windows.end(), [](frmMain* w) { return w->deck.isBusy(); });
+    return std::any_of(app.windows.begin(), app.windows.end(), [](frmMain* w) { return w->isBusy(); });
 }
 
 void frmMain::setVoiceSongNameAll(TavistoApp& app, bool on)
@@ -359,23 +431,23 @@ void frmMain::setVoiceMarkCommentAll(TavistoApp& app, bool on)
 
 void frmMain::mnuNew_Click()
 {
-    if (deck.fileOpened()) {
-        deck.closeTapeFile();
+    if (deck.tape.fileOpened) {
+        deck.tape.closeTapeFile();
     }
     const std::string name = askNewTapeName();
     if (!name.empty()) {
-        deck.newTapeFile(name);
+        deck.tape.newTapeFile(name);
     }
 }
 
 void frmMain::mnuOpen_Click()
 {
-    if (deck.fileOpened()) {
-        deck.closeTapeFile();
+    if (deck.tape.fileOpened) {
+        deck.tape.closeTapeFile();
     }
     const std::string name = showOpenDialog();
     if (!name.empty()) {
-        deck.openTapeFile(name, false);
+        deck.tape.openTapeFile(name, false);
     }
 }
 
@@ -383,7 +455,7 @@ void frmMain::mnuNewWindow_Click()
 {
     const std::string name = askNewTapeName();
     if (!name.empty()) {
-        addWindow()->deck.newTapeFile(name);
+        addWindow()->deck.tape.newTapeFile(name);
     }
 }
 
@@ -397,7 +469,7 @@ void frmMain::mnuOpenWindow_Click()
 
 void frmMain::mnuClose_Click()
 {
-    deck.closeTapeFile();
+    deck.tape.closeTapeFile();
 }
 
 void frmMain::mnuExit_Click()
@@ -414,7 +486,7 @@ void frmMain::mnuHistory_Click(int index, bool ctrlHeld)
     if (ctrlHeld) {
         openWithNewWindow(path);
     } else {
-        deck.openTapeFile(path, false);
+        deck.tape.openTapeFile(path, false);
     }
 }
 
@@ -427,7 +499,7 @@ void frmMain::mnuClearHistory_Click()
 void frmMain::mnuSetRecordable_Click()
 {
     frmMain* old = app_.recordableWindow;
-    if (old && old->deck.isRecording()) {
+    if (old && old->deck.recorder.recording) {
         if (myMsgBox("この操作で現在行われている録音は停止します。よろしいですか？", vbYesNo, "") == vbNo) {
             return;
         }
@@ -485,17 +557,19 @@ void frmMain::closeEvent(QCloseEvent* event)
     if (last) {
         saveAllSettings();
     }
-    deck.closeTapeFile();
+    deck.tape.closeTapeFile();
     app_.windows.erase(std::remove(app_.windows.begin(), app_.windows.end(), this), app_.windows.end());
     if (app_.windows.empty()) {
         app_.currentWindow = nullptr;
         app_.recordableWindow = nullptr;
+        app_.program.recordableWindow = nullptr;
         QCoreApplication::quit();
     } else {
         frmMain* next = app_.windows.front();
         setCurrentWindow(app_, next);
         if (app_.recordableWindow == this) {
             app_.recordableWindow = nullptr;
+            app_.program.recordableWindow = nullptr;
             setRecordableWindow(app_, next);
         }
     }

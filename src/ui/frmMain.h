@@ -3,25 +3,41 @@
 // answers the logic layers' questions with the program's own dialogs.
 
 #include "app/fileHistory.h"
-#include "app/windowTape.h"
 #include "base/messagePort.h"
-#include "tape/tapeView.h"
+#include "engine/deck.h"
+#include "engine/deckView.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 class QAction;
+class QFrame;
 class QLabel;
 class QMenu;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace tavisto {
+class BufferPicture;
+class ClickLabel;
+class MarkTick;
+class MeterPicture;
+class PlayPosBar;
+class SongListView;
+}  // namespace tavisto
 
 namespace tavisto {
 
 class TavistoApp;
 
-class frmMain : public QMainWindow, public MessagePort, public TapeView {
+class frmMain : public QMainWindow, public MessagePort, public DeckView {
     Q_OBJECT
 public:
     // Window load: joins the program's windows, becomes the current one and
@@ -29,8 +45,13 @@ public:
     explicit frmMain(TavistoApp& app, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    WindowTape deck;
+    Deck deck;
     FileHistory history;
+
+    // Sets the non-zero fields of the recording format and applies it.
+    void setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16_t bits, std::int16_t tag);
+    // Recording, playing or monitoring.
+    bool isBusy() const;
 
     // A new window placed beside this one, with this one's settings, format
     // and proposed file name, without a tape.
@@ -70,7 +91,63 @@ public:
     int myMsgBox(const std::string& text, int style, const std::string& caption) override;
     int systemMsgBox(const std::string& text, int style, const std::string& caption) override;
 
-    void updateCaption() override { refreshCaption(); }
+    // --- displays (the window's view of its deck)
+    void updateCaption() override;
+    void updateRecPosDisplay() override;
+    void updatePlayPosDisplay() override;
+    void updatePicMarkers() override;
+    void updatePlayListInfo() override;
+    void setFileOpened(bool opened) override;
+    void setRecStatus(const std::string& text) override;
+    void setPlayStatus(const std::string& text) override;
+    void setRecStartPicture(const std::string& key) override;
+    void setRecStopPicture(const std::string& key) override;
+    void levelDisplayChanged(int meter) override;
+    void speakText(const std::string& text) override;
+    void setUndoEnabled(bool enabled) override;
+    bool isShiftDown() const override;
+    void updateFormatDisplay();
+    void picPlayPos_MouseDown(int x);
+    void picLevel_Click(int meter);
+    void lblOver_Click(int meter);
+    void lblTimerSetting_MouseUp(bool rightButton);
+
+    // --- the song list
+    void refreshSongList() override;
+    void markersToListView();
+    void updateListItem(int i) override;
+    void updateListItemIcon(int i);
+    void adjustToBeVisible(int i);
+    void selectSongRow(int i);
+    std::string getRowText(int i, bool forSpeech) const;
+    void setRowSelected(int row, bool selected) override;
+    std::vector<int> selectedRows() const override;
+    void toggleCheck(int i);
+    void checkSong(int i);
+    void uncheckSong(int i);
+    void doCheckAll();
+    void mnuCheck_Click();
+    void mnuUncheck_Click();
+    // Opens mnuSongList for marker i: at the row (keyboard) or at the pointer.
+    void showPopup(int i, bool atRow);
+    void lvwSongList_ItemClick(int row);
+    void lvwSongList_DblClick();
+    void lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& viewportPos);
+    void lvwSongList_MouseUp();
+    void lvwSongList_GotFocus();
+    double rowHeight() const { return rowHeight_; }
+    // The column widths as shown (pixels), stored under the "…ColWidth" keys.
+    std::array<double, 5> columnWidths() const;
+
+    // Actions that later parts of the program fill in. Unset, nothing happens.
+    struct Seams {
+        std::function<void()> recStart, recStop, monitorStart, playStart, playStop;
+        std::function<void()> rewind, forward, prev, next, head, tail;
+        std::function<void()> formatDialog, simpleTimer, extendedTimer, keyHookTarget, export_;
+        // Popup items by name ("mnuEditComment", ...) for marker i.
+        std::function<void(const std::string& item, int i)> songMenu;
+    };
+    Seams seams;
 
     QMenu* mnuFile;
     QAction* mnuNew;
@@ -88,21 +165,111 @@ public:
     QAction* mnuDoVoiceSongName;
     QAction* mnuDoVoiceMarkComment;
     QAction* mnuAbout;
-    QLabel* lblTape;
+    QMenu* mnuEdit;
+    QAction* mnuUndo;
+    QAction* mnuSelectAll;
+    QMenu* mnuRecord;
+    QAction* mnuRecStart;
+    QAction* mnuRecStop;
+    QAction* mnuMonitorStart;
+    QMenu* mnuPlay;
+    QAction* mnuStopPlayOrMonitor;
+    QAction* mnuPlayList;
+    QAction* mnuCheckAll;
+    QAction* mnuCheck;
+    QAction* mnuUncheck;
+    QAction* mnuFormat;
+
+    QToolBar* Toolbar1;
+    QAction* tbCheckAll;
+    QAction* tbExport;
+    QWidget* picTimerSetting;
+    ClickLabel* lblTimerSetting;
+    QPushButton* cmdRecStart;
+    QPushButton* cmdRecStop;
+    QFrame* shpIntermittent;
+    QPushButton* cmdAddSongDelimiterAtRecPos;
+    QPushButton* cmdAddMarkAtRecPos;
+    QLabel* lblRecPos;
+    QLabel* lblRecPos2;
+    QPushButton* cmdMonitorStart;
+    MeterPicture* picLevel[2];
+    QLabel* lblRecLevelL;
+    QLabel* lblRecLevelR;
+    QLabel* lblPlayLevelL;
+    QLabel* lblPlayLevelR;
+    ClickLabel* lblOver[2];
+    ClickLabel* picOver[2];  // the over lamp (shpOver) is the picture's own colour
+    QLabel* lblRecBlank;
+    QLabel* lblPlayBlank;
+    QLabel* shpBlank[2];
+    BufferPicture* picBufferDisplay;
+    QPushButton* cmdPlayStart;
+    QPushButton* cmdPlayStop;
+    QPushButton* cmdAddSongDelimiterAtPlayPos;
+    QPushButton* cmdAddMarkAtPlayPos;
+    QLabel* lblPlayPos;
+    QLabel* lblPlayPos2;
+    QPushButton* cmdRewind;
+    QPushButton* cmdForward;
+    PlayPosBar* picPlayPos;
+    QWidget* picMarkers;
+    std::vector<MarkTick*> imgMark;
+    QPushButton* cmdPrev;
+    QPushButton* cmdNext;
+    QPushButton* cmdHead;
+    QPushButton* cmdTail;
+    ClickLabel* lblFormat;
+    SongListView* lvwSongList;
+    QMenu* mnuSongList;
+    QLabel* statusPlay;          // panel "playStatus"
+    QLabel* statusRec;           // panel "recStatus"
+    QLabel* statusPlayListTotal; // panel "playListTotal"
+    // Hidden helpers the commands, hand-over and drag and drop use.
+    QWidget* picKeyHookCatcher;
+    QPushButton* cmdMessageCatcher;
+    QWidget* picTemp;
+    QWidget* picInsert;
+    QLabel* lblInsert;
+    QWidget* picBorder1;
+    QWidget* picBorder2;
+    QTimer* Timer1;
+    QTimer* Timer2;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildMenus();
+    void buildControls();
+    void buildSongList();
+    void buildSongMenu();
+    void applyResize();
     void refreshHistoryMenu();
-    void refreshCaption();
     bool isNormalState() const;
     std::string showOpenDialog();
+    void timer1Tick();
+    QPushButton* transportButton(const char* name, const QString& tip, const char* picture,
+                                 std::function<void()>* seam);
+    QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, int (MarkerCommands::*command)());
+    void releaseButtonFocus(QPushButton* button);
+    QTreeWidgetItem* rowItem(int i) const;
+    void markTickPressed(MarkTick& tick, QMouseEvent* e);
+    void markTickReleased(MarkTick& tick, QMouseEvent* e);
+    std::string formatTime(double bytes) const;
+    std::string recordingDateText(double pos, bool fourDigitYear) const;
+    int songMenuMarker_ = -1;
 
     TavistoApp& app_;
-    // Song list column widths, kept for the list that shows them.
+    // Song list column widths until the list is built, then the list's own.
     std::array<double, 5> columnWidths_{};
+    double rowHeight_ = 16;
+    int playLineX_ = -1;
+    Qt::MouseButton listButton_ = Qt::NoButton;
+    int draggingMarker_ = -1;
+    bool undoEnabled_ = false;
     bool unloaded_ = false;
 };
 

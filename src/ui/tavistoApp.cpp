@@ -4,7 +4,10 @@
 
 namespace tavisto {
 
-TavistoApp::TavistoApp(const std::string& settingsPath) : ini(settingsPath) {}
+TavistoApp::TavistoApp(const std::string& settingsPath)
+    : ini(settingsPath), audio(createAudioBackend(false)), program(settings, errorLog, *audio, newTape)
+{
+}
 
 void TavistoApp::endProgram()
 {

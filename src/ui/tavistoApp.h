@@ -2,8 +2,11 @@
 // What the whole program shares: settings, speech, the windows and their two
 // roles, and the calls that later parts of the program fill in.
 
+#include "base/errorLog.h"
 #include "base/iniFileLib.h"
 #include "base/settings.h"
+#include "engine/audioBackend.h"
+#include "engine/programState.h"
 #include "tape/newTapeSettings.h"
 #include "ui/voice.h"
 
@@ -24,6 +27,11 @@ public:
     IniFile ini;
     Settings settings;
     NewTapeSettings newTape;
+    ErrorLog errorLog;
+    // The sound server (TAVISTO_AUDIO picks the simulated one) and what every
+    // deck shares.
+    std::unique_ptr<AudioBackend> audio;
+    ProgramState program;
     Voice voice;
     bool debugMode = false;
     std::string helpPath;

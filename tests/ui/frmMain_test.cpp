@@ -103,7 +103,7 @@ TEST_F(FrmMainTest, NewTapeIsProposedBesideTheCurrentOneAndHistoryFollows)
     frmMain* w = firstWindow();
     fileAnswers = {tape("one.tap")};
     w->mnuNew_Click();
-    ASSERT_TRUE(w->deck.fileOpened());
+    ASSERT_TRUE(w->deck.tape.fileOpened);
     EXPECT_EQ(w->history.entries(), std::vector<std::string>{tape("one.tap")});
     EXPECT_TRUE(w->mnuClearHistory->isVisible());
     ASSERT_EQ(w->mnuHistory.size(), 1u);
@@ -111,10 +111,10 @@ TEST_F(FrmMainTest, NewTapeIsProposedBesideTheCurrentOneAndHistoryFollows)
     fileAnswers = {""};  // cancelled: the tape stays closed
     w->mnuNew_Click();
     EXPECT_EQ(proposals.back(), dir.path() + "/無題");
-    EXPECT_FALSE(w->deck.fileOpened());
+    EXPECT_FALSE(w->deck.tape.fileOpened);
 
     w->mnuHistory_Click(0, false);
-    EXPECT_TRUE(w->deck.fileOpened());
+    EXPECT_TRUE(w->deck.tape.fileOpened);
     w->mnuClearHistory_Click();
     EXPECT_TRUE(w->mnuHistory.empty());
     EXPECT_FALSE(w->mnuClearHistory->isVisible());
@@ -131,9 +131,9 @@ TEST_F(FrmMainTest, CtrlClickOnHistoryOpensInANewWindowThatInheritsTheHistory)
     w->mnuHistory_Click(1, true);  // a.tap in a new window
     ASSERT_EQ(app->windows.size(), 2u);
     frmMain* n = app->windows[1];
-    EXPECT_TRUE(n->deck.fileOpened());
-    EXPECT_EQ(n->deck.tapeFname(), tape("a.tap"));
-    EXPECT_EQ(w->deck.tapeFname(), tape("b.tap"));
+    EXPECT_TRUE(n->deck.tape.fileOpened);
+    EXPECT_EQ(n->deck.tape.tapeFname, tape("a.tap"));
+    EXPECT_EQ(w->deck.tape.tapeFname, tape("b.tap"));
     EXPECT_EQ(w->history.entries().front(), tape("a.tap"));
     EXPECT_EQ(n->history.entries(), (std::vector<std::string>{tape("a.tap"), tape("b.tap")}));
     EXPECT_EQ(frmMain::findWindowByTape(*app, tape("A.TAP")), n);
@@ -150,12 +150,12 @@ TEST_F(FrmMainTest, ATapeOpenElsewhereIsRefusedAndTheWindowStaysUsable)
         shown = static_cast<QMessageBox*>(box)->text();
         static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
     });
-    EXPECT_FALSE(other->deck.openTapeFile(tape("a.tap"), false));
+    EXPECT_FALSE(other->deck.tape.openTapeFile(tape("a.tap"), false));
     EXPECT_EQ(shown.toStdString(), "このテープファイル " + tape("a.tap") + " は別のウインドウで既に開かれています。");
-    EXPECT_FALSE(other->deck.fileOpened());
+    EXPECT_FALSE(other->deck.tape.fileOpened);
     fileAnswers = {tape("b.tap")};
     other->mnuNew_Click();
-    EXPECT_TRUE(other->deck.fileOpened());
+    EXPECT_TRUE(other->deck.tape.fileOpened);
 }
 
 TEST_F(FrmMainTest, ClosingTheLastWindowSavesWhatTheNextStartReads)
@@ -163,7 +163,7 @@ TEST_F(FrmMainTest, ClosingTheLastWindowSavesWhatTheNextStartReads)
     frmMain* w = firstWindow();
     fileAnswers = {tape("kept.tap")};
     w->mnuNew_Click();
-    w->deck.setAutoNameLabel("朝のニュース");
+    w->deck.markers.setAutoNameLabel("朝のニュース");
     app->voice.setReaderSetting(readerEspeak);
     app->settings.fastPlayRate = 6;
     w->close();
@@ -177,10 +177,10 @@ TEST_F(FrmMainTest, ClosingTheLastWindowSavesWhatTheNextStartReads)
     next.voice.setReaderSetting(readerNone);
     auto* again = new frmMain(next);
     EXPECT_EQ(again->history.entries(), std::vector<std::string>{tape("kept.tap")});
-    EXPECT_EQ(again->deck.autoNameLabel(), "朝のニュース");
+    EXPECT_EQ(again->deck.tape.autoNameLabel, "朝のニュース");
     processCommandLine(next, "", again, dir.path());  // reopens the last tape
-    EXPECT_TRUE(again->deck.fileOpened());
-    EXPECT_EQ(again->deck.tapeFname(), tape("kept.tap"));
+    EXPECT_TRUE(again->deck.tape.fileOpened);
+    EXPECT_EQ(again->deck.tape.tapeFname, tape("kept.tap"));
     delete again;
 }
 
@@ -188,25 +188,25 @@ TEST_F(FrmMainTest, AHandOverNamingAnOpenTapeTargetsItsWindowWithoutReopening)
 {
     frmMain* w = firstWindow();
     processCommandLine(*app, "-f -sr 22 -ch mono first.tap", w, dir.path());
-    ASSERT_TRUE(w->deck.fileOpened());
-    EXPECT_EQ(w->deck.format().nSamplesPerSec, 22050);
-    EXPECT_EQ(w->deck.format().nChannels, 1);
-    EXPECT_EQ(w->deck.format().nAvgBytesPerSec, 44100);
+    ASSERT_TRUE(w->deck.tape.fileOpened);
+    EXPECT_EQ(w->deck.tape.format.nSamplesPerSec, 22050);
+    EXPECT_EQ(w->deck.tape.format.nChannels, 1);
+    EXPECT_EQ(w->deck.tape.format.nAvgBytesPerSec, 44100);
 
     processCommandLine(*app, "-an Label " + tape("FIRST.tap"), nullptr, "/elsewhere");
     EXPECT_EQ(app->windows.size(), 1u);
-    EXPECT_EQ(w->deck.autoNameLabel(), "Label");
+    EXPECT_EQ(w->deck.tape.autoNameLabel, "Label");
     EXPECT_TRUE(w->deck.tape.headerIsModified);
 
     processCommandLine(*app, "-f second.tap", nullptr, dir.path());
     ASSERT_EQ(app->windows.size(), 2u);
-    EXPECT_EQ(app->windows[1]->deck.tapeFname(), tape("second.tap"));
-    EXPECT_TRUE(app->windows[1]->deck.fileOpened());
+    EXPECT_EQ(app->windows[1]->deck.tape.tapeFname, tape("second.tap"));
+    EXPECT_TRUE(app->windows[1]->deck.tape.fileOpened);
 
     EXPECT_FALSE(w->mnuDebug->menuAction()->isVisible());
     processCommandLine(*app, "-d", nullptr, dir.path());  // an empty window, and the debug menus
     EXPECT_EQ(app->windows.size(), 3u);
-    EXPECT_FALSE(app->windows[2]->deck.fileOpened());
+    EXPECT_FALSE(app->windows[2]->deck.tape.fileOpened);
     for (frmMain* each : app->windows) {
         EXPECT_TRUE(each->mnuDebug->menuAction()->isVisible());
     }

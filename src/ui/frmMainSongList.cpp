@@ -1,0 +1,429 @@
+// The song list: one row per marker, its icons and check boxes, the mouse,
+// the play-list checks and the song popup menu.
+
+#include "base/dateTime.h"
+#include "tape/tapeTime.h"
+#include "ui/frmMain.h"
+#include "ui/imageLists.h"
+#include "ui/songListView.h"
+#include "ui/tavistoApp.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavisto {
+namespace {
+
+const char* const kHeaders[5] = {"曲番", "曲名 / コメント", "時間", "マーク位置", "録音日時"};
+
+struct SongMenuItem {
+    const char* name;
+    const char* caption;
+    bool forSongs;
+    bool forMarks;
+};
+
+const SongMenuItem kSongMenu[] = {
+    {"mnuEditComment", "曲名 / コメントの編集(&E)", true, true},
+    {"mnuMovePlayPos", "この位置に再生ポジションを移動(&M)", true, true},
+    {"mnuJoinWithPrevSong", "前の曲とつなげる(&P)", true, false},
+    {"mnuJoinWithNextSong", "次の曲とつなげる(&N)", true, false},
+    {"mnuJoinSongs", "曲同士をつなげる(&J)", true, false},
+    {"mnuDeleteMark", "マークの削除(&M)", false, true},
+    {"mnuDeleteThisSong", "この曲を削除(&D)", true, false},
+    {"mnuExportThisSong", "&WAV/MP3/WMAファイルの作成...", true, false},
+    {"mnuAdjustMarkerBackward", "曲頭あるいはマークの位置を少し前に Alt+↑", true, true},
+    {"mnuAdjustMarkerForward", "曲頭あるいはマークの位置を少し後に Alt+↓", true, true},
+    {"mnuFadeInOutThisSong", "フェードイン・アウト(&F)", true, false},
+    {"mnuInsertBlankToThisSong", "ブランク挿入(&L)", true, false},
+};
+
+}  // namespace
+
+void frmMain::buildSongList()
+{
+    lvwSongList = new SongListView(centralWidget());
+    lvwSongList->setObjectName(QStringLiteral("lvwSongList"));
+    lvwSongList->setAccessibleName(QStringLiteral("曲リスト"));
+    lvwSongList->setColumnCount(5);
+    QStringList headers;
+    for (const char* h : kHeaders) {
+        headers << QString::fromUtf8(h);
+    }
+    lvwSongList->setHeaderLabels(headers);
+    lvwSongList->move(0, (3120 - 420) / 15);
+
+    // Default widths: the wider of header and sample, plus 20 pixels.
+    const QFontMetrics fm(lvwSongList->font());
+    const QString samples[5] = {QStringLiteral("□ > 000"), QStringLiteral("どのくらい長い曲名がいいの？"),
+                                QStringLiteral("00:00:00.0"), QStringLiteral("00:00:00.0"),
+                                QString::fromStdString(formatDateTime(nowDate(), true))};
+    for (int c = 0; c < 5; ++c) {
+        const int measured = std::max(fm.horizontalAdvance(headers[c]), fm.horizontalAdvance(samples[c])) + 20;
+        if (columnWidths_[static_cast<std::size_t>(c)] <= 0) {
+            columnWidths_[static_cast<std::size_t>(c)] = measured;
+        }
+        lvwSongList->setColumnWidth(c, static_cast<int>(columnWidths_[static_cast<std::size_t>(c)]));
+    }
+
+    // One row's height, measured on a row like every other.
+    auto* probe = new QTreeWidgetItem(lvwSongList, QStringList{QStringLiteral("abc")});
+    probe->setIcon(0, songListIcon(QStringLiteral("CheckedPlay")));
+    lvwSongList->doItemsLayout();
+    const int measured = lvwSongList->sizeHintForRow(0);
+    rowHeight_ = measured > 0 ? measured : fm.height() + 4;
+    delete probe;
+
+    lvwSongList->pressed = [this](QMouseEvent* e) {
+        lvwSongList_MouseDown(e->button(), e->position().toPoint());
+    };
+    lvwSongList->released = [this](QMouseEvent*) { lvwSongList_MouseUp(); };
+    lvwSongList->doubleClicked = [this] { lvwSongList_DblClick(); };
+    lvwSongList->focused = [this] { lvwSongList_GotFocus(); };
+    connect(lvwSongList, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { lvwSongList_ItemClick(lvwSongList->indexOfTopLevelItem(item)); });
+    // Walking the list with the arrow keys speaks each row as a click does.
+    connect(lvwSongList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+        const int row = item ? lvwSongList->indexOfTopLevelItem(item) : -1;
+        if (row >= 0 && row != deck.markers.selectedMarker && listButton_ == Qt::NoButton) {
+            lvwSongList_ItemClick(row);
+        }
+    });
+    buildSongMenu();
+}
+
+void frmMain::buildSongMenu()
+{
+    mnuSongList = new QMenu(this);
+    mnuSongList->setObjectName(QStringLiteral("mnuSongList"));
+    for (const SongMenuItem& item : kSongMenu) {
+        QAction* a = mnuSongList->addAction(QString::fromUtf8(item.caption));
+        a->setObjectName(QString::fromLatin1(item.name));
+        const std::string name = item.name;
+        connect(a, &QAction::triggered, this, [this, name] {
+            const int i = songMenuMarker_;
+            if (name == "mnuDeleteMark") {
+                deck.markerCommands.mnuDeleteSelectedMark();
+            } else if (name == "mnuAdjustMarkerBackward") {
+                deck.markerCommands.mnuAdjustSelectedMarkerBackward();
+            } else if (name == "mnuAdjustMarkerForward") {
+                deck.markerCommands.mnuAdjustSelectedMarkerForward();
+            } else if (seams.songMenu) {
+                seams.songMenu(name, i);
+            }
+        });
+    }
+}
+
+std::array<double, 5> frmMain::columnWidths() const
+{
+    std::array<double, 5> widths = columnWidths_;
+    if (lvwSongList) {
+        for (int c = 0; c < 5; ++c) {
+            widths[static_cast<std::size_t>(c)] = lvwSongList->columnWidth(c);
+        }
+    }
+    return widths;
+}
+
+QTreeWidgetItem* frmMain::rowItem(int i) const
+{
+    return i >= 0 && i < lvwSongList->topLevelItemCount() ? lvwSongList->topLevelItem(i) : nullptr;
+}
+
+void frmMain::refreshSongList()
+{
+    deck.markers.linkMarkers();
+    markersToListView();
+    adjustToBeVisible(deck.markers.selectedMarker);
+    updatePicMarkers();
+}
+
+void frmMain::markersToListView()
+{
+    const int numMarkers = deck.tape.fileOpened ? deck.tape.numMarkers : 0;
+    const QSignalBlocker quiet(lvwSongList);
+    int d = numMarkers - lvwSongList->topLevelItemCount();
+    for (; d > 0; --d) {
+        lvwSongList->addTopLevelItem(new QTreeWidgetItem);
+    }
+    // Rows leave from the top; every row is refilled next anyway.
+    for (; d < 0; ++d) {
+        delete lvwSongList->takeTopLevelItem(0);
+    }
+    for (int i = 0; i < numMarkers; ++i) {
+        updateListItem(i);
+        lvwSongList->topLevelItem(i)->setSelected(i == deck.markers.selectedMarker);
+    }
+    if (QTreeWidgetItem* item = rowItem(deck.markers.selectedMarker)) {
+        lvwSongList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void frmMain::updateListItem(int i)
+{
+    QTreeWidgetItem* item = rowItem(i);
+    if (!item || i >= deck.tape.numMarkers) {
+        return;
+    }
+    const Tape& tape = deck.tape;
+    const Marker& m = tape.markers[static_cast<std::size_t>(i)];
+    QStringList cols;
+    if (m.kind == MARKER_SONG) {
+        cols << QString::fromStdString(formatSongNo(m.songNo));
+        cols << QString::fromStdString(deck.markers.getComment(i));
+        cols << QString::fromStdString(formatTime(deck.markers.getSongLength(i)));
+        cols << QString();
+        cols << QString::fromStdString(recordingDateText(m.pos, true));
+    } else {
+        const double owner = tape.markers[static_cast<std::size_t>(m.ownerSong)].pos;
+        cols << QString() << QString::fromStdString(deck.markers.getComment(i)) << QString()
+             << QString::fromStdString(formatTime(m.pos - owner)) << QString();
+    }
+    for (int c = 0; c < 5; ++c) {
+        item->setText(c, cols[c]);
+    }
+    updateListItemIcon(i);
+}
+
+void frmMain::updateListItemIcon(int i)
+{
+    QTreeWidgetItem* item = rowItem(i);
+    if (!item || i >= deck.tape.numMarkers) {
+        return;
+    }
+    const Marker& m = deck.tape.markers[static_cast<std::size_t>(i)];
+    QString key = m.kind == MARKER_MARK ? QStringLiteral("NoCheck")
+                  : m.inPlayList        ? QStringLiteral("Checked")
+                                        : QStringLiteral("Unchecked");
+    if (i == deck.currentMarker) {
+        key += QStringLiteral("Play");
+    }
+    item->setIcon(0, songListIcon(key));
+    item->setData(0, Qt::UserRole, key);
+    // Screen readers read the row as the program speaks it.
+    item->setData(0, Qt::AccessibleTextRole, QString::fromStdString(getRowText(i, true)));
+}
+
+void frmMain::adjustToBeVisible(int i)
+{
+    const int n = std::min(i + 1, lvwSongList->topLevelItemCount());
+    if (n > 0) {
+        lvwSongList->scrollToItem(lvwSongList->topLevelItem(n - 1));
+    }
+}
+
+void frmMain::selectSongRow(int i)
+{
+    if (QTreeWidgetItem* old = rowItem(deck.markers.selectedMarker)) {
+        old->setSelected(false);
+    }
+    deck.markers.selectedMarker = static_cast<std::int16_t>(i);
+    if (QTreeWidgetItem* item = rowItem(i)) {
+        const QSignalBlocker quiet(lvwSongList);
+        item->setSelected(true);
+        lvwSongList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+    speakText(getRowText(i, true));
+    adjustToBeVisible(i);
+}
+
+std::string frmMain::getRowText(int i, bool forSpeech) const
+{
+    const Tape& tape = deck.tape;
+    if (i < 0 || i >= tape.numMarkers) {
+        return {};
+    }
+    const std::string sep = forSpeech ? " " : "\t";
+    const Marker& m = tape.markers[static_cast<std::size_t>(i)];
+    std::string text;
+    if (m.kind == MARKER_SONG) {
+        text = formatSongNo(m.songNo) + sep + deck.markers.getComment(i) + sep +
+               formatTime(deck.markers.getSongLength(i)) + sep + recordingDateText(m.pos, true);
+        if (forSpeech && m.inPlayList) {
+            text += sep + "チェック";
+        }
+    } else {
+        const double owner = tape.markers[static_cast<std::size_t>(m.ownerSong)].pos;
+        text = sep + deck.markers.getComment(i) + sep + formatTime(m.pos - owner) + sep;
+    }
+    return text;
+}
+
+void frmMain::setRowSelected(int row, bool selected)
+{
+    if (QTreeWidgetItem* item = rowItem(row - 1)) {
+        const QSignalBlocker quiet(lvwSongList);
+        item->setSelected(selected);
+    }
+}
+
+std::vector<int> frmMain::selectedRows() const
+{
+    std::vector<int> rows;
+    for (int r = 0; r < lvwSongList->topLevelItemCount(); ++r) {
+        if (lvwSongList->topLevelItem(r)->isSelected()) {
+            rows.push_back(r + 1);
+        }
+    }
+    return rows;
+}
+
+void frmMain::toggleCheck(int i)
+{
+    if (i < 0 || i >= deck.tape.numMarkers) {
+        return;
+    }
+    if (deck.tape.markers[static_cast<std::size_t>(i)].inPlayList) {
+        uncheckSong(i);
+    } else {
+        checkSong(i);
+    }
+}
+
+void frmMain::checkSong(int i)
+{
+    if (i < 0 || i >= deck.tape.numMarkers) {
+        return;
+    }
+    if (i == deck.markers.lastSongDelimiter && deck.recorder.recording) {
+        myMsgBox("録音中の曲はプレイリストに入れることが出来ません。", vbOKOnly, "");
+    } else {
+        deck.tape.markers[static_cast<std::size_t>(i)].inPlayList = true;
+        updatePlayListInfo();
+    }
+    updateListItemIcon(i);
+    deck.tape.headerIsModified = true;
+}
+
+void frmMain::uncheckSong(int i)
+{
+    if (i < 0 || i >= deck.tape.numMarkers) {
+        return;
+    }
+    deck.tape.markers[static_cast<std::size_t>(i)].inPlayList = false;
+    updatePlayListInfo();
+    updateListItemIcon(i);
+    deck.tape.headerIsModified = true;
+}
+
+void frmMain::doCheckAll()
+{
+    if (!deck.tape.fileOpened) {
+        return;
+    }
+    const bool check = deck.playList.count == 0;
+    for (int i = 0; i < deck.tape.numMarkers; ++i) {
+        Marker& m = deck.tape.markers[static_cast<std::size_t>(i)];
+        if (m.kind == MARKER_SONG) {
+            m.inPlayList = check;
+        }
+    }
+    updatePlayListInfo();
+    markersToListView();
+    deck.tape.headerIsModified = true;
+}
+
+void frmMain::mnuCheck_Click()
+{
+    for (const int row : selectedRows()) {
+        const Marker& m = deck.tape.markers[static_cast<std::size_t>(row - 1)];
+        if (m.kind == MARKER_SONG && !m.inPlayList) {
+            checkSong(row - 1);
+        }
+    }
+}
+
+void frmMain::mnuUncheck_Click()
+{
+    for (const int row : selectedRows()) {
+        const Marker& m = deck.tape.markers[static_cast<std::size_t>(row - 1)];
+        if (m.kind == MARKER_SONG && m.inPlayList) {
+            uncheckSong(row - 1);
+        }
+    }
+}
+
+void frmMain::showPopup(int i, bool atRow)
+{
+    if (i < 0 || i >= deck.tape.numMarkers) {
+        return;
+    }
+    songMenuMarker_ = i;
+    const bool song = deck.tape.markers[static_cast<std::size_t>(i)].kind == MARKER_SONG;
+    for (const SongMenuItem& item : kSongMenu) {
+        for (QAction* a : mnuSongList->findChildren<QAction*>(QString::fromLatin1(item.name))) {
+            a->setEnabled(song ? item.forSongs : item.forMarks);
+        }
+    }
+    QPoint at = QCursor::pos();
+    if (atRow) {
+        // Beside the selected row, centred on the list.
+        const int first = lvwSongList->indexOfTopLevelItem(lvwSongList->itemAt(QPoint(0, 0)));
+        const int y = static_cast<int>((i - std::max(first, 0) + 1) * rowHeight_) + lvwSongList->header()->height();
+        at = lvwSongList->mapToGlobal(QPoint(lvwSongList->width() / 2 - mnuSongList->sizeHint().width() / 2, y));
+    }
+    mnuSongList->popup(at);
+}
+
+void frmMain::lvwSongList_ItemClick(int row)
+{
+    if (row < 0) {
+        return;
+    }
+    deck.markers.selectedMarker = static_cast<std::int16_t>(row);
+    speakText(getRowText(row, true));
+}
+
+void frmMain::lvwSongList_DblClick()
+{
+    const int i = deck.markers.selectedMarker;
+    if (i < 0 || i >= deck.tape.numMarkers) {
+        return;
+    }
+    if (deck.player.playing) {
+        deck.player.stopPlaying();
+    }
+    deck.tape.playPosition = deck.tape.markers[static_cast<std::size_t>(i)].pos;
+    updatePlayPosDisplay();
+    if (seams.playStart) {
+        seams.playStart();
+    }
+}
+
+void frmMain::lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& viewportPos)
+{
+    listButton_ = button;
+    const int row = lvwSongList->rowAt(viewportPos);
+    if (row < 0 || row >= deck.tape.numMarkers) {
+        return;
+    }
+    deck.markers.selectedMarker = static_cast<std::int16_t>(row);
+    draggingMarker_ = row;
+    const bool song = deck.tape.markers[static_cast<std::size_t>(row)].kind == MARKER_SONG;
+    if (button != Qt::RightButton && song && viewportPos.x() <= rowHeight_) {
+        toggleCheck(row);
+    }
+}
+
+void frmMain::lvwSongList_MouseUp()
+{
+    const Qt::MouseButton button = listButton_;
+    listButton_ = Qt::NoButton;
+    if (button == Qt::RightButton) {
+        showPopup(deck.markers.selectedMarker, false);
+    }
+}
+
+void frmMain::lvwSongList_GotFocus()
+{
+    speakText("曲リスト");
+}
+
+}  // namespace tavisto
