@@ -83,6 +83,12 @@ void frmMain::updateCaption()
 void frmMain::updateRecPosDisplay()
 {
     Tape& tape = deck.tape;
+    if (!tape.fileOpened) {
+        // A closed tape leaves the lines empty.
+        lblRecPos->clear();
+        lblRecPos2->clear();
+        return;
+    }
     const double length = currentTapeEnd(deck, tape);
     const int last = deck.markers.lastSongDelimiter;
     double inSong = 0;

@@ -440,9 +440,12 @@ void frmMain::setFileOpened(bool opened)
     if (opened) {
         addToFileHistory(deck.tape.tapeFname);
     } else {
-        lblRecPos->clear();
-        lblRecPos2->clear();
-        statusPlayListTotal->clear();
+        for (QLabel* l : {lblRecPos, lblRecPos2, lblPlayPos, lblPlayPos2, statusPlayListTotal}) {
+            l->clear();
+        }
+        playLineX_ = -1;
+        picPlayPos->setLineX(-1);
+        updatePicMarkers();
     }
 }
 

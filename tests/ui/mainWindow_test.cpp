@@ -1,0 +1,510 @@
+#include "ui/bufferPicture.h"
+#include "ui/clickLabel.h"
+#include "ui/frmMain.h"
+#include "ui/markTick.h"
+#include "ui/meterPicture.h"
+#include "ui/playPosBar.h"
+#include "ui/songListView.h"
+#include "ui/tavistoApp.h"
+
+#include "support/tempDir.h"
+#include "qtApp.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace tavisto {
+namespace {
+
+// 44100 Hz 16-bit stereo: one second is 176400 bytes.
+constexpr double kSecond = 176400;
+
+// The window with its speech and message boxes written down instead of shown.
+class TestWindow : public frmMain {
+public:
+    using frmMain::frmMain;
+    std::vector<std::string> spoken;
+    std::vector<std::string> messages;
+
+    void speakText(const std::string& text) override { spoken.push_back(text); }
+    int myMsgBox(const std::string& text, int, const std::string&) override
+    {
+        messages.push_back(text);
+        return vbOK;
+    }
+};
+
+std::string text(const QLabel* l)
+{
+    return l->text().toStdString();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<TavistoApp> app;
+    TestWindow* w = nullptr;
+    std::vector<std::string> played;
+
+    void SetUp() override
+    {
+        test::ensureApplication();
+        QApplication::setQuitOnLastWindowClosed(false);
+        app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
+        app->voice.setReaderSetting(readerNone);
+        w = makeWindow();
+        frmMain::setRecordableWindow(*app, w);
+    }
+
+    void TearDown() override
+    {
+        for (frmMain* each : std::vector<frmMain*>(app->windows)) {
+            delete each;
+        }
+    }
+
+    TestWindow* makeWindow()
+    {
+        auto* window = new TestWindow(*app);
+        window->seams.playStart = [this, window] {
+            played.push_back(std::to_string(static_cast<long long>(window->deck.tape.playPosition)));
+        };
+        window->resize(640, 480);
+        return window;
+    }
+
+    std::string path() const { return dir.file("t.tap"); }
+
+    Tape& tape() { return w->deck.tape; }
+
+    // A new tape of `seconds` of audio with songs and marks at the given
+    // seconds (kind, position, name), refreshed as an edit refreshes it.
+    void buildTape(double seconds, const std::vector<std::tuple<std::int16_t, double, std::string>>& marks)
+    {
+        ASSERT_TRUE(tape().newTapeFile(path()));
+        tape().setBufferBytes(17640);
+        if (seconds > 0) {
+            ASSERT_TRUE(tape().beginAppend(17640, APPEND_RECORDING));
+            std::vector<unsigned char> second(static_cast<std::size_t>(kSecond), 7);
+            for (double done = 0; done < seconds; done += 1) {
+                ASSERT_TRUE(tape().appendBytes(second.data(), static_cast<std::int32_t>(second.size())));
+            }
+            tape().finishRecordBlock();
+        }
+        for (const auto& [kind, at, name] : marks) {
+            const int i = w->deck.markers.insertMarker(kind, at * kSecond, false, false, true);
+            ASSERT_GE(i, 0);
+            w->deck.markers.setComment(i, name);
+        }
+        w->deck.markers.refreshAfterChange();
+    }
+
+    // Songs A (0 s) and B (4 s) with mark m1 (6 s) on a tape of 10 s.
+    void buildTwoSongs()
+    {
+        buildTape(10, {{MARKER_SONG, 0, "A"}, {MARKER_SONG, 4, "B"}, {MARKER_MARK, 6, "m1"}});
+    }
+
+    void playAt(double seconds)
+    {
+        tape().playPosition = seconds * kSecond;
+        w->updatePlayPosDisplay();
+    }
+
+    QString icon(int row) const { return w->lvwSongList->topLevelItem(row)->data(0, Qt::UserRole).toString(); }
+
+    void clickRow(int row, int x, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QRect r = w->lvwSongList->visualItemRect(w->lvwSongList->topLevelItem(row));
+        QTest::mouseClick(w->lvwSongList->viewport(), button, Qt::NoModifier, QPoint(x, r.center().y()));
+    }
+};
+
+TEST_F(MainWindowTest, AnEmptyTapeShowsSongZeroAndZeroTimes)
+{
+    EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto");
+    EXPECT_EQ(text(w->lblPlayPos), "");
+    buildTape(0, {});
+    EXPECT_EQ(text(w->lblPlayPos), "000: 00:00:00.0");
+    EXPECT_EQ(text(w->lblPlayPos2), "Total: 00:00:00.0");
+    EXPECT_EQ(text(w->lblRecPos), "000: 00:00:00.0");
+    EXPECT_EQ(text(w->lblRecPos2).rfind("Total: 00:00:00.0 Remain: ", 0), 0u) << text(w->lblRecPos2);
+    EXPECT_EQ(w->picPlayPos->lineX(), -1);
+    EXPECT_EQ(w->lvwSongList->topLevelItemCount(), 0);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path());
+    // The lines are readable by name and text.
+    EXPECT_EQ(w->lblPlayPos->accessibleDescription().toStdString(), "000: 00:00:00.0");
+
+    tape().closeTapeFile();
+    EXPECT_EQ(text(w->lblRecPos), "");
+    EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto");
+}
+
+TEST_F(MainWindowTest, PlayLinesCaptionAndPlayListTimes)
+{
+    buildTwoSongs();
+    playAt(5);
+    EXPECT_EQ(text(w->lblPlayPos), "002: 00:00:01.0 Remain: 00:00:05.0  B");
+    const std::string second = text(w->lblPlayPos2);
+    EXPECT_EQ(second.rfind("Total: 00:00:05.0  Remain: 00:00:05.0   ", 0), 0u) << second;
+    EXPECT_EQ(second.size(), std::string("Total: 00:00:05.0  Remain: 00:00:05.0   yy/mm/dd hh:nn:ss").size());
+    EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path() + " 2/2 B");
+    EXPECT_EQ(text(w->lblRecPos), "002: 00:00:06.0  B");
+    EXPECT_EQ(text(w->lblRecPos2).rfind("Total: 00:00:10.0 Remain: ", 0), 0u);
+
+    // Play-list time on the second line only: B alone is checked.
+    w->checkSong(1);
+    app->settings.usePlayList = true;
+    w->updatePlayListInfo();
+    EXPECT_EQ(w->statusPlayListTotal->text().toStdString(), "(合計 00:00:06.0)");
+    EXPECT_EQ(text(w->lblPlayPos), "002: 00:00:01.0 Remain: 00:00:05.0  B");
+    EXPECT_EQ(text(w->lblPlayPos2).rfind("Total: 00:00:01.0  Remain: 00:00:05.0   ", 0), 0u);
+    app->settings.usePlayList = false;
+    w->updatePlayListInfo();
+    EXPECT_EQ(w->statusPlayListTotal->text().toStdString(), "");
+}
+
+TEST_F(MainWindowTest, ReachingAMarkSpeaksOnlyWhenAskedButAlwaysMovesTheIcons)
+{
+    buildTwoSongs();
+    playAt(5);
+    ASSERT_EQ(icon(1).toStdString(), "UncheckedPlay");
+    w->spoken.clear();
+    app->settings.doVoiceMarkComment = false;
+    playAt(7);
+    EXPECT_TRUE(w->spoken.empty());
+    EXPECT_EQ(icon(1).toStdString(), "Unchecked");
+    EXPECT_EQ(icon(2).toStdString(), "NoCheckPlay");
+    EXPECT_EQ(w->deck.currentMarker, 2);
+    EXPECT_EQ(w->deck.currentSong, 1);
+
+    app->settings.doVoiceSongName = true;
+    playAt(1);
+    EXPECT_EQ(w->spoken, std::vector<std::string>{"A"});
+    EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path() + " 1/2 A");
+    app->settings.doVoiceMarkComment = true;
+    playAt(6.5);
+    EXPECT_EQ(w->spoken.back(), "m1");
+}
+
+TEST_F(MainWindowTest, ThePlayLineMovesAlongTheSongAndStandsAtZeroInAnEmptySong)
+{
+    // The last song starts at the tape's end: it has no length.
+    buildTape(10, {{MARKER_SONG, 0, "A"}, {MARKER_MARK, 5, "m"}, {MARKER_SONG, 10, "B"}});
+    const int width = w->picPlayPos->width();
+    playAt(5);
+    EXPECT_EQ(w->picPlayPos->lineX(), static_cast<int>(std::nearbyint(0.5 * (width - 1))));
+    ASSERT_TRUE(w->imgMark[0]->isVisibleTo(w));
+    const QPoint tickAt = w->imgMark[0]->pos();
+    EXPECT_EQ(tickAt.x(), static_cast<int>(std::floor(w->picMarkers->width() / 2.0 - 4)));
+
+    playAt(10);
+    EXPECT_EQ(text(w->lblPlayPos), "002: 00:00:00.0 Remain: 00:00:00.0  B");
+    EXPECT_EQ(w->picPlayPos->lineX(), 0);
+    EXPECT_FALSE(w->imgMark[0]->isVisibleTo(w));
+}
+
+TEST_F(MainWindowTest, ClickingTheBarOrATickPlaysFromThere)
+{
+    buildTwoSongs();
+    playAt(5);
+    // Song B runs to the tape's end: half the bar is 3 s into it.
+    w->picPlayPos_MouseDown(w->picPlayPos->width() / 2);
+    ASSERT_EQ(played.size(), 1u);
+    const double expected = tape().roundToNBlockAlign(4 * kSecond + (w->picPlayPos->width() / 2) /
+                                                                         static_cast<double>(w->picPlayPos->width()) *
+                                                                         6 * kSecond);
+    EXPECT_EQ(tape().playPosition, expected);
+
+    QTest::mouseClick(w->imgMark[0], Qt::LeftButton);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(tape().playPosition, 6 * kSecond);
+}
+
+TEST_F(MainWindowTest, AVerySmallWindowKeepsItsMinimumSizes)
+{
+    buildTwoSongs();
+    w->show();
+    w->resize(60, 60);
+    QApplication::processEvents();
+    EXPECT_GE(w->lvwSongList->height(), static_cast<int>(5 * w->rowHeight()));
+    EXPECT_GE(w->lvwSongList->width(), 30);
+    EXPECT_GE(w->picPlayPos->width(), 10);
+    EXPECT_GE(w->picBufferDisplay->width(), 10);
+    EXPECT_GE(w->picMarkers->width(), 10);
+    EXPECT_GE(w->picTimerSetting->width(), 30);
+
+    w->resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(w->picPlayPos->width(), w->centralWidget()->width() - w->picPlayPos->x() - 2);
+    EXPECT_EQ(w->lvwSongList->width(), w->centralWidget()->width() - 1);
+}
+
+TEST_F(MainWindowTest, RecordControlsNeedTheRecordableWindowAndAWritableTape)
+{
+    buildTwoSongs();
+    EXPECT_TRUE(w->cmdRecStart->isEnabled());
+    EXPECT_TRUE(w->lblTimerSetting->isEnabled());
+
+    TestWindow* other = makeWindow();
+    ASSERT_TRUE(other->deck.tape.openTapeFile(dir.file("o.tap"), true));
+    EXPECT_FALSE(other->cmdRecStart->isEnabled());
+    EXPECT_FALSE(other->cmdMonitorStart->isEnabled());
+    EXPECT_FALSE(other->lblTimerSetting->isEnabled());
+    EXPECT_TRUE(other->cmdPlayStart->isEnabled());
+    EXPECT_TRUE(other->cmdHead->isEnabled());
+    EXPECT_TRUE(other->mnuCheckAll->isEnabled());
+    EXPECT_TRUE(other->tbCheckAll->isEnabled());
+    frmMain::setRecordableWindow(*app, other);
+    EXPECT_TRUE(other->cmdRecStart->isEnabled());
+    EXPECT_FALSE(w->cmdRecStart->isEnabled());
+    frmMain::setRecordableWindow(*app, w);
+
+    tape().closeTapeFile();
+    EXPECT_FALSE(w->cmdPlayStart->isEnabled());
+    EXPECT_FALSE(w->cmdRecStart->isEnabled());
+    ASSERT_EQ(::chmod(path().c_str(), 0444), 0);
+    ASSERT_TRUE(tape().openTapeFile(path(), false));
+    ASSERT_TRUE(tape().tapeFileReadOnly);
+    EXPECT_FALSE(w->cmdRecStart->isEnabled());
+    EXPECT_FALSE(w->mnuRecStart->isEnabled());
+    EXPECT_FALSE(w->lblTimerSetting->isEnabled());
+    EXPECT_TRUE(w->cmdPlayStart->isEnabled());
+    EXPECT_NE(w->windowTitle().toStdString().find(" 読み取り専用"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, RowsShowTheMarkerTableAndReadAsTheySpeak)
+{
+    buildTwoSongs();
+    ASSERT_EQ(w->lvwSongList->topLevelItemCount(), 3);
+    auto row = [&](int r) {
+        std::vector<std::string> cols;
+        for (int c = 0; c < 5; ++c) {
+            cols.push_back(w->lvwSongList->topLevelItem(r)->text(c).toStdString());
+        }
+        return cols;
+    };
+    const std::string date = row(0)[4];
+    EXPECT_EQ(date.size(), std::string("yyyy/mm/dd hh:nn:ss").size());
+    EXPECT_EQ(row(0), (std::vector<std::string>{"001", "A", "00:00:04.0", "", date}));
+    EXPECT_EQ(row(2), (std::vector<std::string>{"", "m1", "", "00:00:02.0", ""}));
+    EXPECT_EQ(w->getRowText(0, false), "001\tA\t00:00:04.0\t" + date);
+    EXPECT_EQ(w->getRowText(2, true), " m1 00:00:02.0 ");
+    w->checkSong(0);
+    EXPECT_EQ(w->getRowText(0, true), "001 A 00:00:04.0 " + date + " チェック");
+    EXPECT_EQ(w->lvwSongList->topLevelItem(0)->data(0, Qt::AccessibleTextRole).toString().toStdString(),
+              w->getRowText(0, true));
+    EXPECT_EQ(w->lvwSongList->headerItem()->text(1).toStdString(), "曲名 / コメント");
+
+    w->selectSongRow(1);
+    EXPECT_EQ(w->spoken.back(), w->getRowText(1, true));
+    EXPECT_EQ(w->selectedRows(), std::vector<int>{2});
+}
+
+TEST_F(MainWindowTest, TheCheckBoxIsTheIconOfASongRowOnly)
+{
+    buildTwoSongs();
+    w->show();
+    QApplication::processEvents();
+    tape().headerIsModified = false;
+    clickRow(2, 4);  // the mark's icon
+    EXPECT_EQ(w->deck.markers.selectedMarker, 2);
+    EXPECT_FALSE(tape().markers[0].inPlayList || tape().markers[1].inPlayList);
+    EXPECT_FALSE(tape().headerIsModified);
+    EXPECT_EQ(w->spoken.back(), w->getRowText(2, true));
+
+    clickRow(1, 4);
+    EXPECT_TRUE(tape().markers[1].inPlayList);
+    EXPECT_EQ(icon(1).toStdString(), "Checked");
+    EXPECT_TRUE(tape().headerIsModified);
+    clickRow(1, w->lvwSongList->columnWidth(0) + 10);  // the name: selects only
+    EXPECT_TRUE(tape().markers[1].inPlayList);
+    clickRow(1, 4);
+    EXPECT_FALSE(tape().markers[1].inPlayList);
+
+    // A double click plays from the row's marker, a mark too.
+    const QRect r = w->lvwSongList->visualItemRect(w->lvwSongList->topLevelItem(2));
+    QTest::mouseDClick(w->lvwSongList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(w->lvwSongList->columnWidth(0) + 10, r.center().y()));
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(tape().playPosition, 6 * kSecond);
+}
+
+TEST_F(MainWindowTest, TheSongBeingRecordedStaysOutOfThePlayListExceptByCheckAll)
+{
+    buildTwoSongs();
+    w->deck.recorder.recording = true;  // B is the song being recorded
+    w->checkSong(1);
+    EXPECT_EQ(w->messages, std::vector<std::string>{"録音中の曲はプレイリストに入れることが出来ません。"});
+    EXPECT_FALSE(tape().markers[1].inPlayList);
+    w->lvwSongList->topLevelItem(1)->setSelected(true);
+    w->mnuCheck_Click();
+    EXPECT_EQ(w->messages.size(), 2u);
+    EXPECT_FALSE(tape().markers[1].inPlayList);
+
+    w->doCheckAll();
+    EXPECT_TRUE(tape().markers[0].inPlayList);
+    EXPECT_TRUE(tape().markers[1].inPlayList);
+    EXPECT_EQ(w->deck.playList.count, 2);
+    w->deck.recorder.recording = false;
+}
+
+TEST_F(MainWindowTest, CheckAllClearsANonEmptyPlayList)
+{
+    buildTwoSongs();
+    w->checkSong(0);
+    ASSERT_EQ(w->deck.playList.count, 1);
+    w->doCheckAll();
+    EXPECT_FALSE(tape().markers[0].inPlayList);
+    EXPECT_FALSE(tape().markers[1].inPlayList);
+    EXPECT_EQ(w->deck.playList.count, 0);
+    EXPECT_EQ(icon(0).toStdString(), "UncheckedPlay");  // playback stands at its start
+    w->doCheckAll();
+    EXPECT_EQ(w->deck.playList.count, 2);
+    EXPECT_EQ(w->deck.playList.total, 10 * kSecond);
+}
+
+TEST_F(MainWindowTest, RemovingMarkersShrinksTheListFromTheTopAndRefillsIt)
+{
+    buildTape(10, {{MARKER_SONG, 0, "A"}, {MARKER_SONG, 3, "B"}, {MARKER_SONG, 6, "C"}});
+    QTreeWidgetItem* kept = w->lvwSongList->topLevelItem(1);
+    w->deck.markers.removeMarker(2);
+    w->deck.markers.refreshAfterChange();
+    ASSERT_EQ(w->lvwSongList->topLevelItemCount(), 2);
+    EXPECT_EQ(w->lvwSongList->topLevelItem(0), kept);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(w->lvwSongList->topLevelItem(i)->text(1).toStdString(), w->deck.markers.getComment(i));
+    }
+    EXPECT_EQ(w->lvwSongList->topLevelItem(1)->text(2).toStdString(), "00:00:07.0");
+}
+
+TEST_F(MainWindowTest, ASelectionBeyondTheLastRowScrollsToTheLastRow)
+{
+    std::vector<std::tuple<std::int16_t, double, std::string>> songs;
+    for (int s = 0; s < 40; ++s) {
+        songs.emplace_back(MARKER_SONG, s * 0.25, "s" + std::to_string(s));
+    }
+    buildTape(10, songs);
+    w->show();
+    QApplication::processEvents();
+    w->adjustToBeVisible(500);
+    QApplication::processEvents();
+    const QRect last = w->lvwSongList->visualItemRect(w->lvwSongList->topLevelItem(39));
+    EXPECT_TRUE(w->lvwSongList->viewport()->rect().intersects(last));
+}
+
+TEST_F(MainWindowTest, ThePopupMenuEnablesItsItemsByRowKind)
+{
+    buildTwoSongs();
+    std::vector<std::pair<std::string, int>> chosen;
+    w->seams.songMenu = [&](const std::string& item, int i) { chosen.emplace_back(item, i); };
+    auto item = [&](const char* name) { return w->mnuSongList->findChild<QAction*>(QString::fromLatin1(name)); };
+    w->showPopup(2, true);
+    EXPECT_TRUE(w->mnuSongList->isVisible());
+    EXPECT_TRUE(item("mnuDeleteMark")->isEnabled());
+    EXPECT_FALSE(item("mnuJoinSongs")->isEnabled());
+    EXPECT_TRUE(item("mnuEditComment")->isEnabled());
+    item("mnuEditComment")->trigger();
+    EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int>>{{"mnuEditComment", 2}}));
+    w->mnuSongList->hide();
+
+    w->showPopup(0, true);
+    EXPECT_FALSE(item("mnuDeleteMark")->isEnabled());
+    EXPECT_TRUE(item("mnuExportThisSong")->isEnabled());
+    w->mnuSongList->hide();
+    w->showPopup(3, true);
+    EXPECT_FALSE(w->mnuSongList->isVisible());
+}
+
+TEST_F(MainWindowTest, ColumnWidthsAreStoredAndRestored)
+{
+    w->lvwSongList->setColumnWidth(1, 321);
+    w->saveWindowSettings();
+    TestWindow* again = makeWindow();
+    EXPECT_EQ(again->lvwSongList->columnWidth(1), 321);
+    EXPECT_GT(again->lvwSongList->columnWidth(0), 20);
+}
+
+TEST_F(MainWindowTest, TheFormatLabelAndTheMeterLabelsFollowTheFormat)
+{
+    std::vector<int> opened;
+    w->seams.formatDialog = [&] { opened.push_back(1); };
+    EXPECT_EQ(w->lblFormat->text().toStdString(), "PCM, ステレオ, 44kHz, 16ビット, 172KB/s");
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1u);
+    w->mnuFormat->setEnabled(false);
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1u);
+
+    w->setWaveFormat(22050, 1, 0, WAVE_FORMAT_IMA_ADPCM);
+    EXPECT_EQ(w->lblFormat->text().toStdString(), "ADPCM, モノラル, 22kHz, 11KB/s");
+    EXPECT_FALSE(w->lblOver[0]->isEnabled());
+    EXPECT_FALSE(w->lblRecLevelL->isVisibleTo(w));
+    w->setWaveFormat(0, 2, 16, WAVE_FORMAT_PCM);
+    EXPECT_TRUE(w->lblOver[1]->isEnabled());
+    EXPECT_TRUE(w->lblPlayLevelR->isVisibleTo(w));
+}
+
+TEST_F(MainWindowTest, MetersDrawTheirBarsPeaksAndLamps)
+{
+    app->settings.recOverHold = true;
+    app->settings.recPeakHold = true;
+    LevelMeter& meter = w->deck.waveIo.levelMeter(recMeter);
+    // Stereo 16-bit: left full swing (over), right half.
+    std::vector<std::int16_t> loud = {32767, 16000, -32768, -16000};
+    meter.updateLevelDisplay(tape().format, loud.data(), static_cast<std::int32_t>(loud.size() * 2));
+    w->levelDisplayChanged(recMeter);
+    std::vector<std::int16_t> quiet = {8000, 0, -8000, 0};
+    meter.updateLevelDisplay(tape().format, quiet.data(), static_cast<std::int32_t>(quiet.size() * 2));
+    w->levelDisplayChanged(recMeter);
+
+    MeterPicture* pic = w->picLevel[recMeter];
+    pic->resize(200, 40);
+    const QImage img = pic->grab().toImage();
+    const QRgb ink = pic->palette().color(QPalette::WindowText).rgb();
+    const QRgb back = pic->palette().color(QPalette::Window).rgb();
+    // Left bar from 4 to 16 pixels down: a peak mark ends at the right edge.
+    EXPECT_EQ(img.pixel(10, 8), ink);      // the quiet level, a quarter of the width
+    EXPECT_EQ(img.pixel(100, 8), back);    // above the quiet level
+    EXPECT_EQ(img.pixel(198, 8), ink);     // the held peak near full scale
+    EXPECT_EQ(img.pixel(5, 2), back);      // above the bar
+    EXPECT_EQ(img.pixel(96, 30), ink);     // the right channel's held peak at about half
+    EXPECT_EQ(img.pixel(10, 30), back);    // the right channel is silent now
+    EXPECT_EQ(w->picOver[recMeter]->palette().color(QPalette::Window), QColor(255, 0, 0));
+
+    QTest::mouseClick(w->lblOver[recMeter], Qt::LeftButton);
+    EXPECT_NE(w->picOver[recMeter]->palette().color(QPalette::Window), QColor(255, 0, 0));
+    QTest::mouseClick(pic, Qt::LeftButton);
+    EXPECT_EQ(meter.heldLeft(), 0);
+    const QImage cleared = pic->grab().toImage();
+    EXPECT_EQ(cleared.pixel(198, 8), back);
+}
+
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
+{
+    buildTwoSongs();
+    for (QWidget* c : w->centralWidget()->findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(w) || qobject_cast<QWidget*>(c->parent()) != w->centralWidget()) {
+            continue;
+        }
+        EXPECT_FALSE(c->accessibleName().isEmpty()) << c->objectName().toStdString();
+    }
+    EXPECT_EQ(w->cmdPlayStart->accessibleName().toStdString(), "再生開始");
+    EXPECT_EQ(w->cmdPlayStart->toolTip().toStdString(), "再生開始");
+}
+
+}  // namespace
+}  // namespace tavisto
