@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -144,6 +145,13 @@ void frmMain::buildControls()
     lblTimerSetting->setAccessibleName(QStringLiteral("タイマー設定"));
     lblTimerSetting->setMinimumHeight(lblTimerSetting->fontMetrics().height() + 2);
     lblTimerSetting->released = [this](QMouseEvent* e) { lblTimerSetting_MouseUp(e->button() == Qt::RightButton); };
+    // The label fills the toolbar row right of the last button, 30 pixels at least.
+    auto* timerLayout = new QHBoxLayout(picTimerSetting);
+    timerLayout->setContentsMargins(7, 0, 0, 0);
+    timerLayout->addWidget(lblTimerSetting);
+    picTimerSetting->setMinimumWidth(30 + 7);
+    picTimerSetting->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    picTimerSetting->setFixedHeight(lblTimerSetting->minimumHeight());
     Toolbar1->addWidget(picTimerSetting);
 
     cmdRecStart = transportButton("cmdRecStart", QStringLiteral("録音開始"), "record", &seams.recStart);
@@ -382,18 +390,6 @@ void frmMain::applyResize()
     for (QWidget* p : {static_cast<QWidget*>(picPlayPos), static_cast<QWidget*>(picBufferDisplay), picMarkers}) {
         p->resize(w, p->height());
     }
-    // The timer label fills the toolbar row right of the last button.
-    int r = 0;
-    for (QAction* a : Toolbar1->actions()) {
-        if (QWidget* b = Toolbar1->widgetForAction(a); b && b != picTimerSetting && b->isVisible()) {
-            r = std::max(r, b->x() + b->width());
-        }
-    }
-    r += 7;
-    const int labelHeight = lblTimerSetting->minimumHeight();
-    const int timerWidth = std::max(width() - r, 30);
-    picTimerSetting->setFixedSize(timerWidth, labelHeight);
-    lblTimerSetting->setGeometry(0, 0, timerWidth, labelHeight);
     refreshSongList();
     // The bar's width changed: the line is placed anew.
     playLineX_ = -1;
