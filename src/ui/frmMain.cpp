@@ -2,6 +2,7 @@
 
 #include "base/lib.h"
 #include "engine/waveFormatChoice.h"
+#include "ui/bufferPicture.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMsgBox.h"
 #include "ui/frmReader.h"
@@ -57,6 +58,14 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     }
     buildControls();
     buildMenus();
+    // Until playback has its command, stopping uses what the deck has.
+    seams.playStop = [this] {
+        if (deck.player.monitoring) {
+            deck.player.stopMonitoring();
+        } else if (deck.player.playing) {
+            deck.player.stopPlaying();
+        }
+    };
     resize(9555 / 15, 6225 / 15);
     loadWindowSettings();
     setDebugVisible(app_.debugMode);
@@ -117,7 +126,11 @@ void frmMain::buildMenus()
 
     mnuRecord = menuBar()->addMenu(QStringLiteral("録音(&R)"));
     mnuRecord->setObjectName(QStringLiteral("mnuRecord"));
-    mnuRecStart = mnuRecord->addAction(QStringLiteral("録音開始(&S)"), this, [this] { cmdRecStart->click(); });
+    mnuRecStart = mnuRecord->addAction(QStringLiteral("録音開始(&S)"), this, [this] {
+        if (seams.recStart) {
+            seams.recStart();
+        }
+    });
     mnuRecStart->setObjectName(QStringLiteral("mnuRecStart"));
     mnuRecStart->setShortcut(QKeySequence(Qt::Key_F5));
     mnuRecStop = mnuRecord->addAction(QStringLiteral("録音停止(&T)"), this, [this] {
@@ -245,6 +258,7 @@ bool frmMain::isNormalState() const
 void frmMain::setDebugVisible(bool visible)
 {
     mnuDebug->menuAction()->setVisible(visible);
+    picBufferDisplay->setVisible(visible);
 }
 
 void frmMain::loadWindowSettings()
