@@ -93,6 +93,11 @@ frmMain::~frmMain()
             }
         }
     }
+    // The widgets go while the deck they show is whole: a list being torn
+    // down still reports a new current row.
+    Timer1->stop();
+    delete centralWidget();
+    lvwSongList = nullptr;
 }
 
 void frmMain::buildMenus()
@@ -567,6 +572,8 @@ void frmMain::closeEvent(QCloseEvent* event)
         return;
     }
     unloaded_ = true;
+    // Unloaded: no more ticks, though the object lives until deleted later.
+    Timer1->stop();
     const bool last = app_.windows.size() <= 1;
     if (last) {
         saveAllSettings();

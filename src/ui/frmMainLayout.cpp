@@ -400,7 +400,7 @@ void frmMain::applyResize()
 void frmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unloaded_) {
         setCurrentWindow(app_, this);
         Toolbar1->update();
         // The keypad follows the window activated last.

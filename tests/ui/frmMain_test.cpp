@@ -48,6 +48,8 @@ protected:
         for (frmMain* w : std::vector<frmMain*>(app->windows)) {
             delete w;
         }
+        // Windows that closed themselves go now, before the program state they use.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     frmMain* firstWindow()

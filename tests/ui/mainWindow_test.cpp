@@ -74,6 +74,8 @@ protected:
         for (frmMain* each : std::vector<frmMain*>(app->windows)) {
             delete each;
         }
+        // Windows that closed themselves go now, before the program state they use.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     TestWindow* makeWindow()
