@@ -26,8 +26,9 @@
    longer exists is the handler's to ignore; the key is swallowed all the
    same until another target is set.
 
-   Without an X11 display (a Wayland session without DISPLAY) every call
-   succeeds and nothing is caught; the descriptor is then -1. A display that
+   Without an X11 display (a Wayland desktop without DISPLAY) every call
+   succeeds and nothing is caught; the descriptor is then -1. Through
+   Xwayland only keys typed into X11 programs can be caught. A display that
    cannot be reached, or keys another client already grabs, are reported once
    through the native message handler ("Error" caption).
 

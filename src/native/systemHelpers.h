@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-/* Asks systemd-logind on the system bus whether this session may power the
-   computer off (CanPowerOff answers "yes", or "challenge" when the policy
+/* Asks systemd-logind on the system bus whether the calling user may power
+   the computer off (CanPowerOff answers "yes", or "challenge" when the policy
    may still ask). Returns 1 when it may; otherwise shows why through the
    native message handler and returns 0. Blocks for at most the bus's method
    timeout. */

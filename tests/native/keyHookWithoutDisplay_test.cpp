@@ -79,7 +79,7 @@ protected:
     }
 };
 
-// A Wayland session without X11: the keypad feature is simply absent.
+// A Wayland desktop without X11: the keypad feature is simply absent.
 TEST_F(NativeWithoutServices, KeyHookWithoutDisplaySucceedsAndDoesNothing)
 {
     ScopedEnv display("DISPLAY", nullptr);
