@@ -319,6 +319,9 @@ bool Tape::newTapeFile(const std::string& path)
             return false;
         }
     }
+    // A journal left by a tape of this name that is gone must not be laid
+    // over the new one.
+    removeHeaderJournal(headerJournalPath(path));
     initTapeInMemory();
     tapeFileReadOnly = false;
     if (!writeTapeHeader(path)) {

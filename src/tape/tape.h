@@ -60,8 +60,9 @@ public:
     bool openTapeFile(const std::string& path, bool createWithoutAsking);
     // Stops the deck, writes the cache and the header back, closes.
     void closeTapeFile();
-    // Reads the header from fd, which stands at the start of the file. A
-    // refused header leaves the tables to be emptied (initTapeInMemory).
+    // Reads the header from fd, which stands at the start of the file, as a
+    // journal left beside the file will make it, changing neither. A refused
+    // header leaves the tables to be emptied (initTapeInMemory).
     bool readTapeHeader(int fd);
     bool readTapeHeader(ByteSource& in);
     // Writes the header, the pages about to change first into a journal

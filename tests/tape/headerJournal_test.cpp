@@ -215,6 +215,16 @@ TEST(HeaderJournal, AJournalForAnotherStateOfTheFileIsNeverApplied)
     }
 }
 
+TEST(HeaderJournal, ANewTapeInThePlaceOfACrashedOneDropsItsJournal)
+{
+    JournalFixture f;
+    f.cutPowerAt(HeaderWriteStep::JOURNAL_WRITTEN, 0);
+    auto tape = f.anotherTape();
+    f.port.answers = {vbYes};  // replace the file
+    ASSERT_TRUE(tape->newTapeFile(f.path()));
+    EXPECT_FALSE(fileExists(headerJournalPath(f.path())));
+}
+
 TEST(HeaderJournal, AReadOnlyTapeIsReadThroughItsJournalAndLeftAlone)
 {
     JournalFixture f;
