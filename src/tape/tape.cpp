@@ -259,7 +259,7 @@ bool Tape::writeTapeHeader(const std::string& path)
     struct stat st{};
     bool ok = ::fstat(fd, &st) == 0;
     // A file with bytes in it has a header to lose; a new one has none.
-    const bool journaled = ok && st.st_size > 0 && !journal.pages.empty();
+    bool journaled = ok && st.st_size > 0 && !journal.pages.empty();
     const std::string journalPath = headerJournalPath(path);
     std::string failedPath = path;
     if (journaled) {
@@ -269,10 +269,17 @@ bool Tape::writeTapeHeader(const std::string& path)
         journal.headerLength = bytes.size();
         journal.keptCrc = crcOutsidePages(bytes.data(), bytes.size(), journal.pages);
         if (ok && !writeHeaderJournal(journalPath, journal)) {
-            ok = false;
-            failedPath = journalPath;
+            if (errno == ENOSPC || errno == EDQUOT) {
+                // A full disk is where recording ends and the header matters
+                // most; the in-place write needs no room, so it goes ahead
+                // as it always did, only without the journal.
+                journaled = false;
+            } else {
+                ok = false;
+                failedPath = journalPath;
+            }
         }
-        if (ok && stopHeaderWrite(HeaderWriteStep::JOURNAL_WRITTEN, 0, fd)) {
+        if (ok && journaled && stopHeaderWrite(HeaderWriteStep::JOURNAL_WRITTEN, 0, fd)) {
             return false;
         }
     }

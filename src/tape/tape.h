@@ -66,7 +66,8 @@ public:
     bool readTapeHeader(int fd);
     bool readTapeHeader(ByteSource& in);
     // Writes the header, the pages about to change first into a journal
-    // beside the tape, so a power cut leaves the old or the new header.
+    // beside the tape, so a power cut leaves the old or the new header. On a
+    // full disk, where the journal finds no room, they go in place without it.
     bool writeTapeHeader(const std::string& path);
     // Test seam: asked at each step of a header write (for PAGES_WRITTEN with
     // the count of runs in place); true stops the write there, as a power cut
