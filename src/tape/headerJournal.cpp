@@ -23,6 +23,7 @@ constexpr std::size_t RECORD_HEAD = 12;
 // about 5 MB) plus its records, so a junk file is never read whole.
 constexpr std::uint64_t MAX_HEADER = 8u << 20;
 constexpr std::uint64_t MAX_JOURNAL = 2 * MAX_HEADER;
+constexpr std::size_t KEPT_WINDOW = 65536;
 
 const std::array<std::uint32_t, 256>& crcTable()
 {
@@ -101,6 +102,7 @@ std::uint32_t crc32(const void* data, std::size_t n, std::uint32_t crc)
 std::uint32_t crcOutsidePages(const std::uint8_t* header, std::size_t headerLength, const std::vector<HeaderPage>& pages)
 {
     // Pages come in file order and do not overlap (decode checks it).
+    headerLength = std::min(headerLength, KEPT_WINDOW);
     std::uint32_t crc = 0;
     std::size_t at = 0;
     for (const HeaderPage& p : pages) {
@@ -199,7 +201,7 @@ JournalState loadHeaderJournal(const std::string& tapePath, int tapeFd, HeaderJo
     if (::fstat(tapeFd, &tape) != 0 || static_cast<std::uint64_t>(tape.st_size) != found.tapeSize) {
         return JournalState::STALE;
     }
-    std::vector<std::uint8_t> header(static_cast<std::size_t>(found.headerLength));
+    std::vector<std::uint8_t> header(std::min<std::size_t>(static_cast<std::size_t>(found.headerLength), KEPT_WINDOW));
     if (!readAllAt(tapeFd, header.data(), header.size(), 0) ||
         crcOutsidePages(header.data(), header.size(), found.pages) != found.keptCrc) {
         return JournalState::STALE;

@@ -12,12 +12,15 @@
 //  20   4  CRC-32 of every byte from offset 24 to the end
 //  24   8  tapeSize: the tape's length when the journal was written
 //  32   8  headerLength: the header bytes the pages belong to
-//  40   4  keptCrc: CRC-32 of the header bytes outside the pages
+//  40   4  keptCrc: CRC-32 of the header bytes outside the pages within
+//          the first 64 KiB (fixed fields and the start of the block table)
 //  44   4  page count n
 //  48      n records: offset (8), length (4), the bytes
 // A journal only counts for a tape of that length whose bytes outside the
 // pages still give keptCrc: those bytes are never written by the in-place
-// write, so a half-written header passes and another file never does.
+// write, so a half-written header passes and another file never does. The
+// check stops at 64 KiB: a header of thousands of blocks runs to megabytes,
+// and hashing all of it at every write-back costs more than it tells.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +53,7 @@ std::string headerJournalPath(const std::string& tapePath);
 // CRC-32 (IEEE 802.3, as zlib's crc32), continued from crc.
 std::uint32_t crc32(const void* data, std::size_t n, std::uint32_t crc = 0);
 
-// CRC-32 of header[0, headerLength) leaving out the bytes of the pages.
+// CRC-32 of header[0, min(headerLength, 64 KiB)) leaving out the bytes of the pages.
 std::uint32_t crcOutsidePages(const std::uint8_t* header, std::size_t headerLength,
                               const std::vector<HeaderPage>& pages);
 
