@@ -495,6 +495,26 @@ TEST_F(MainWindowTest, MetersDrawTheirBarsPeaksAndLamps)
     EXPECT_EQ(cleared.pixel(198, 8), back);
 }
 
+TEST_F(MainWindowTest, TheListSaysItsNameOnFocusAndEachRowTheArrowsReach)
+{
+    buildTwoSongs();
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+    w->lvwSongList->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(w->spoken.empty());
+    EXPECT_EQ(w->spoken.back(), "曲リスト");
+    EXPECT_FALSE(w->lvwSongList->testAttribute(Qt::WA_InputMethodEnabled));
+
+    w->selectSongRow(0);
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down);
+    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->spoken.back(), w->getRowText(1, true));
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down);
+    EXPECT_EQ(w->spoken.back(), w->getRowText(2, true));
+}
+
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
 {
     buildTwoSongs();
