@@ -137,20 +137,31 @@ void frmMain::updatePlayPosDisplay()
     const int oldSong = deck.currentSong;
     const Marker& current = tape.markers[static_cast<std::size_t>(deck.currentMarker)];
     deck.currentSong = current.kind == MARKER_SONG ? deck.currentMarker : current.ownerSong;
-    const Marker& song = tape.markers[static_cast<std::size_t>(deck.currentSong)];
-    const double inSong = p - song.pos;
+    // Marks before the first song (a tape from elsewhere) count from the
+    // tape's start, as song 000 without a name.
+    const int songIndex = deck.currentSong;
+    const Marker* song = songIndex >= 0 ? &tape.markers[static_cast<std::size_t>(songIndex)] : nullptr;
+    const double songPos = song ? song->pos : 0;
+    int next = song ? song->nextSong : -1;
+    for (int i = 0; !song && i < tape.numMarkers && next < 0; ++i) {
+        if (tape.markers[static_cast<std::size_t>(i)].kind == MARKER_SONG) {
+            next = i;
+        }
+    }
+    const double inSong = p - songPos;
     double shown = p;
     double remain = currentTapeEnd(deck, tape) - p;
     if (app_.settings.usePlayList) {
-        shown = song.playListStart + inSong;
+        shown = (song ? song->playListStart : 0) + inSong;
         remain = deck.playList.total - shown;
     }
     double songRemain = remain;
-    if (song.nextSong >= 0) {
-        songRemain = tape.markers[static_cast<std::size_t>(song.nextSong)].pos - song.pos - inSong;
+    if (next >= 0) {
+        songRemain = tape.markers[static_cast<std::size_t>(next)].pos - songPos - inSong;
     }
-    setLine(lblPlayPos, formatSongNo(song.songNo) + ": " + formatTime(inSong) + " Remain: " + formatTime(songRemain) +
-                            "  " + deck.markers.getComment(deck.currentSong));
+    setLine(lblPlayPos, formatSongNo(song ? song->songNo : -1) + ": " + formatTime(inSong) +
+                            " Remain: " + formatTime(songRemain) + "  " +
+                            (song ? deck.markers.getComment(songIndex) : std::string()));
     setLine(lblPlayPos2, "Total: " + formatTime(shown) + "  Remain: " + formatTime(remain) + "   " +
                              recordingDateText(p, false));
     if (deck.currentMarker != old) {
@@ -256,6 +267,9 @@ void frmMain::picPlayPos_MouseDown(int x)
         deck.player.stopPlaying();
     }
     const int song = deck.currentSong;
+    if (song < 0) {
+        return;
+    }
     const double s = tape.markers[static_cast<std::size_t>(song)].pos;
     const double e = deck.markers.getNextSongPos(song);
     tape.playPosition = tape.roundToNBlockAlign(s + static_cast<double>(x) / picPlayPos->width() * (e - s));

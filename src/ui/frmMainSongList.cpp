@@ -44,6 +44,12 @@ const SongMenuItem kSongMenu[] = {
     {"mnuInsertBlankToThisSong", "ブランク挿入(&L)", true, false},
 };
 
+// Where a mark's song starts; the tape's start for a mark before every song.
+double songStart(const Tape& tape, const Marker& mark)
+{
+    return mark.ownerSong >= 0 ? tape.markers[static_cast<std::size_t>(mark.ownerSong)].pos : 0;
+}
+
 }  // namespace
 
 void frmMain::buildSongList()
@@ -182,7 +188,7 @@ void frmMain::updateListItem(int i)
         cols << QString();
         cols << QString::fromStdString(recordingDateText(m.pos, true));
     } else {
-        const double owner = tape.markers[static_cast<std::size_t>(m.ownerSong)].pos;
+        const double owner = songStart(tape, m);
         cols << QString() << QString::fromStdString(deck.markers.getComment(i)) << QString()
              << QString::fromStdString(formatTime(m.pos - owner)) << QString();
     }
@@ -250,7 +256,7 @@ std::string frmMain::getRowText(int i, bool forSpeech) const
             text += sep + "チェック";
         }
     } else {
-        const double owner = tape.markers[static_cast<std::size_t>(m.ownerSong)].pos;
+        const double owner = songStart(tape, m);
         text = sep + deck.markers.getComment(i) + sep + formatTime(m.pos - owner) + sep;
     }
     return text;

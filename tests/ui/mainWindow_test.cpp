@@ -219,6 +219,22 @@ TEST_F(MainWindowTest, ThePlayLineMovesAlongTheSongAndStandsAtZeroInAnEmptySong)
     EXPECT_FALSE(w->imgMark[0]->isVisibleTo(w));
 }
 
+TEST_F(MainWindowTest, AMarkBeforeEverySongCountsFromTheTapeStart)
+{
+    // Tapes from elsewhere may hold one; nothing may read a song before the first.
+    buildTape(10, {{MARKER_MARK, 1, "m0"}, {MARKER_SONG, 3, "A"}});
+    ASSERT_EQ(tape().markers[0].kind, MARKER_MARK);
+    playAt(2);
+    EXPECT_EQ(text(w->lblPlayPos), "000: 00:00:02.0 Remain: 00:00:01.0  ");
+    EXPECT_EQ(w->lvwSongList->topLevelItem(0)->text(3).toStdString(), "00:00:01.0");
+    EXPECT_EQ(w->getRowText(0, true), " m0 00:00:01.0 ");
+    EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path());
+    w->picPlayPos_MouseDown(5);
+    EXPECT_TRUE(played.empty());
+    playAt(4);
+    EXPECT_EQ(text(w->lblPlayPos), "001: 00:00:01.0 Remain: 00:00:06.0  A");
+}
+
 TEST_F(MainWindowTest, ClickingTheBarOrATickPlaysFromThere)
 {
     buildTwoSongs();
