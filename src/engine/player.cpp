@@ -232,7 +232,8 @@ void Player::stopPlaying(bool isEndOfData)
     } else if (rewinding()) {
         t.playPosition = 0;
         setPlayStatusDisplay(tapeHead);
-    } else if (settings.useRepeat) {
+    } else if (settings.useRepeat && t.getTapeLength() > 0) {
+        // (A tape without audio would be restarted on every tick.)
         t.playPosition = 0;
         deck_.restartRequested = true;
     } else {

@@ -6,6 +6,7 @@
 #include "engine/deck.h"
 #include "engine/simulated/simulatedBackend.h"
 #include "support/recordingMessagePort.h"
+#include "support/tapeEdits.h"
 #include "support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -128,27 +129,8 @@ struct PlayerFixture : ::testing::Test {
     void removeStretch(double start, double length)
     {
         deck.undo.startPrepareForUndo(false);
-        std::int16_t before = -1, first = -1, last = -1, after = -1;
-        ASSERT_TRUE(tape.splitTape(start, before, first));
-        ASSERT_TRUE(tape.splitTape(start + length, last, after));
-        for (int b = first; b >= 0;) {
-            const int next = tape.timeList.nextOf(b);
-            tape.deleteBlock(b);
-            if (b == last) {
-                break;
-            }
-            b = next;
-        }
-        for (int i = tape.numMarkers - 1; i >= 0; --i) {
-            double& p = tape.markers[i].pos;
-            if (p >= start && p < start + length) {
-                deck.markers.removeMarker(i);
-            } else if (p >= start + length) {
-                p -= length;
-            }
-        }
+        ASSERT_TRUE(test::removeStretch(tape, deck.markers, deck.undo, start, length));
         deck.markers.linkMarkers();
-        deck.undo.notifyEdit({EDIT_REMOVED, start, length, 0}, true);
         deck.undo.endPrepareForUndo(true);
         content.erase(content.begin() + static_cast<std::ptrdiff_t>(start),
                       content.begin() + static_cast<std::ptrdiff_t>(start + length));
