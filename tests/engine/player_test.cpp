@@ -384,6 +384,25 @@ TEST_F(FastPlay, WithThePlayListForwardStopsAtEachSongsEndAndGoesOnAtTheNext)
     EXPECT_EQ(tape.playPosition, 3 * kSecond);
 }
 
+TEST_F(FastPlay, WithThePlayListRewindGoesBackSongBySongToTheListsHead)
+{
+    makeTape(4);
+    song(0, true);
+    song(1);
+    song(2, true);
+    song(3);
+    settings.usePlayList = true;
+    tape.playPosition = 3.5 * kSecond;  // in an unchecked song: rewinding starts at the end of song 2
+    player.startRewind();
+    EXPECT_EQ(player.playListSong, 2);
+    runToEnd();
+    Bytes expected = cellsHeard(-1, 4, 3 * kSecond, 2 * kSecond, 3 * kSecond);
+    append(expected, cellsHeard(-1, 4, kSecond, 0, kSecond));
+    EXPECT_EQ(heard(), expected);
+    EXPECT_EQ(view.status(), "プレイリストの先頭まで来ました");
+    EXPECT_EQ(tape.playPosition, 0);
+}
+
 TEST_F(FastPlay, ChangingTheAccelerationGoesOnFromThePositionHeard)
 {
     makeTape(6);
