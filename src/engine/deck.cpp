@@ -162,7 +162,28 @@ void Deck::abortRecording()
     recorder.abortRecording();
 }
 
-void Deck::armPowerOff() {}
+void Deck::armPowerOff()
+{
+    view.armPowerOff();
+}
+
+void Deck::stopRecording()
+{
+    // Until the recorder has its two-phase stop, the partner ends at once.
+    recorder.abortRecording();
+}
+
+void Deck::processMonitoredBuffer(int index)
+{
+    // Not recording: the heard buffer is counted and goes back to wave-in.
+    // The recorder takes this over to append what was heard.
+    waveIo.monitorBytesTotal += waveIo.recordedBytes(index);
+    if (waveIo.inputOpen) {
+        waveIo.sendForWaveInput(index);
+    }
+}
+
+void Deck::monitoringStarts() {}
 
 bool Deck::isOpenInAnotherWindow(const std::string& path)
 {
@@ -184,6 +205,7 @@ void Deck::tapeOpened()
     markers.linkMarkers();
     markers.updateSongSerial();
     waveIo.setFormat(tape.format);
+    player.setCellBytes();
     currentMarker = 0;
     currentSong = 0;
     view.setFileOpened(true);
@@ -212,10 +234,22 @@ void Deck::tapeClosed()
 void Deck::formatChanged()
 {
     waveIo.setFormat(tape.format);
+    player.setCellBytes();
 }
 
 void Deck::processInputBuffer()
 {
+    if (player.monitoring && !recorder.recording) {
+        // Monitoring only: the buffer is heard first and comes back to the
+        // recording side through processMonitoredBuffer.
+        const int i = waveIo.inHead;
+        waveIo.unprepareWaveInHeader(i);
+        --waveIo.inQueued;
+        waveIo.inBytesTotal += waveIo.recordedBytes(i);
+        waveIo.inHead = static_cast<std::int16_t>((i + 1) % waveIo.numInBuffers);
+        player.monitorInputBuffer(i);
+        return;
+    }
     recorder.processInputBuffer();
 }
 
@@ -231,7 +265,10 @@ void Deck::finishRecordBlockIfHeld()
     }
 }
 
-void Deck::passHeldMonitorBuffer() {}
+void Deck::passHeldMonitorBuffer()
+{
+    player.passHeldMonitorBuffer();
+}
 
 WaveInputUse Deck::waveInputUse() const
 {

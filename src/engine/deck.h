@@ -67,6 +67,14 @@ public:
     // then wave-in: stopped in that order.
     void stopAllActivities() override;
 
+    // The recorder's side of ping-pong and monitoring, called by the player.
+    // stopRecording: a ping-pong partner's playback ended. processMonitoredBuffer:
+    // input buffer i has been heard and goes to the recording side.
+    // monitoringStarts: a running recording switches to the monitored stream.
+    void stopRecording();
+    void processMonitoredBuffer(int index);
+    void monitoringStarts();
+
     // --- DeckState
     bool isRecording() const override;
     double recordingPosition() const override;

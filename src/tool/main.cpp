@@ -1,6 +1,7 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/playCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
 #include "tool/toolCommand.h"
@@ -23,6 +24,8 @@ const ToolCommand commands[] = {
      tavisto::tool::markerCommand},
     {"label", "label TAPE TEXT", tavisto::tool::labelCommand},
     {"devices", "devices", tavisto::tool::devicesCommand},
+    {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
+     tavisto::tool::playCommand},
 };
 
 int usage(std::FILE* out)

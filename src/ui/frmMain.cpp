@@ -58,14 +58,14 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     }
     buildControls();
     buildMenus();
-    // Until playback has its command, stopping uses what the deck has.
-    seams.playStop = [this] {
-        if (deck.player.monitoring) {
-            deck.player.stopMonitoring();
-        } else if (deck.player.playing) {
-            deck.player.stopPlaying();
-        }
-    };
+    // The transport as the deck has it; recording joins when it has its commands.
+    seams.playStart = [this] { deck.player.startPlaying(false); };
+    seams.playStop = [this] { deck.player.stopPlayingOrMonitoring(); };
+    seams.monitorStart = [this] { deck.player.startMonitoring(); };
+    seams.prev = [this] { deck.player.playPrev(); };
+    seams.next = [this] { deck.player.playNext(); };
+    seams.head = [this] { deck.player.playHead(); };
+    seams.tail = [this] { deck.player.playTail(); };
     resize(9555 / 15, 6225 / 15);
     loadWindowSettings();
     setDebugVisible(app_.debugMode);
@@ -168,13 +168,7 @@ void frmMain::buildMenus()
     mnuPlayList->setObjectName(QStringLiteral("mnuPlayList"));
     mnuPlayList->setCheckable(true);
     mnuPlayList->setChecked(app_.settings.usePlayList);
-    connect(mnuPlayList, &QAction::triggered, this, [this](bool on) {
-        app_.settings.usePlayList = on;
-        for (frmMain* w : app_.windows) {
-            w->mnuPlayList->setChecked(on);
-            w->updatePlayListInfo();
-        }
-    });
+    connect(mnuPlayList, &QAction::triggered, this, [this](bool on) { deck.player.setPlayListAll(on); });
     mnuCheckAll = mnuPlay->addAction(QStringLiteral("すべてプレイリストに追加/プレイリストからはずす(&A)"), this,
                                      &frmMain::doCheckAll);
     mnuCheckAll->setObjectName(QStringLiteral("mnuCheckAll"));

@@ -104,6 +104,9 @@ public:
     void setRecStopPicture(const std::string& key) override;
     void levelDisplayChanged(int meter) override;
     void speakText(const std::string& text) override;
+    void setTransportPicture(const std::string& button, const std::string& key) override;
+    void selectMarkerRow(int markerIndex) override;
+    void playSwitchesChanged() override;
     void setUndoEnabled(bool enabled) override;
     bool isShiftDown() const override;
     void updateFormatDisplay();
@@ -142,7 +145,7 @@ public:
     // Actions that later parts of the program fill in. Unset, nothing happens.
     struct Seams {
         std::function<void()> recStart, recStop, monitorStart, playStart, playStop;
-        std::function<void()> rewind, forward, prev, next, head, tail;
+        std::function<void()> prev, next, head, tail;
         std::function<void()> formatDialog, simpleTimer, extendedTimer, keyHookTarget, export_;
         // Popup items by name ("mnuEditComment", ...) for marker i.
         std::function<void(const std::string& item, int i)> songMenu;

@@ -367,6 +367,18 @@ void frmMain::updateFormatDisplay()
     }
 }
 
+void frmMain::setTransportPicture(const std::string& button, const std::string& key)
+{
+    if (auto* b = centralWidget()->findChild<QPushButton*>(QString::fromStdString(button))) {
+        b->setIcon(transportPicture(QString::fromStdString(key)));
+    }
+}
+
+void frmMain::playSwitchesChanged()
+{
+    mnuPlayList->setChecked(app_.settings.usePlayList);
+}
+
 void frmMain::speakText(const std::string& text)
 {
     app_.voice.speakText(text);

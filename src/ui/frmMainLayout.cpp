@@ -83,12 +83,14 @@ QPushButton* frmMain::transportButton(const char* name, const QString& tip, cons
     b->setIconSize(QSize(20, 20));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
-    connect(b, &QPushButton::clicked, this, [this, b, seam] {
-        releaseButtonFocus(b);
-        if (*seam) {
-            (*seam)();
-        }
-    });
+    if (seam) {
+        connect(b, &QPushButton::clicked, this, [this, b, seam] {
+            releaseButtonFocus(b);
+            if (*seam) {
+                (*seam)();
+            }
+        });
+    }
     return b;
 }
 
@@ -254,10 +256,19 @@ void frmMain::buildControls()
     cmdAddMarkAtPlayPos = markerButton("cmdAddMarkAtPlayPos", QStringLiteral("現在の再生位置にマークを追加"),
                                        QStringLiteral("M"), &MarkerCommands::mnuAddMarkAtPlayPos);
     place(cmdAddMarkAtPlayPos, 0, 1815, 255, 255);
-    cmdRewind = transportButton("cmdRewind", QStringLiteral("巻き戻し"), "rewind", &seams.rewind);
+    cmdRewind = transportButton("cmdRewind", QStringLiteral("巻き戻し"), "rewind", nullptr);
     place(cmdRewind, 360, 2040, 720, 375);
-    cmdForward = transportButton("cmdForward", QStringLiteral("早送り"), "forward", &seams.forward);
+    cmdForward = transportButton("cmdForward", QStringLiteral("早送り"), "forward", nullptr);
     place(cmdForward, 1080, 2040, 720, 375);
+    // Fast play answers the button going down and coming up (momentary
+    // buttons stop on release).
+    for (auto [button, direction] : {std::pair<QPushButton*, int>{cmdRewind, -1}, {cmdForward, 1}}) {
+        connect(button, &QPushButton::pressed, this, [this, direction] { deck.player.fastPlayPressed(direction); });
+        connect(button, &QPushButton::released, this, [this, button] {
+            deck.player.fastPlayReleased(false);
+            releaseButtonFocus(button);
+        });
+    }
 
     picPlayPos = new PlayPosBar(central);
     picPlayPos->setObjectName(QStringLiteral("picPlayPos"));

@@ -120,6 +120,8 @@ void frmMain::buildSongMenu()
                 deck.markerCommands.mnuAdjustSelectedMarkerBackward();
             } else if (name == "mnuAdjustMarkerForward") {
                 deck.markerCommands.mnuAdjustSelectedMarkerForward();
+            } else if (name == "mnuMovePlayPos") {
+                deck.player.mnuMovePlayPos();
             } else if (seams.songMenu) {
                 seams.songMenu(name, i);
             }
@@ -223,6 +225,15 @@ void frmMain::adjustToBeVisible(int i)
     if (n > 0) {
         lvwSongList->scrollToItem(lvwSongList->topLevelItem(n - 1));
     }
+}
+
+void frmMain::selectMarkerRow(int markerIndex)
+{
+    {
+        const QSignalBlocker quiet(lvwSongList);
+        lvwSongList->clearSelection();
+    }
+    selectSongRow(markerIndex);
 }
 
 void frmMain::selectSongRow(int i)
