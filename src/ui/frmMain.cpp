@@ -52,6 +52,9 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     loadFormatSetting(app_.ini, format);
     deck.tape.format = format;
     deck.formatChanged();
+    deck.waveIo.allocWriteWavBuffer();
+    deck.waveIo.setupBufferParams();
+    deck.waveIo.allocWaveBuffers();
     // Widths of the settings file, else the list measures its own (0).
     for (int i = 0; i < 5; ++i) {
         app_.ini.readColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
@@ -331,9 +334,8 @@ frmMain* frmMain::addWindow()
     if (isNormalState()) {
         w->move(pos() + QPoint(20, 20));
     }
-    w->deck.tape.format = deck.tape.format;
-    w->deck.formatChanged();
-    w->updateFormatDisplay();
+    const WaveFormat& f = deck.tape.format;
+    w->setWaveFormat(f.nSamplesPerSec, f.nChannels, f.wBitsPerSample, f.wFormatTag);
     w->deck.tape.tapeFname = deck.tape.tapeFname;
     w->setDebugVisible(app_.debugMode);
     w->show();
@@ -400,8 +402,11 @@ void frmMain::setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16
 {
     WaveFormat f = deck.tape.format;
     tavisto::setWaveFormat(f, rate, channels, bits, tag);
+    // The buffers are sized for the format.
+    deck.waveIo.beforeBufferParamsChange();
     deck.tape.format = f;
     deck.formatChanged();
+    deck.waveIo.afterBufferParamsChange();
     updateFormatDisplay();
 }
 

@@ -104,6 +104,7 @@ public:
     void setRecStopPicture(const std::string& key) override;
     void levelDisplayChanged(int meter) override;
     void speakText(const std::string& text) override;
+    void updateCommandStates() override;
     void setTransportPicture(const std::string& button, const std::string& key) override;
     void selectMarkerRow(int markerIndex) override;
     void playSwitchesChanged() override;

@@ -374,6 +374,16 @@ void frmMain::setTransportPicture(const std::string& button, const std::string& 
     }
 }
 
+void frmMain::updateCommandStates()
+{
+    const bool playOrMonitor = deck.player.playing || deck.player.monitoring;
+    cmdPlayStop->setEnabled(playOrMonitor);
+    mnuStopPlayOrMonitor->setEnabled(playOrMonitor);
+    const bool recordStoppable = deck.recorder.recording || deck.recorder.recStartArmed;
+    cmdRecStop->setEnabled(recordStoppable);
+    mnuRecStop->setEnabled(recordStoppable);
+}
+
 void frmMain::playSwitchesChanged()
 {
     mnuPlayList->setChecked(app_.settings.usePlayList);

@@ -235,6 +235,25 @@ TEST_F(MainWindowTest, AMarkBeforeEverySongCountsFromTheTapeStart)
     EXPECT_EQ(text(w->lblPlayPos), "001: 00:00:01.0 Remain: 00:00:06.0  A");
 }
 
+TEST_F(MainWindowTest, TheTransportButtonsRunThePlayer)
+{
+    buildTwoSongs();
+    tape().closeTapeFile();
+    auto* window = new TestWindow(*app);  // its own transport, without the test's seams
+    ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
+    ASSERT_TRUE(window->cmdPlayStart->isEnabled());
+    window->cmdPlayStart->click();
+    EXPECT_TRUE(window->deck.player.playing);
+    EXPECT_EQ(window->statusPlay->text().toStdString(), "再生中");
+    EXPECT_TRUE(window->cmdPlayStop->isEnabled());
+    window->cmdPlayStop->click();
+    EXPECT_FALSE(window->deck.player.playing);
+    EXPECT_FALSE(window->cmdPlayStop->isEnabled());
+    window->cmdNext->click();
+    EXPECT_EQ(window->deck.tape.playPosition, 4 * kSecond);
+    EXPECT_EQ(window->deck.currentSong, 1);
+}
+
 TEST_F(MainWindowTest, ClickingTheBarOrATickPlaysFromThere)
 {
     buildTwoSongs();
