@@ -1,5 +1,7 @@
 #include "engine/deck.h"
 
+#include <algorithm>
+
 namespace tavisto {
 
 Deck::Deck(ProgramState& programState, MessagePort& messagePort, DeckView& deckView)
@@ -20,6 +22,9 @@ Deck::Deck(ProgramState& programState, MessagePort& messagePort, DeckView& deckV
 
 Deck::~Deck()
 {
+    if (holdsSleepLock_ && program.sleepInhibitor) {
+        program.sleepInhibitor->release();
+    }
     auto& decks = program.decks;
     for (auto it = decks.begin(); it != decks.end(); ++it) {
         if (*it == this) {
@@ -39,6 +44,7 @@ void Deck::timer1Tick()
         checkTimer();
     }
     if (recorder.recording) {
+        recorder.getRecordPosition();  // a device that cannot tell its position stops the recording
         view.updateRecPosDisplay();
     } else if (tape.fileOpened && ++positionRefreshCount_ >= positionRefreshDivider) {
         positionRefreshCount_ = 0;
@@ -69,6 +75,47 @@ void Deck::timer1Tick()
         headerWriteCount_ = 0;
         tape.writeBackHeader();
     }
+    updateSleepInhibitor();
+}
+
+void Deck::enableTimer2()
+{
+    timer2On = true;
+    view.timer2Enabled();
+}
+
+void Deck::timer2Tick()
+{
+    if (!timer2On) {
+        return;
+    }
+    timer2On = false;
+    view.openAutoExport();
+    if (recorder.shouldShutdownAfterExport) {
+        armPowerOff();
+    }
+}
+
+bool Deck::startPingPongPlaying()
+{
+    // The player's startPlaying(true) takes this over: until then the partner
+    // is only marked, so the pair still stops together.
+    player.pingPongPlaying = true;
+    return true;
+}
+
+void Deck::updateSleepInhibitor()
+{
+    const bool wanted = recorder.keepsMachineAwake();
+    if (wanted == holdsSleepLock_ || !program.sleepInhibitor) {
+        return;
+    }
+    if (wanted) {
+        holdsSleepLock_ = program.sleepInhibitor->acquire("録音中");
+    } else {
+        program.sleepInhibitor->release();
+        holdsSleepLock_ = false;
+    }
 }
 
 void Deck::blinkArmedButtons()
@@ -94,6 +141,7 @@ void Deck::collectBuffers()
             if (waveIo.stopInputRequested) {
                 waveIo.stopInputRequested = false;
                 waveIo.stopWaveInput();
+                recorder.finishIfDrained();
             } else {
                 found = true;
             }
@@ -125,6 +173,8 @@ void Deck::stopAllActivities()
     if (waveIo.inputOpen) {
         waveIo.stopWaveInput();
     }
+    recorder.finishIfDrained();
+    updateSleepInhibitor();
 }
 
 bool Deck::isRecording() const
@@ -134,7 +184,8 @@ bool Deck::isRecording() const
 
 double Deck::recordingPosition() const
 {
-    return recorder.getRecordPosition();
+    // A delimiter for audio captured but not yet written still lies on the tape.
+    return std::max(recorder.recordPositionKnown(), recorder.currentTapeEnd());
 }
 
 double Deck::unheardRecordedBytes() const
@@ -162,7 +213,10 @@ void Deck::abortRecording()
     recorder.abortRecording();
 }
 
-void Deck::armPowerOff() {}
+void Deck::armPowerOff()
+{
+    view.armPowerOff();
+}
 
 bool Deck::isOpenInAnotherWindow(const std::string& path)
 {
@@ -213,7 +267,11 @@ void Deck::processInputBuffer()
 
 void Deck::processOutputBuffer()
 {
-    player.processOutputBuffer();
+    if (player.monitoring && monitorPath) {
+        monitorPath->processMonitorOutput();
+    } else {
+        player.processOutputBuffer();
+    }
 }
 
 void Deck::finishRecordBlockIfHeld()
@@ -223,7 +281,12 @@ void Deck::finishRecordBlockIfHeld()
     }
 }
 
-void Deck::passHeldMonitorBuffer() {}
+void Deck::passHeldMonitorBuffer()
+{
+    if (monitorPath) {
+        monitorPath->passHeldMonitorBuffer();
+    }
+}
 
 WaveInputUse Deck::waveInputUse() const
 {

@@ -5,6 +5,7 @@
 
 #include "base/messagePort.h"
 #include "engine/deckView.h"
+#include "engine/monitorPath.h"
 #include "engine/player.h"
 #include "engine/programState.h"
 #include "engine/recorder.h"
@@ -59,6 +60,20 @@ public:
     // then wave-in: stopped in that order.
     void stopAllActivities() override;
 
+    // Monitoring's buffer paths (playback's side); null while it has none.
+    MonitorPath* monitorPath = nullptr;
+
+    // Timer2: the export dialog after an automatic stop, deferred.
+    bool timer2On = false;
+    void enableTimer2();
+    void timer2Tick();
+
+    // Plays this deck's tape for a ping-pong recording in another deck.
+    bool startPingPongPlaying();
+
+    // Takes or gives back the keep-awake lock as the deck's activity changed.
+    void updateSleepInhibitor();
+
     // --- DeckState
     bool isRecording() const override;
     double recordingPosition() const override;
@@ -92,6 +107,7 @@ private:
     void blinkArmedButtons();
 
     int positionRefreshCount_ = 0;
+    bool holdsSleepLock_ = false;
     int headerWriteCount_ = 0;
     bool blinkPhase_ = false;
 };

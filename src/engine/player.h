@@ -17,6 +17,8 @@ public:
 
     bool playing = false;
     bool monitoring = false;
+    // Playback started by a ping-pong recording in another window.
+    bool pingPongPlaying = false;
     // Where the next buffer is read from, in tape order.
     TapeLocation playCursor;
 

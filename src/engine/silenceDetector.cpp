@@ -1,0 +1,99 @@
+#include "engine/silenceDetector.h"
+
+namespace tavisto {
+
+bool SilenceDetector::countPause(const Settings& settings)
+{
+    ++blankCount;
+    if (blankCount >= settings.blankCountThreshold) {
+        blankState = silence;
+        return true;
+    }
+    return false;
+}
+
+SilenceDetector::Action SilenceDetector::updateBlankStateMachine(bool blank, bool armedToStart, bool recording,
+                                                                 bool recStopArmed, const Settings& settings)
+{
+    if (armedToStart) {
+        switch (blankState) {
+        case undecided:
+            blankState = blank ? silence : sound;
+            break;
+        case sound:
+            if (blank) {
+                blankState = pause;
+                blankCount = 0;
+            }
+            break;
+        case pause:
+            if (!blank) {
+                blankState = sound;
+            } else {
+                countPause(settings);
+            }
+            break;
+        case silence:
+            if (!blank) {
+                blankState = sound;
+                return Action::startRecording;
+            }
+            break;
+        default:
+            break;
+        }
+        return Action::none;
+    }
+    if (!recording) {
+        return Action::none;
+    }
+    switch (blankState) {
+    case started:
+        if (!blank) {
+            blankState = sound;
+        }
+        break;
+    case sound:
+        if (blank) {
+            blankState = pause;
+            blankCount = 0;
+        }
+        break;
+    case pause:
+        if (!blank) {
+            blankState = sound;
+        } else if (countPause(settings) && recStopArmed) {
+            return Action::stopRecording;
+        }
+        break;
+    case silence:
+        if (!blank) {
+            blankState = sound;
+            return settings.useAutoSongDelimiter ? Action::insertDelimiter : Action::none;
+        }
+        ++blankCount;
+        if (blankCount >= settings.blankCountRecStopThreshold && settings.useBlankRecStop) {
+            return Action::autoStop;
+        }
+        break;
+    default:
+        break;
+    }
+    return Action::none;
+}
+
+bool SilenceDetector::updateBlankStateMachineForImport(bool blank, const Settings& settings)
+{
+    if (blankState == silence && !blank) {
+        blankState = sound;
+        return settings.useAutoSongDelimiter;
+    }
+    if (blankState == silence) {
+        ++blankCount;
+        return false;
+    }
+    updateBlankStateMachine(blank, false, true, false, settings);
+    return false;
+}
+
+}  // namespace tavisto
