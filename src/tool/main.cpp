@@ -1,6 +1,7 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/recordCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
 #include "tool/toolCommand.h"
@@ -23,6 +24,7 @@ const ToolCommand commands[] = {
      tavisto::tool::markerCommand},
     {"label", "label TAPE TEXT", tavisto::tool::labelCommand},
     {"devices", "devices", tavisto::tool::devicesCommand},
+    {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
 };
 
 int usage(std::FILE* out)
