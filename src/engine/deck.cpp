@@ -1,6 +1,7 @@
 #include "engine/deck.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavisto {
 
@@ -76,6 +77,14 @@ void Deck::timer1Tick()
         tape.writeBackHeader();
     }
     updateSleepInhibitor();
+}
+
+void Deck::setTickInterval(int milliseconds)
+{
+    tickInterval = milliseconds;
+    const int ms = std::max(milliseconds, 1);
+    positionRefreshDivider = std::max(1, static_cast<int>(std::lround(2000.0 / ms)));
+    headerWriteDivider = std::max(1, static_cast<int>(std::lround(10000.0 / ms)));
 }
 
 void Deck::enableTimer2()

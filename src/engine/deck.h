@@ -51,8 +51,9 @@ public:
     int tickInterval = 200;
     // Asked by playback; the next tick restarts it.
     bool restartRequested = false;
-    // Ticks between display refreshes while idle and between header writes,
-    // fixed from the designed 200 ms interval so a 1 ms tick keeps them.
+    // Ticks between display refreshes while idle (2 s) and between header
+    // writes (10 s), following the interval: a 1 ms tick counting 50 ticks
+    // would make the header durable twenty times a second.
     int positionRefreshDivider = 10;
     int headerWriteDivider = 50;
 
@@ -99,7 +100,7 @@ public:
     void passHeldMonitorBuffer() override;
     void levelDisplayChanged(int meter) override { view.levelDisplayChanged(meter); }
     bool isRecordableWindow() const override { return program.recordableWindow == this; }
-    void setTickInterval(int milliseconds) override { tickInterval = milliseconds; }
+    void setTickInterval(int milliseconds) override;
     WaveInputUse waveInputUse() const override;
 
 private:
