@@ -251,6 +251,10 @@ void Deck::tapeOpened()
     view.updateRecPosDisplay();
     view.updatePlayPosDisplay();
     view.updateCaption();
+    // The time machine keeps the recordable window's wave-in running.
+    if (program.settings.timeMachineOn && isRecordableWindow() && !waveIo.inputOpen) {
+        waveIo.startWaveInput();
+    }
 }
 
 void Deck::tapeClosed()

@@ -194,6 +194,9 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         }
         w.sendForWaveInput(i);
     }
+    if (!recording) {
+        return false;  // the tape could take no more: the store aborted it
+    }
 
     pingPongRecording = isPingPong;
     recStartArmed = false;

@@ -366,6 +366,20 @@ TEST_F(RecorderTest, AFailedDeviceOpenLeavesTheTapeReadyForTheNextStart)
     EXPECT_TRUE(r.startRecording(false, 0, false));
 }
 
+TEST_F(RecorderTest, ADeviceThatCannotTellItsPositionStopsTheRecording)
+{
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(1);
+    backend.failNext(SimulatedBackend::Op::getPosition, {5, "Input/output error"});
+    run(0.1);
+    EXPECT_FALSE(r.recording);
+    EXPECT_EQ(port.shown.back().text, "waveInGetPosition waveInError 5 Input/output error");
+    // What was delivered up to the failure is on the tape.
+    EXPECT_EQ(tapeBytes(), source->bytes(0, static_cast<std::uint64_t>(r.stopIn / 2)));
+    EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
+}
+
 // Blinking, the keep-awake lock and what stopAllActivities leaves behind.
 TEST_F(RecorderTest, ArmedDeckBlinksHoldsTheMachineAwakeAndStopsCleanly)
 {
