@@ -101,7 +101,8 @@ TEST_P(ImaBlocks, EncodedBlocksHaveTheTapesSizeAndDecodeToTheSound)
 
 INSTANTIATE_TEST_SUITE_P(TapeBlocks, ImaBlocks,
                          ::testing::Values(BlockCase{1, 256, 505}, BlockCase{2, 512, 505}, BlockCase{1, 2048, 4089},
-                                           BlockCase{2, 4096, 4089}));
+                                           BlockCase{2, 4096, 4089}),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(ImaAdpcmCodec, RefusesABlockThatDoesNotHoldTheFormatsSamples)
 {

@@ -255,7 +255,13 @@ TEST_P(PulseRoundTrip, ToneWrittenToTheSinkArrivesAtItsMonitor)
 
 INSTANTIATE_TEST_SUITE_P(Formats, PulseRoundTrip,
                          ::testing::Values(test::pcmFormat(44100, 16, 2), test::pcmFormat(22050, 8, 1), test::imaAdpcmFormat(44100, 2, 512, 505),
-                                           test::imaAdpcmFormat(44100, 1, 2048, 4089)));
+                                           test::imaAdpcmFormat(44100, 1, 2048, 4089)),
+                         [](const ::testing::TestParamInfo<WaveFormat>& param) {
+                             const WaveFormat& f = param.param;
+                             return std::string(f.wFormatTag == WAVE_FORMAT_PCM ? "Pcm" : "ImaAdpcm") +
+                                    std::to_string(f.nSamplesPerSec) + "Hz" + std::to_string(f.nChannels) + "ch" +
+                                    std::to_string(f.nBlockAlign) + "align";
+                         });
 
 TEST_F(PulseBackendTest, ResetReturnsEveryQueuedBufferAtOnce)
 {

@@ -81,7 +81,8 @@ TEST_P(WavSource, InputGivesTheFilesSamplesThenSilence)
 INSTANTIATE_TEST_SUITE_P(Channels, WavSource,
                          ::testing::Values(ChannelCase{2, 2, {1, -1, 300, -300}, {1, -1, 300, -300, 0, 0}},
                                            ChannelCase{1, 2, {7, -9}, {7, 7, -9, -9, 0, 0}},
-                                           ChannelCase{2, 1, {100, 200, -5, -7}, {150, -6, 0}}));
+                                           ChannelCase{2, 1, {100, 200, -5, -7}, {150, -6, 0}}),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(SimulatedBackend, OutputFileHoldsEverythingPlayedAcrossOpens)
 {

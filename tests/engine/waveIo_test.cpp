@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, BufferParams,
                          ::testing::Values(BufferCase{11025, 8, 1, 0.2, 2048, 1},     // 2205 bytes wanted
                                            BufferCase{48000, 16, 2, 3.0, 524288, 200},  // 576000 wanted
                                            BufferCase{44100, 16, 2, 0.4, 65536, 200},
-                                           BufferCase{44100, 16, 2, 0.7, 131072, 200}));
+                                           BufferCase{44100, 16, 2, 0.7, 131072, 200}),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(WaveIoTest, TooFewPlaybackBuffersAreRaisedToThreeAndTheTimeMachineAddsItsBuffers)
 {
@@ -152,7 +153,8 @@ TEST_P(Unwrap, PositionGrowsByTheBytesBetweenReadings)
 INSTANTIATE_TEST_SUITE_P(Wraps, Unwrap,
                          ::testing::Values(UnwrapCase{2147483000u, 2147484296u, 1296},  // past 2^31
                                            UnwrapCase{4294967292u, 0u, 4},             // past 2^32
-                                           UnwrapCase{500u, 601u, 100}));              // 601 masked to 600
+                                           UnwrapCase{500u, 601u, 100}),               // 601 masked to 600
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(WaveIoTest, InputBuffersCompleteInQueueOrderWithTheDevicesBytes)
 {
