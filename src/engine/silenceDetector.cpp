@@ -2,8 +2,21 @@
 
 namespace tavisto {
 
-bool SilenceDetector::countPause(const Settings& settings)
+// Sound and a pause being counted read alike in both tables; true when this
+// buffer declared silence.
+bool SilenceDetector::soundOrPause(bool blank, const Settings& settings)
 {
+    if (blankState == sound) {
+        if (blank) {
+            blankState = pause;
+            blankCount = 0;
+        }
+        return false;
+    }
+    if (!blank) {
+        blankState = sound;
+        return false;
+    }
     ++blankCount;
     if (blankCount >= settings.blankCountThreshold) {
         blankState = silence;
@@ -21,17 +34,8 @@ SilenceDetector::Action SilenceDetector::updateBlankStateMachine(bool blank, boo
             blankState = blank ? silence : sound;
             break;
         case sound:
-            if (blank) {
-                blankState = pause;
-                blankCount = 0;
-            }
-            break;
         case pause:
-            if (!blank) {
-                blankState = sound;
-            } else {
-                countPause(settings);
-            }
+            soundOrPause(blank, settings);
             break;
         case silence:
             if (!blank) {
@@ -54,15 +58,8 @@ SilenceDetector::Action SilenceDetector::updateBlankStateMachine(bool blank, boo
         }
         break;
     case sound:
-        if (blank) {
-            blankState = pause;
-            blankCount = 0;
-        }
-        break;
     case pause:
-        if (!blank) {
-            blankState = sound;
-        } else if (countPause(settings) && recStopArmed) {
+        if (soundOrPause(blank, settings) && recStopArmed) {
             return Action::stopRecording;
         }
         break;

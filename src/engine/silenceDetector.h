@@ -28,7 +28,7 @@ public:
     bool updateBlankStateMachineForImport(bool blank, const Settings& settings);
 
 private:
-    bool countPause(const Settings& settings);
+    bool soundOrPause(bool blank, const Settings& settings);
 };
 
 }  // namespace tavisto
