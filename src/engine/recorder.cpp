@@ -236,7 +236,7 @@ void Recorder::stopRecording()
 
     // A failed query was shown; the stop then falls where the delivered audio ends.
     double inPos = std::max(w.inPosition, w.inBytesTotal);
-    if (w.inputOpen && w.getInputPosition(inPos)) {
+    if (w.inputOpen && !positionLost_ && w.getInputPosition(inPos)) {
         inPos = std::max(inPos, w.inBytesTotal);
     }
     stopIn = inPos;
@@ -351,7 +351,9 @@ double Recorder::getRecordPosition()
     if (recording && !stopPending) {
         double pos = 0;
         if (!deck_.waveIo.getInputPosition(pos)) {
+            positionLost_ = true;  // shown once: the stop does not ask again
             recStopCommand(false, false);
+            positionLost_ = false;
         }
     }
     return recordPositionKnown();

@@ -120,6 +120,7 @@ private:
     std::uint32_t currentBufferBytes_ = 0;
     // Follow-ups of an automatic stop (export, power-off) run once per recording.
     bool autoStopFollowedUp_ = false;
+    bool positionLost_ = false;
 };
 
 }  // namespace tavisto

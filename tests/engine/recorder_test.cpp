@@ -374,6 +374,7 @@ TEST_F(RecorderTest, ADeviceThatCannotTellItsPositionStopsTheRecording)
     backend.failNext(SimulatedBackend::Op::getPosition, {5, "Input/output error"});
     run(0.1);
     EXPECT_FALSE(r.recording);
+    ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown.back().text, "waveInGetPosition waveInError 5 Input/output error");
     // What was delivered up to the failure is on the tape.
     EXPECT_EQ(tapeBytes(), source->bytes(0, static_cast<std::uint64_t>(r.stopIn / 2)));
