@@ -195,6 +195,36 @@ TEST_F(RecordCommand, SecondsCountSoundTimeAndModesArm)
     EXPECT_EQ(test::runTool(env("silence"), "record " + tapePath + " --mode loud", dir).status, 2);
 }
 
+// Armed during music the recording waits for the next song; intermittent
+// keeps only the sounding stretches, one song each.
+TEST_F(RecordCommand, ArmedAndIntermittentModesFollowTheSongs)
+{
+    const Program program(600);
+    const std::vector<std::uint8_t> input = program.samples();
+    writeWav(wavPath, input);
+    ASSERT_GE(program.expectedSongStarts.size(), 3u);
+
+    ASSERT_EQ(test::runTool(env(wavPath), "record " + tapePath + " --mode armed", dir).status, 0);
+    const auto second = static_cast<std::size_t>(program.expectedSongStarts[1]);
+    EXPECT_TRUE(tapeAudio() == std::vector<std::uint8_t>(input.begin() + static_cast<std::ptrdiff_t>(second), input.end()));
+
+    ::unlink(tapePath.c_str());
+    ASSERT_EQ(test::runTool(env(wavPath), "record " + tapePath + " --mode intermittent", dir).status, 0);
+    std::vector<double> starts;
+    const std::vector<std::uint8_t> tape = tapeAudio(&starts);
+    EXPECT_EQ(starts.size(), program.expectedSongStarts.size());
+    EXPECT_LT(tape.size(), input.size());
+    // Each song opens with the buffer where its sound began.
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const auto at = static_cast<std::size_t>(starts[k]);
+        const auto from = static_cast<std::ptrdiff_t>(program.expectedSongStarts[k]);
+        ASSERT_LE(at + 8192, tape.size());
+        EXPECT_TRUE(std::equal(tape.begin() + static_cast<std::ptrdiff_t>(at), tape.begin() + static_cast<std::ptrdiff_t>(at) + 8192,
+                               input.begin() + from))
+            << k;
+    }
+}
+
 TEST_F(RecordCommand, ADeviceErrorIsReportedAndLeavesTheTapeIntact)
 {
     const Program program(10);
