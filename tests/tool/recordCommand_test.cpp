@@ -237,20 +237,18 @@ TEST_F(RecordCommand, ADeviceErrorIsReportedAndLeavesTheTapeIntact)
     EXPECT_EQ(test::runTool("", "check " + tapePath, dir).out, "ok\n");
 }
 
-// Killed in the middle: the next open finds every byte that reached the disk,
-// in order, and the tape passes the check.
-TEST_F(RecordCommand, AKilledRecordingIsRecoveredOnTheNextOpen)
+// Runs the tool on an hour of input and sends it sig once the tape holds
+// more than 8 MiB; the wait status of the process.
+int recordUntilSignalled(const std::string& config, const std::string& wav, const std::string& tapePath, int sig)
 {
-    const Program program(3600);
-    const std::vector<std::uint8_t> input = program.samples();
-    writeWav(wavPath, input);
-
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) {
+        return -1;
+    }
     if (pid == 0) {
-        ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("TAVISTO_AUDIO", "simulated", 1);
-        ::setenv("TAVISTO_SIM_INPUT", wavPath.c_str(), 1);
+        ::setenv("TAVISTO_SIM_INPUT", wav.c_str(), 1);
         ::execl(TAVISTO_TOOL, TAVISTO_TOOL, "record", tapePath.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -258,13 +256,33 @@ TEST_F(RecordCommand, AKilledRecordingIsRecoveredOnTheNextOpen)
     for (int i = 0; i < 20000 && !(::stat(tapePath.c_str(), &st) == 0 && st.st_size > 8 * 1024 * 1024); ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    ::kill(pid, SIGKILL);
+    ::kill(pid, sig);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the recording ended before it was killed";
+    return status;
+}
 
-    const std::vector<std::uint8_t> tape = tapeAudio();
+// Killed in the middle: the next open finds every byte that reached the disk,
+// in order, and the tape passes the check. Interrupted, it stops in order.
+TEST_F(RecordCommand, AKilledRecordingIsRecoveredAndAnInterruptedOneEndsInOrder)
+{
+    const Program program(3600);
+    const std::vector<std::uint8_t> input = program.samples();
+    writeWav(wavPath, input);
+
+    const int killed = recordUntilSignalled(dir.file("config"), wavPath, tapePath, SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(killed)) << "the recording ended before it was killed";
+    std::vector<std::uint8_t> tape = tapeAudio();
     ASSERT_GT(tape.size(), 4u * 1024 * 1024);
+    ASSERT_LT(tape.size(), input.size());
+    EXPECT_TRUE(std::equal(tape.begin(), tape.end(), input.begin()));
+    EXPECT_EQ(test::runTool("", "check " + tapePath, dir).out, "ok\n");
+
+    ::unlink(tapePath.c_str());
+    const int interrupted = recordUntilSignalled(dir.file("config"), wavPath, tapePath, SIGINT);
+    ASSERT_TRUE(WIFEXITED(interrupted) && WEXITSTATUS(interrupted) == 0);
+    tape = tapeAudio();
+    ASSERT_GT(tape.size(), 8u * 1024 * 1024);
     ASSERT_LT(tape.size(), input.size());
     EXPECT_TRUE(std::equal(tape.begin(), tape.end(), input.begin()));
     EXPECT_EQ(test::runTool("", "check " + tapePath, dir).out, "ok\n");
