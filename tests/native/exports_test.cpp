@@ -16,6 +16,9 @@ TEST(Exports, EveryKernelAndAccessorIsFoundByName)
         "getMaxLevelDviAdpcmStereo", "getMaxLevelDviAdpcmMono",
         "volumeSint16", "volumeUint8", "volumeDviAdpcmStereo", "volumeDviAdpcmMono",
         "fadeInOutSint16", "fadeInOutUint8", "blankSint16", "blankUint8",
+        "InstallKeyHook", "UninstallKeyHook", "ReallyUninstallKeyHook", "setKeyHookHandler",
+        "keyHookFileDescriptor", "processKeyHookEvents", "GetShutdownPrivilege", "voidPtrToLong",
+        "setNativeMessageHandler",
     };
     for (const char* name : names) {
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
