@@ -1,7 +1,6 @@
 #pragma once
 // Keeps the machine from sleeping while a deck records, waits armed or
-// monitors. The engine says when; the program's window layer provides the
-// lock (logind's "sleep:idle" inhibitor over the system bus).
+// monitors. The decks say when; LogindSleepInhibitor holds the lock.
 
 #include <string>
 

@@ -7,6 +7,7 @@
 #include "base/programFolder.h"
 #include "base/settings.h"
 #include "engine/deck.h"
+#include "engine/logindSleepInhibitor.h"
 #include "engine/simulated/simulatedBackend.h"
 #include "tape/newTapeSettings.h"
 #include "tool/consolePort.h"
@@ -113,6 +114,11 @@ int recordCommand(const std::vector<std::string>& args)
     CountingPort port;
     ProgramState program(settings, log, *backend, newTape);
     DeckView view;
+    // A real recording runs unattended: the machine must not sleep under it.
+    LogindSleepInhibitor inhibitor;
+    if (!simulated) {
+        program.sleepInhibitor = &inhibitor;
+    }
     Deck deck(program, port, view);
     program.recordableWindow = &deck;
 
