@@ -108,6 +108,11 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     if (recording || !tape.fileOpened) {
         return false;
     }
+    // Timers and ping-pong start here without the button's guard.
+    if (tape.tapeFileReadOnly) {
+        deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
+        return false;
+    }
     if (tape.recordingBlock >= 0) {
         deck_.port.myMsgBox("現在は録音できません。", vbOKOnly | vbExclamation, "");
         return false;

@@ -345,6 +345,8 @@ TEST_F(RecorderTest, AReadOnlyTapeOrAHeldBlockRefusesTheStart)
     deck->tape.tapeFileReadOnly = true;
     r.recStartCommand(true, false, false);
     EXPECT_EQ(port.shown.back().text, "このテープファイルは読み取り専用です");
+    EXPECT_FALSE(r.startRecording(false, 0, false));
+    EXPECT_EQ(port.shown.size(), 2u);
     EXPECT_FALSE(r.recording);
     deck->tape.tapeFileReadOnly = false;
 
