@@ -1,6 +1,7 @@
 #include "tape/tape.h"
 
 #include "base/lib.h"
+#include "tape/headerJournal.h"
 #include "tape/tapeHeader.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -27,7 +29,12 @@ class FdByteSource : public ByteSource {
 public:
     // buffer keeps, afterwards, exactly the bytes taken: the header as the
     // file holds it. Its memory is reused from one open to the next.
-    FdByteSource(int fd, std::vector<std::uint8_t>& buffer) : fd_(fd), buffer_(buffer) { buffer_.clear(); }
+    // journal, when given, is laid over what the file holds.
+    FdByteSource(int fd, std::vector<std::uint8_t>& buffer, const HeaderJournal* journal = nullptr)
+        : fd_(fd), buffer_(buffer), journal_(journal)
+    {
+        buffer_.clear();
+    }
     ~FdByteSource() override { buffer_.resize(at_); }
     FdByteSource(const FdByteSource&) = delete;
     FdByteSource& operator=(const FdByteSource&) = delete;
@@ -46,6 +53,9 @@ public:
             if (r <= 0) {
                 return nullptr;
             }
+            if (journal_ != nullptr) {
+                overlayHeaderJournal(*journal_, filled, buffer_.data() + filled, static_cast<std::size_t>(r));
+            }
         }
         const unsigned char* p = buffer_.data() + at_;
         at_ += n;
@@ -55,37 +65,26 @@ public:
 private:
     int fd_;
     std::vector<std::uint8_t>& buffer_;
+    const HeaderJournal* journal_;
     std::size_t at_ = 0;
 };
 
-bool writeAll(int fd, const void* data, std::size_t n, off_t at)
+// The runs of whole pages in which bytes differ from old, the same file's
+// bytes as last read or written: a header of thousands of blocks changes in a
+// few places between write-backs, and only those pages are rewritten. A
+// header of another length is one run.
+std::vector<HeaderPage> changedPages(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& old)
 {
-    const auto* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            if (w == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        at += w;
-    }
-    return true;
-}
-
-// Writes bytes over old, the same file's bytes as last read or written, only
-// where they differ, a page at a time: a header of thousands of blocks changes
-// in a few places between write-backs, and the file ends up the same.
-bool writeChanged(int fd, const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& old)
-{
+    std::vector<HeaderPage> pages;
+    auto add = [&](std::size_t from, std::size_t to) {
+        pages.push_back(HeaderPage{from, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                                                   bytes.begin() + static_cast<std::ptrdiff_t>(to))});
+    };
     if (old.size() != bytes.size()) {
-        return writeAll(fd, bytes.data(), bytes.size(), 0);
+        if (!bytes.empty()) {
+            add(0, bytes.size());
+        }
+        return pages;
     }
     constexpr std::size_t PAGE = 4096;
     std::size_t at = 0;
@@ -103,23 +102,10 @@ bool writeChanged(int fd, const std::vector<std::uint8_t>& bytes, const std::vec
             }
             runEnd = next;
         }
-        if (!writeAll(fd, bytes.data() + at, runEnd - at, static_cast<off_t>(at))) {
-            return false;
-        }
+        add(at, runEnd);
         at = runEnd;
     }
-    return true;
-}
-
-// A new file's name must survive a power cut too.
-void syncFolderOf(const std::string& path)
-{
-    const std::string folder = folderOf(path);
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    return pages;
 }
 
 }  // namespace
@@ -183,16 +169,69 @@ bool Tape::readTapeHeader(ByteSource& in)
 
 bool Tape::readTapeHeader(int fd)
 {
+    // Callers that hold only the descriptor (tavisto-tool) still see the
+    // header as a journal left beside the file will make it.
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink(link, path.data(), path.size());
+    path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return readTapeHeaderAt(fd, path);
+}
+
+bool Tape::readTapeHeaderAt(int fd, const std::string& path)
+{
     headerOnDiskPath_.clear();
+    // A journal the open could not apply (a read-only tape) is read through,
+    // never written: the header is the one the last write-back meant.
+    HeaderJournal journal;
+    const bool overlay = !path.empty() && loadHeaderJournal(path, fd, journal) == JournalState::VALID;
     bool ok;
     {
-        FdByteSource in(fd, headerOnDisk_);
+        FdByteSource in(fd, headerOnDisk_, overlay ? &journal : nullptr);
         ok = readTapeHeader(in);
     }
-    if (!ok) {
+    if (!ok || overlay) {
         headerOnDisk_.clear();
     }
     return ok;
+}
+
+bool Tape::rollForwardHeaderJournal(const std::string& path)
+{
+    const std::string journalPath = headerJournalPath(path);
+    struct stat st{};
+    if (::lstat(journalPath.c_str(), &st) != 0) {
+        return true;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        port_.myMsgBox("ファイル " + path + " が開けません。\r\n(" + std::strerror(errno) + ")", vbOKOnly | vbExclamation, "");
+        return false;
+    }
+    HeaderJournal journal;
+    const JournalState state = loadHeaderJournal(path, fd, journal);
+    if (state == JournalState::VALID && !applyHeaderJournal(fd, journal)) {
+        // The journal stays for the next try; the header may be half written.
+        const int err = errno;
+        ::close(fd);
+        port_.systemMsgBox("ファイル " + path + " に書き込めません。\r\n(" + std::strerror(err) + ")", vbOKOnly, "");
+        return false;
+    }
+    ::close(fd);
+    // Applied, or never begun on the tape (incomplete), or not this tape's.
+    removeHeaderJournal(journalPath);
+    return true;
+}
+
+bool Tape::stopHeaderWrite(HeaderWriteStep step, std::size_t k, int fd)
+{
+    if (!stopHeaderWriteAt || !stopHeaderWriteAt(step, k)) {
+        return false;
+    }
+    ::close(fd);
+    headerOnDisk_.clear();
+    return true;
 }
 
 bool Tape::writeTapeHeader(const std::string& path)
@@ -213,15 +252,57 @@ bool Tape::writeTapeHeader(const std::string& path)
         return false;
     }
     const bool known = !headerOnDisk_.empty() && headerOnDiskPath_ == path;
-    bool ok = known ? writeChanged(fd, bytes, headerOnDisk_) : writeAll(fd, bytes.data(), bytes.size(), 0);
+    static const std::vector<std::uint8_t> nothing;
+    HeaderJournal journal;
+    journal.pages = changedPages(bytes, known ? headerOnDisk_ : nothing);
+    headerOnDisk_.clear();
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    // A file with bytes in it has a header to lose; a new one has none.
+    bool journaled = ok && st.st_size > 0 && !journal.pages.empty();
+    const std::string journalPath = headerJournalPath(path);
+    std::string failedPath = path;
+    if (journaled) {
+        // The length the journal names must be the one the disk keeps.
+        ok = ::fdatasync(fd) == 0 || errno == EINVAL;
+        journal.tapeSize = static_cast<std::uint64_t>(st.st_size);
+        journal.headerLength = bytes.size();
+        journal.keptCrc = crcOutsidePages(bytes.data(), bytes.size(), journal.pages);
+        if (ok && !writeHeaderJournal(journalPath, journal)) {
+            if (errno == ENOSPC || errno == EDQUOT) {
+                // A full disk is where recording ends and the header matters
+                // most; the in-place write needs no room, so it goes ahead
+                // as it always did, only without the journal.
+                journaled = false;
+            } else {
+                ok = false;
+                failedPath = journalPath;
+            }
+        }
+        if (ok && journaled && stopHeaderWrite(HeaderWriteStep::JOURNAL_WRITTEN, 0, fd)) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; ok && i < journal.pages.size(); ++i) {
+        const HeaderPage& p = journal.pages[i];
+        ok = writeAllAt(fd, p.bytes.data(), p.bytes.size(), static_cast<std::int64_t>(p.offset));
+        if (ok && stopHeaderWrite(HeaderWriteStep::PAGES_WRITTEN, i + 1, fd)) {
+            return false;
+        }
+    }
     if (ok && ::fdatasync(fd) != 0 && errno != EINVAL) {
         ok = false;
     }
+    if (ok && journaled) {
+        if (stopHeaderWrite(HeaderWriteStep::TAPE_SYNCED, 0, fd)) {
+            return false;
+        }
+        removeHeaderJournal(journalPath);
+    }
     const int err = errno;
     ::close(fd);
-    headerOnDisk_.clear();
     if (!ok) {
-        port_.systemMsgBox("ファイル " + path + " に書き込めません。\r\n(" + std::strerror(err) + ")", vbOKOnly, "");
+        port_.systemMsgBox("ファイル " + failedPath + " に書き込めません。\r\n(" + std::strerror(err) + ")", vbOKOnly, "");
         return false;
     }
     cache.refreshCachedBytes(0, bytes.data(), bytes.size());
@@ -245,6 +326,9 @@ bool Tape::newTapeFile(const std::string& path)
             return false;
         }
     }
+    // A journal left by a tape of this name that is gone must not be laid
+    // over the new one.
+    removeHeaderJournal(headerJournalPath(path));
     initTapeInMemory();
     tapeFileReadOnly = false;
     if (!writeTapeHeader(path)) {
@@ -262,7 +346,7 @@ bool Tape::newTapeFile(const std::string& path)
     const double missing = dataOffset - static_cast<double>(st.st_size);
     if (missing > 0) {
         const std::vector<char> blanks(static_cast<std::size_t>(missing), ' ');
-        if (!writeAll(fd, blanks.data(), blanks.size(), st.st_size) || ::fdatasync(fd) != 0) {
+        if (!writeAllAt(fd, blanks.data(), blanks.size(), st.st_size) || ::fdatasync(fd) != 0) {
             port_.systemMsgBox("ファイル " + path + " に書き込めません。\r\n(" + std::strerror(errno) + ")", vbOKOnly, "");
             ::close(fd);
             return false;
@@ -294,12 +378,17 @@ bool Tape::openTapeFile(const std::string& path, bool createWithoutAsking)
         }
         return newTapeFile(path);
     }
+    // A write-back that a power cut broke off is finished before the header
+    // is read; a read-only tape reads through its journal instead.
+    if (!isReadOnlyFile(path) && !rollForwardHeaderJournal(path)) {
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         port_.myMsgBox("ファイル " + path + " が開けません。\r\n(" + std::strerror(errno) + ")", vbOKOnly | vbExclamation, "");
         return false;
     }
-    if (!readTapeHeader(fd)) {
+    if (!readTapeHeaderAt(fd, path)) {
         ::close(fd);
         initTapeInMemory();
         return false;

@@ -15,6 +15,7 @@
 #include "tape/tapeRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ enum AppendMode : std::int16_t {
     APPEND_TRANSFER = 2,
     APPEND_FADE = 3,
     APPEND_BLANK = 4,
+};
+
+// Where a header write-back stands, for the test seam stopHeaderWriteAt.
+enum class HeaderWriteStep {
+    JOURNAL_WRITTEN,  // the journal is durable, the tape untouched
+    PAGES_WRITTEN,    // k page runs of the header are in place, not yet synced
+    TAPE_SYNCED,      // the header is durable, the journal not yet removed
 };
 
 class Tape : public TapeHeader {
@@ -52,11 +60,19 @@ public:
     bool openTapeFile(const std::string& path, bool createWithoutAsking);
     // Stops the deck, writes the cache and the header back, closes.
     void closeTapeFile();
-    // Reads the header from fd, which stands at the start of the file. A
-    // refused header leaves the tables to be emptied (initTapeInMemory).
+    // Reads the header from fd, which stands at the start of the file, as a
+    // journal left beside the file will make it, changing neither. A refused
+    // header leaves the tables to be emptied (initTapeInMemory).
     bool readTapeHeader(int fd);
     bool readTapeHeader(ByteSource& in);
+    // Writes the header, the pages about to change first into a journal
+    // beside the tape, so a power cut leaves the old or the new header. On a
+    // full disk, where the journal finds no room, they go in place without it.
     bool writeTapeHeader(const std::string& path);
+    // Test seam: asked at each step of a header write (for PAGES_WRITTEN with
+    // the count of runs in place); true stops the write there, as a power cut
+    // would, leaving the files as they stand.
+    std::function<bool(HeaderWriteStep, std::size_t)> stopHeaderWriteAt;
     void initTapeInMemory();
     void computeDataOffset();
     void resizeMarkerTable();
@@ -128,6 +144,9 @@ public:
 
 private:
     void recoverAfterCrash(double fileLength);
+    bool readTapeHeaderAt(int fd, const std::string& path);
+    bool rollForwardHeaderJournal(const std::string& path);
+    bool stopHeaderWrite(HeaderWriteStep step, std::size_t k, int fd);
     double audioEndInFile() const;
 
     MessagePort& port_;

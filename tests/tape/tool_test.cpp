@@ -1,5 +1,6 @@
 // tavisto-tool as scripts use it: exit status, stdout and stderr.
 #include "support/tempDir.h"
+#include "tape/headerJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -114,6 +116,33 @@ TEST(Tool, CheckListsEachViolation)
     EXPECT_NE(r.out.find("marker 1: kind 3"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("marker 1: position 2 outside the tape"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("marker 0"), std::string::npos) << r.out;
+}
+
+TEST(Tool, InfoReadsThroughAJournalAndLeavesBothFilesAlone)
+{
+    tavisto::test::TempDir dir;
+    const std::string tape = dir.file("t.tap");
+    ASSERT_EQ(tool("new " + tape + " --max-blocks 10 --max-markers 10", dir).status, 0);
+    const std::string bytes = tavisto::test::readFile(tape);
+    // A write-back of a new label cut off after its journal.
+    tavisto::HeaderJournal j;
+    j.tapeSize = bytes.size();
+    j.headerLength = 1918;
+    std::vector<std::uint8_t> label(64, 0);
+    std::memcpy(label.data(), "journal", 7);
+    j.pages.push_back({34, label});
+    j.keptCrc = tavisto::crcOutsidePages(reinterpret_cast<const std::uint8_t*>(bytes.data()), 1918, j.pages);
+    const std::vector<std::uint8_t> journal = tavisto::encodeHeaderJournal(j);
+    const std::string journalPath = tavisto::headerJournalPath(tape);
+    tavisto::test::writeFile(journalPath, std::string(journal.begin(), journal.end()));
+
+    for (const char* command : {"info ", "check "}) {
+        EXPECT_EQ(tool(command + tape, dir).status, 0) << command;
+    }
+    const ToolRun info = tool("info " + tape, dir);
+    EXPECT_NE(info.out.find("\"autoNameLabel\":\"journal\""), std::string::npos) << info.out;
+    EXPECT_TRUE(tavisto::test::readFile(tape) == bytes);
+    EXPECT_EQ(tavisto::test::readFile(journalPath).size(), journal.size());
 }
 
 }  // namespace
