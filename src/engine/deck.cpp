@@ -107,10 +107,8 @@ void Deck::timer2Tick()
 
 bool Deck::startPingPongPlaying()
 {
-    // The player's startPlaying(true) takes this over: until then the partner
-    // is only marked, so the pair still stops together.
-    player.pingPongPlaying = true;
-    return true;
+    player.startPlaying(true);
+    return player.playing;
 }
 
 void Deck::updateSleepInhibitor()
@@ -227,6 +225,21 @@ void Deck::armPowerOff()
     view.armPowerOff();
 }
 
+void Deck::stopRecording()
+{
+    recorder.stopRecording();
+}
+
+void Deck::processMonitoredBuffer(int index)
+{
+    recorder.processMonitoredBuffer(index);
+}
+
+void Deck::monitoringStarts()
+{
+    recorder.monitoringStarts();
+}
+
 bool Deck::isOpenInAnotherWindow(const std::string& path)
 {
     for (const Deck* d : program.decks) {
@@ -247,6 +260,7 @@ void Deck::tapeOpened()
     markers.linkMarkers();
     markers.updateSongSerial();
     waveIo.setFormat(tape.format);
+    player.setCellBytes();
     view.refreshSongList();
     view.updateRecPosDisplay();
     view.updatePlayPosDisplay();
@@ -271,20 +285,19 @@ void Deck::tapeClosed()
 void Deck::formatChanged()
 {
     waveIo.setFormat(tape.format);
+    player.setCellBytes();
 }
 
 void Deck::processInputBuffer()
 {
+    // The recorder meters and watches for silence also while monitoring,
+    // then hands the buffer to the player to be heard.
     recorder.processInputBuffer();
 }
 
 void Deck::processOutputBuffer()
 {
-    if (player.monitoring && monitorPath) {
-        monitorPath->processMonitorOutput();
-    } else {
-        player.processOutputBuffer();
-    }
+    player.processOutputBuffer();
 }
 
 void Deck::finishRecordBlockIfHeld()
@@ -296,9 +309,7 @@ void Deck::finishRecordBlockIfHeld()
 
 void Deck::passHeldMonitorBuffer()
 {
-    if (monitorPath) {
-        monitorPath->passHeldMonitorBuffer();
-    }
+    player.passHeldMonitorBuffer();
 }
 
 WaveInputUse Deck::waveInputUse() const

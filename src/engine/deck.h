@@ -5,7 +5,6 @@
 
 #include "base/messagePort.h"
 #include "engine/deckView.h"
-#include "engine/monitorPath.h"
 #include "engine/player.h"
 #include "engine/programState.h"
 #include "engine/recorder.h"
@@ -61,9 +60,6 @@ public:
     // then wave-in: stopped in that order.
     void stopAllActivities() override;
 
-    // Monitoring's buffer paths (playback's side); null while it has none.
-    MonitorPath* monitorPath = nullptr;
-
     // Timer2: the export dialog after an automatic stop, deferred.
     bool timer2On = false;
     void enableTimer2();
@@ -74,6 +70,14 @@ public:
 
     // Takes or gives back the keep-awake lock as the deck's activity changed.
     void updateSleepInhibitor();
+
+    // The recorder's side of ping-pong and monitoring, called by the player.
+    // stopRecording: a ping-pong partner's playback ended. processMonitoredBuffer:
+    // input buffer i has been heard and goes to the recording side.
+    // monitoringStarts: a running recording switches to the monitored stream.
+    void stopRecording();
+    void processMonitoredBuffer(int index);
+    void monitoringStarts();
 
     // --- DeckState
     bool isRecording() const override;

@@ -45,7 +45,19 @@ public:
     // Timer2 fired: the export dialog for this window, as an automatic export.
     virtual void openAutoExport() {}
 
-    // Power-off is armed for when recording or playback ends.
+    // A transport button ("cmdPlayStart", "cmdRewind", "cmdForward",
+    // "cmdMonitorStart") shows the picture of that key ("playing", "play" ...).
+    virtual void setTransportPicture(const std::string& /*button*/, const std::string& /*key*/) {}
+
+    // Navigation reached marker i: its song list row alone is selected and spoken.
+    virtual void selectMarkerRow(int /*markerIndex*/) {}
+
+    // Repeat, play list, acceleration or momentary fast play changed: redraw
+    // their toolbar buttons and menu checks.
+    virtual void playSwitchesChanged() {}
+
+    // Playback or recording stopped by itself with power-off after it on:
+    // start the power-off countdown.
     virtual void armPowerOff() {}
 
 };

@@ -2,13 +2,304 @@
 
 #include "engine/deck.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavisto {
+
+namespace {
+
+const char* const tapeEmpty = "テープが空です";
+const char* const playListEmpty = "プレイリストが空です";
+const char* const playListHead = "プレイリストの先頭まで来ました";
+const char* const playListEnd = "プレイリストの終わりまで来ました";
+const char* const tapeHead = "テープの先頭まで来ました";
+const char* const tapeEndReached = "テープの終わりまで来ました";
+
+}  // namespace
 
 Player::Player(Deck& deck) : deck_(deck) {}
 
-double Player::getPlayPosition() const
+double Player::tapeEnd() const
 {
-    return deck_.tape.playPosition;
+    return currentTapeEnd(deck_, deck_.tape);
+}
+
+void Player::setPlayStatusDisplay(const std::string& text)
+{
+    deck_.view.setPlayStatus(text);
+}
+
+// Play-list summary -----------------------------------------------------------
+
+int Player::playListCount() const
+{
+    const Tape& t = deck_.tape;
+    int count = 0;
+    for (int i = 0; i < t.numMarkers; ++i) {
+        count += t.markers[i].kind == MARKER_SONG && t.markers[i].inPlayList;
+    }
+    return count;
+}
+
+int Player::firstPlayListSong() const
+{
+    return searchNextPlayListItem(-1);
+}
+
+int Player::lastPlayListSong() const
+{
+    return searchPrevPlayListItem(deck_.tape.numMarkers);
+}
+
+int Player::searchNextPlayListItem(int i) const
+{
+    const Tape& t = deck_.tape;
+    for (int k = std::max(i + 1, 0); k < t.numMarkers; ++k) {
+        if (t.markers[k].kind == MARKER_SONG && t.markers[k].inPlayList) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+int Player::searchPrevPlayListItem(int i) const
+{
+    const Tape& t = deck_.tape;
+    for (int k = std::min<int>(i, t.numMarkers) - 1; k >= 0; --k) {
+        if (t.markers[k].kind == MARKER_SONG && t.markers[k].inPlayList) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+bool Player::reportEmptyPlayList()
+{
+    if (playListCount() > 0) {
+        return false;
+    }
+    setPlayStatusDisplay(playListEmpty);
+    deck_.port.myMsgBox(playListEmpty, vbOKOnly, "");
+    return true;
+}
+
+bool Player::reportEmptyTape()
+{
+    if (deck_.tape.numMarkers > 0 && !deck_.markers.isTapeEmpty()) {
+        return false;
+    }
+    setPlayStatusDisplay(tapeEmpty);
+    return true;
+}
+
+// Start and stop ----------------------------------------------------------------
+
+void Player::startPlaying(bool isPingPong)
+{
+    if (playing && !fastPlaying) {
+        return;
+    }
+    if (playing) {
+        stopPlaying(false);
+    }
+    fastPlaying = false;
+    resumeAfterFastPlay = false;
+    startPlayingCommon(isPingPong);
+}
+
+bool Player::startPlayingCommon(bool isPingPong)
+{
+    if (monitoring) {
+        stopMonitoring();
+    }
+    pingPongPlaying = isPingPong;
+    if (fastPlaying) {
+        setPlayStatusDisplay(std::string(fastDirection > 0 ? "早送り(" : "巻き戻し(") + std::to_string(fastRate) +
+                             "倍速)");
+    } else {
+        setPlayStatusDisplay(isPingPong ? "ピンポン再生中" : "再生中");
+    }
+    Tape& t = deck_.tape;
+    if (deck_.program.settings.usePlayList) {
+        if (reportEmptyPlayList()) {
+            return false;
+        }
+        int s = deck_.markers.posToSongDelimiter(t.playPosition, std::max<int>(playListSong, 0));
+        if (s < 0 || !t.markers[s].inPlayList) {
+            if (rewinding()) {
+                s = searchPrevPlayListItem(s < 0 ? 0 : s);
+                if (s >= 0) {
+                    t.playPosition = deck_.markers.getNextSongPos(s);
+                }
+            } else {
+                s = searchNextPlayListItem(s);
+                if (s >= 0) {
+                    t.playPosition = t.markers[s].pos;
+                }
+            }
+            if (s < 0) {
+                setPlayStatusDisplay(rewinding() ? playListHead : playListEnd);
+                return false;
+            }
+            t.headerIsModified = true;
+        }
+        playListSong = static_cast<std::int16_t>(s);
+        playListSongStart = t.markers[s].pos;
+        playListSongEnd = deck_.markers.getNextSongPos(s);
+        // Audio before the tape's first song delimiter belongs to no song.
+        t.playPosition = std::clamp(t.playPosition, playListSongStart, std::max(playListSongStart, playListSongEnd));
+    }
+    return startPlayingCommonSub();
+}
+
+bool Player::startPlayingCommonSub()
+{
+    Tape& t = deck_.tape;
+    WaveIo& w = deck_.waveIo;
+    if (t.numMarkers <= 0) {
+        setPlayStatusDisplay(tapeEmpty);
+        return false;
+    }
+    if (!w.startWaveOutput()) {
+        return false;
+    }
+    playCursor = t.tapePosToBlock(t.playPosition);
+    playing = true;
+    endOfData = false;
+    deck_.view.setTransportPicture(fastPlaying ? (fastDirection > 0 ? "cmdForward" : "cmdRewind") : "cmdPlayStart",
+                                   fastPlaying ? (fastDirection > 0 ? "forwarding" : "rewinding") : "playing");
+    deck_.view.updateCommandStates();
+    const int n = std::min<int>(deck_.program.settings.numWaveOutBuffers, static_cast<int>(w.playBuffers.size()));
+    for (int i = 0; i < n && !endOfData; ++i) {
+        if (!refillPlayBuffer(i)) {
+            stopPlaying(false);
+            return false;
+        }
+    }
+    if (w.outQueued == 0) {
+        stopPlaying(true);
+    }
+    return true;
+}
+
+void Player::restartPlaying()
+{
+    startPlayingCommonSub();
+}
+
+void Player::stopPlaying(bool isEndOfData)
+{
+    if (!playing) {
+        return;
+    }
+    setPlayStatusDisplay("");
+    Tape& t = deck_.tape;
+    const Settings& settings = deck_.program.settings;
+    if (!isEndOfData) {
+        t.playPosition = getPlayPosition();
+    } else if (settings.usePlayList) {
+        int s = -1;
+        if (rewinding()) {
+            s = searchPrevPlayListItem(playListSong);
+            if (s < 0) {
+                t.playPosition = playListSongStart;
+                setPlayStatusDisplay(playListHead);
+            } else {
+                t.playPosition = deck_.markers.getNextSongPos(s);
+            }
+        } else {
+            s = searchNextPlayListItem(playListSong);
+            if (s < 0 && settings.useRepeat) {
+                s = firstPlayListSong();
+            }
+            if (s < 0) {
+                t.playPosition = playListSongEnd;
+                setPlayStatusDisplay(playListEnd);
+                if (!fastPlaying && settings.playStopShutdown) {
+                    deck_.armPowerOff();
+                }
+            } else {
+                t.playPosition = t.markers[s].pos;
+            }
+        }
+        if (s >= 0) {
+            playListSong = static_cast<std::int16_t>(s);
+            playListSongStart = t.markers[s].pos;
+            playListSongEnd = deck_.markers.getNextSongPos(s);
+            deck_.restartRequested = true;
+        }
+    } else if (rewinding()) {
+        t.playPosition = 0;
+        setPlayStatusDisplay(tapeHead);
+    } else if (settings.useRepeat && t.getTapeLength() > 0) {
+        // (A tape without audio would be restarted on every tick.)
+        t.playPosition = 0;
+        deck_.restartRequested = true;
+    } else {
+        t.playPosition = t.getTapeLength();
+        setPlayStatusDisplay(tapeEndReached);
+        if (settings.playStopShutdown) {
+            deck_.armPowerOff();
+        }
+    }
+    playing = false;
+    deck_.waveIo.stopWaveOutput();
+    deck_.view.updatePlayPosDisplay();
+    endOfData = false;
+    showIdle();
+    t.headerIsModified = true;
+    if (pingPongPlaying) {
+        for (Deck* d : deck_.program.decks) {
+            if (d != &deck_ && d->recorder.pingPongRecording) {
+                d->stopRecording();
+            }
+        }
+        pingPongPlaying = false;
+    }
+}
+
+void Player::showIdle()
+{
+    deck_.view.setTransportPicture("cmdPlayStart", "play");
+    deck_.view.setTransportPicture("cmdRewind", "rewind");
+    deck_.view.setTransportPicture("cmdForward", "forward");
+    deck_.view.updateCommandStates();
+}
+
+void Player::stopPlayingOrMonitoring()
+{
+    if (playing) {
+        stopPlaying(false);
+    } else if (monitoring) {
+        stopMonitoring();
+    }
+}
+
+// Reading and the output path -----------------------------------------------------
+
+std::int32_t Player::readFromFileForPlay(std::uint8_t* buffer, std::int32_t count)
+{
+    if (deck_.program.settings.usePlayList && playCursor.pos + count > playListSongEnd) {
+        count = static_cast<std::int32_t>(std::max(0.0, std::nearbyint(playListSongEnd - playCursor.pos)));
+    }
+    return deck_.tape.readFromFile(playCursor, buffer, count);
+}
+
+bool Player::refillPlayBuffer(int index)
+{
+    WaveIo& w = deck_.waveIo;
+    std::uint8_t* buffer = w.playBuffers[static_cast<std::size_t>(index)];
+    const std::int32_t n =
+        fastPlaying ? readForFastPlay(buffer) : readFromFileForPlay(buffer, static_cast<std::int32_t>(w.bufferBytes));
+    if (n < 0) {
+        return false;
+    }
+    if (n == 0) {
+        endOfData = true;
+        return true;
+    }
+    return w.sendForWaveOutput(*w.outHeaders[static_cast<std::size_t>(index)], buffer, static_cast<std::uint32_t>(n));
 }
 
 void Player::processOutputBuffer()
@@ -17,26 +308,552 @@ void Player::processOutputBuffer()
     const int i = w.outHead;
     w.unprepareWaveOutHeader(i);
     --w.outQueued;
-    w.outHead = static_cast<std::int16_t>((i + 1) % static_cast<int>(w.outHeaders.size()));
+    if (monitoring && !playing) {
+        // Monitoring sends input buffer i through output header i.
+        w.outHead = static_cast<std::int16_t>((i + 1) % std::max<int>(w.numInBuffers, 1));
+        deck_.processMonitoredBuffer(i);
+        return;
+    }
+    w.outHead = static_cast<std::int16_t>((i + 1) % std::max<int>(deck_.program.settings.numWaveOutBuffers, 1));
+    if (!playing) {
+        return;  // the drain after a stop
+    }
+    if (!endOfData) {
+        if (!refillPlayBuffer(i)) {
+            stopPlaying(false);
+        }
+    } else if (w.outQueued < 1) {
+        stopPlaying(true);
+    }
 }
 
-void Player::restartPlaying() {}
-
-void Player::stopPlaying()
+double Player::getPlayPosition() const
 {
-    playing = false;
+    const Tape& t = deck_.tape;
+    if (!playing) {
+        return t.playPosition;
+    }
+    double o = 0;
+    if (!deck_.waveIo.getOutputPosition(o)) {
+        o = deck_.waveIo.outPosition;
+    }
+    const bool list = deck_.program.settings.usePlayList;
+    if (!fastPlaying) {
+        return t.playPosition + o;
+    }
+    // Skips run ahead of what is heard: the position never leaves the tape
+    // (or the play-list song).
+    if (fastDirection > 0) {
+        return std::min(t.playPosition + o * fastRate, list ? playListSongEnd : tapeEnd());
+    }
+    return std::max(t.playPosition - o * fastRate, list ? playListSongStart : 0.0);
+}
+
+// Navigation ------------------------------------------------------------------------
+
+void Player::moveToMarker(int target, bool select)
+{
+    Tape& t = deck_.tape;
+    if (target < 0 || target >= t.numMarkers) {
+        return;
+    }
+    const bool wasPlaying = playing;
+    if (wasPlaying) {
+        stopPlaying(false);
+    }
+    t.playPosition = t.markers[target].pos;
+    t.headerIsModified = true;
+    if (select) {
+        deck_.markers.selectedMarker = static_cast<std::int16_t>(target);
+        deck_.view.selectMarkerRow(target);
+    }
+    deck_.view.updatePlayPosDisplay();
+    if (wasPlaying) {
+        startPlaying(false);
+    }
+}
+
+int Player::currentPlayListSong(double position, double& start) const
+{
+    if (playing && playListSong >= 0) {
+        start = playListSongStart;
+        return playListSong;
+    }
+    const Tape& t = deck_.tape;
+    int s = deck_.markers.posToSongDelimiter(position, 0);
+    if (s >= 0 && !t.markers[s].inPlayList) {
+        // Inside a song that is not in the play list: the play-list song before it counts.
+        s = searchPrevPlayListItem(s);
+    }
+    start = s >= 0 ? t.markers[s].pos : 0;
+    return s;
+}
+
+void Player::playPrev()
+{
+    setPlayStatusDisplay("");
+    if (reportEmptyTape()) {
+        return;
+    }
+    const Tape& t = deck_.tape;
+    const double p = getPlayPosition();
+    const double second = t.format.nAvgBytesPerSec;
+    int target = 0;
+    const char* status = nullptr;
+    if (deck_.program.settings.usePlayList) {
+        if (reportEmptyPlayList()) {
+            return;
+        }
+        double start = 0;
+        const int cur = currentPlayListSong(p, start);
+        if (cur < 0 || p <= start + second) {
+            target = cur < 0 ? -1 : searchPrevPlayListItem(cur);
+            if (target < 0) {
+                target = firstPlayListSong();
+                status = playListHead;
+            }
+        } else {
+            target = cur;
+        }
+    } else {
+        target = deck_.markers.posToMarkerNo(p, deck_.markers.selectedMarker);
+        while (target > 0 && !(p > t.markers[target].pos + second)) {
+            --target;
+        }
+    }
+    moveToMarker(target, true);
+    if (status && !playing) {
+        setPlayStatusDisplay(status);
+    }
+}
+
+void Player::playNext()
+{
+    setPlayStatusDisplay("");
+    if (reportEmptyTape()) {
+        return;
+    }
+    const Tape& t = deck_.tape;
+    const double p = getPlayPosition();
+    int target = 0;
+    if (deck_.program.settings.usePlayList) {
+        if (reportEmptyPlayList()) {
+            return;
+        }
+        double start = 0;
+        const int cur = currentPlayListSong(p, start);
+        const int last = lastPlayListSong();
+        if (cur >= last) {
+            setPlayStatusDisplay(playListEnd);
+            return;
+        }
+        target = searchNextPlayListItem(cur);
+        if (target < 0) {
+            target = last;
+        }
+    } else {
+        const int current = deck_.markers.posToMarkerNo(p, deck_.markers.selectedMarker);
+        if (p < t.markers[0].pos) {
+            target = 0;  // before the first marker, the next one is the first
+        } else if (current >= t.numMarkers - 1) {
+            return;
+        } else {
+            target = current + 1;
+        }
+    }
+    moveToMarker(target, true);
+}
+
+void Player::playHead()
+{
+    setPlayStatusDisplay("");
+    if (deck_.tape.numMarkers <= 0) {
+        return;
+    }
+    int target = 0;
+    if (deck_.program.settings.usePlayList) {
+        if (reportEmptyPlayList()) {
+            return;
+        }
+        target = firstPlayListSong();
+    }
+    moveToMarker(target, true);
+}
+
+void Player::playTail()
+{
+    setPlayStatusDisplay("");
+    Tape& t = deck_.tape;
+    if (t.numMarkers <= 0) {
+        return;
+    }
+    if (playing) {
+        stopPlaying(false);
+    }
+    const int last = t.numMarkers - 1;
+    deck_.markers.selectedMarker = static_cast<std::int16_t>(last);
+    deck_.view.selectMarkerRow(last);
+    t.playPosition = tapeEnd();
+    t.headerIsModified = true;
+    deck_.view.updatePlayPosDisplay();
+}
+
+void Player::mnuMovePlayPos()
+{
+    const int i = deck_.markers.selectedMarker;
+    if (i >= 0 && i < deck_.tape.numMarkers) {
+        moveToMarker(i, false);
+    }
+}
+
+// Program-wide switches ---------------------------------------------------------------
+
+void Player::setRepeatAll(bool on)
+{
+    deck_.program.settings.useRepeat = on;
+    for (Deck* d : deck_.program.decks) {
+        d->view.playSwitchesChanged();
+    }
+}
+
+void Player::setPlayListAll(bool on)
+{
+    deck_.program.settings.usePlayList = on;
+    for (Deck* d : deck_.program.decks) {
+        d->view.playSwitchesChanged();
+        d->view.updatePlayListInfo();
+        d->view.refreshSongList();
+    }
+}
+
+void Player::setFastPlayAccelAll(bool on)
+{
+    deck_.program.settings.fastPlayAccel = on;
+    for (Deck* d : deck_.program.decks) {
+        d->view.playSwitchesChanged();
+        d->player.updateCurFastPlayRate();
+    }
+}
+
+void Player::setFastPlayMomentalAll(bool on)
+{
+    deck_.program.settings.isFastPlayMomental = on;
+    for (Deck* d : deck_.program.decks) {
+        d->view.playSwitchesChanged();
+    }
+}
+
+// Fast play -------------------------------------------------------------------------
+
+void Player::setCellBytes()
+{
+    const WaveFormat& f = deck_.tape.format;
+    const double ms = std::clamp<double>(deck_.program.settings.fastPlayCellTimeInMilliSecond, 50, 10000);
+    const double align = std::max<double>(f.nBlockAlign, 1);
+    const double c = std::nearbyint(ms / 1000 * f.nAvgBytesPerSec);
+    cellBytes = static_cast<std::int32_t>(std::max(1.0, std::nearbyint(c / align)) * align);
+}
+
+void Player::setFastPlayParam(double cellMilliseconds, std::int16_t rate, std::int16_t acceleratedRate)
+{
+    Settings& s = deck_.program.settings;
+    s.fastPlayCellTimeInMilliSecond = static_cast<std::int32_t>(std::clamp(std::nearbyint(cellMilliseconds), 50.0, 10000.0));
+    s.fastPlayRate = std::max<std::int16_t>(rate, 1);
+    s.fastPlayRate2 = std::max<std::int16_t>(acceleratedRate, 1);
+    updateCurFastPlayRate();
+    setCellBytes();
+}
+
+void Player::updateCurFastPlayRate()
+{
+    const Settings& s = deck_.program.settings;
+    const std::int16_t r = std::max<std::int16_t>(accelerating || s.fastPlayAccel ? s.fastPlayRate2 : s.fastPlayRate, 1);
+    if (!(playing && fastPlaying)) {
+        fastRate = r;
+        return;
+    }
+    if (r == fastRate) {
+        return;
+    }
+    // The run stops where it is heard and goes on at the new rate from there;
+    // normal playback, if it is to resume afterwards, still does.
+    const int direction = fastDirection;
+    const bool resume = resumeAfterFastPlay;
+    stopPlaying(false);
+    fastRate = r;
+    resumeAfterFastPlay = resume;
+    beginFastPlay(direction);
+}
+
+void Player::beginFastPlay(int direction)
+{
+    fastDirection = static_cast<std::int16_t>(direction > 0 ? 1 : -1);
+    cellLeft = direction > 0 ? cellBytes : 0;
+    fastPlaying = true;
+    startPlayingCommon(false);
+}
+
+void Player::startFast(int direction)
+{
+    const int dir = direction > 0 ? 1 : -1;
+    if (playing) {
+        if (fastPlaying && fastDirection == dir) {
+            return;
+        }
+        resumeAfterFastPlay = !fastPlaying;
+        stopPlaying(false);
+    } else {
+        resumeAfterFastPlay = false;
+    }
+    beginFastPlay(dir);
+}
+
+void Player::startForward()
+{
+    startFast(1);
+}
+
+void Player::startRewind()
+{
+    startFast(-1);
+}
+
+void Player::stopFastPlayCommon()
+{
+    if (playing && fastPlaying) {
+        stopPlaying(false);
+    }
+    if (resumeAfterFastPlay) {
+        resumeAfterFastPlay = false;
+        startPlaying(false);
+    }
+}
+
+void Player::fastPlayPressed(int direction)
+{
+    if (direction > 0) {
+        startForward();
+    } else {
+        startRewind();
+    }
+}
+
+void Player::fastPlayReleased(bool byKey)
+{
+    if (!deck_.program.settings.isFastPlayMomental || (byKey && !playing)) {
+        return;
+    }
+    stopFastPlayCommon();
+    if (byKey && deck_.program.settings.playAfterRewind) {
+        startPlaying(false);
+    }
+}
+
+void Player::setAccelerating(bool held)
+{
+    if (held && accelerating) {
+        return;
+    }
+    accelerating = held;
+    updateCurFastPlayRate();
+}
+
+bool Player::moveCursor(double n, bool forward)
+{
+    Tape& t = deck_.tape;
+    if (deck_.program.settings.usePlayList) {
+        if (forward && playCursor.pos + n > playListSongEnd) {
+            t.moveCursorForward(playCursor, std::max(0.0, playListSongEnd - playCursor.pos));
+            return false;
+        }
+        if (!forward && playCursor.pos - n < playListSongStart) {
+            t.moveCursorBackward(playCursor, std::max(0.0, playCursor.pos - playListSongStart));
+            return false;
+        }
+    }
+    return forward ? t.moveCursorForward(playCursor, n) : t.moveCursorBackward(playCursor, n);
+}
+
+std::int32_t Player::readForFastPlay(std::uint8_t* buffer)
+{
+    std::int32_t remaining = static_cast<std::int32_t>(deck_.waveIo.bufferBytes);
+    std::int32_t sum = 0;
+    const bool forward = fastDirection > 0;
+    while (remaining >= cellLeft) {
+        const std::int32_t n = readFromFileForPlay(buffer + sum, cellLeft);
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0 && forward) {
+            // At the end a skip of nothing (rate 1) would never fail.
+            endOfData = true;
+            return sum;
+        }
+        cellLeft = cellBytes;
+        const double skip = static_cast<double>(cellBytes) * (forward ? fastRate - 1 : fastRate + 1);
+        sum += n;
+        if (!moveCursor(skip, forward)) {
+            endOfData = true;
+            return sum;
+        }
+        remaining -= n;
+        if (remaining <= 0) {
+            return sum;
+        }
+    }
+    const std::int32_t n = readFromFileForPlay(buffer + sum, remaining);
+    if (n < 0) {
+        return -1;
+    }
+    if (n == 0 && forward) {
+        endOfData = true;
+    }
+    cellLeft -= n;
+    return sum + n;
+}
+
+// Monitoring -------------------------------------------------------------------------
+
+bool Player::startMonitoring()
+{
+    if (monitoring) {
+        return true;
+    }
+    if (playing) {
+        stopPlaying(false);
+    }
+    WaveIo& w = deck_.waveIo;
+    setPlayStatusDisplay("モニタ中");
+    if (deck_.recorder.recording) {
+        deck_.monitoringStarts();
+    }
+    if (!w.inputOpen && !w.startWaveInput()) {
+        setPlayStatusDisplay("");
+        return false;
+    }
+    // Without an output every input buffer would fail to queue again and
+    // again; monitoring does not start and the input goes on as before.
+    if (!w.startWaveOutput()) {
+        setPlayStatusDisplay("");
+        w.stopWaveInputIfNecessary();
+        return false;
+    }
+    monitoring = true;
+    monitorFirstHold = true;
+    monitorHeldIndex = -1;
+    deck_.view.setTransportPicture("cmdMonitorStart", "monitoring");
+    deck_.view.updateCommandStates();
+    return true;
 }
 
 void Player::stopMonitoring()
 {
+    if (!monitoring) {
+        return;
+    }
+    setPlayStatusDisplay("");
+    deck_.waveIo.stopWaveOutput();
     monitoring = false;
+    deck_.waveIo.stopWaveInputIfNecessary();
+    deck_.view.setTransportPicture("cmdMonitorStart", "monitor");
+    deck_.view.updateCommandStates();
+}
+
+void Player::sendMonitored(int index)
+{
+    WaveIo& w = deck_.waveIo;
+    const auto i = static_cast<std::size_t>(index);
+    if (!w.outputOpen || !w.sendForWaveOutput(*w.outHeaders[i], w.inBuffers[i], w.recordedBytes(index))) {
+        // Not heard, but never lost: the recording side still gets it.
+        deck_.processMonitoredBuffer(index);
+    }
+}
+
+void Player::monitorInputBuffer(int index)
+{
+    if (monitorFirstHold) {
+        monitorFirstHold = false;
+        monitorHeldIndex = static_cast<std::int16_t>(index);
+        return;
+    }
+    if (monitorHeldIndex >= 0) {
+        const int held = monitorHeldIndex;
+        monitorHeldIndex = -1;
+        sendMonitored(held);
+    }
+    sendMonitored(index);
+}
+
+void Player::passHeldMonitorBuffer()
+{
+    if (monitorHeldIndex >= 0) {
+        const int held = monitorHeldIndex;
+        monitorHeldIndex = -1;
+        deck_.processMonitoredBuffer(held);
+    }
+}
+
+double Player::savedBytesForMonitor() const
+{
+    return monitorHeldIndex >= 0 ? deck_.waveIo.recordedBytes(monitorHeldIndex) : 0;
 }
 
 double Player::unheardRecordedBytes() const
 {
-    return 0;
+    if (!monitoring || !deck_.program.settings.useMonitorTime) {
+        return 0;
+    }
+    WaveIo& w = deck_.waveIo;
+    double in = w.inPosition;
+    double out = w.outPosition;
+    if (!w.getInputPosition(in) || !w.getOutputPosition(out)) {
+        return 0;
+    }
+    return std::max(0.0, (w.outBytesTotal - out) + (in - w.inBytesTotal) + savedBytesForMonitor());
 }
 
-void Player::repairForEdit(const EditRecord& /*edit*/, double /*oldPlayPosition*/) {}
+// Edits while playing ----------------------------------------------------------------
+
+void Player::restartAt(double position)
+{
+    // The same run goes on elsewhere: a ping-pong partner keeps recording.
+    const bool pingPong = pingPongPlaying;
+    pingPongPlaying = false;
+    const bool fast = fastPlaying;
+    const int direction = fastDirection;
+    const bool resume = resumeAfterFastPlay;
+    stopPlaying(false);
+    deck_.tape.playPosition = position;
+    if (fast) {
+        resumeAfterFastPlay = resume;
+        beginFastPlay(direction);
+    } else {
+        startPlayingCommon(pingPong);
+    }
+}
+
+void Player::repairForEdit(const EditRecord& edit, double oldPlayPosition)
+{
+    if (!playing) {
+        return;
+    }
+    const bool list = deck_.program.settings.usePlayList;
+    if (list) {
+        playListSongStart += Undo::shiftForEdit(edit, playListSongStart);
+        playListSongEnd += Undo::shiftForEdit(edit, playListSongEnd);
+        if (deck_.tape.numMarkers > 0) {
+            playListSong = static_cast<std::int16_t>(deck_.markers.posToSongDelimiter(playListSongStart, playListSong));
+        }
+    }
+    if (edit.kind != EDIT_REMOVED) {
+        return;
+    }
+    const double end = edit.start + edit.length;
+    const bool overlaps = list ? edit.start < playListSongEnd && end > playListSongStart
+                               : playCursor.pos > edit.start && oldPlayPosition < end;
+    if (overlaps) {
+        restartAt(edit.start);
+    }
+}
 
 }  // namespace tavisto

@@ -1,10 +1,16 @@
 #pragma once
 // Playback of the deck's tape: the play list, repeat, navigation, audible
 // fast forward and rewind, and monitoring of the input on wave-out.
+//
+// A playback run starts at the tape's playPosition, keeps NumWaveOutBuffers
+// buffers queued and ends by a command or when the reader has no more data;
+// play-list playback and repeat are chains of runs that the engine tick
+// restarts. Fast play is the same machinery with the cell reader.
 
 #include "tape/tapeRecords.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tavisto {
 
@@ -15,28 +21,127 @@ class Player {
 public:
     explicit Player(Deck& deck);
 
+    // --- state the other windows and the displays read
     bool playing = false;
-    bool monitoring = false;
-    // Playback started by a ping-pong recording in another window.
     bool pingPongPlaying = false;
+    bool monitoring = false;
     // Where the next buffer is read from, in tape order.
     TapeLocation playCursor;
+    // The reader had no more data; the queued buffers are draining.
+    bool endOfData = false;
 
-    // The tape position heard now while playing (bytes).
+    // Play-list playback: the song being played (marker index, -1 none), where
+    // it starts and where the next song starts (bytes).
+    std::int16_t playListSong = -1;
+    double playListSongStart = 0;
+    double playListSongEnd = 0;
+
+    // Fast play: direction 1 forward, -1 rewind; rate in multiples of normal speed.
+    bool fastPlaying = false;
+    std::int16_t fastDirection = 1;
+    std::int16_t fastRate = 4;
+    bool accelerating = false;
+    // Bytes of one heard cell (whole blocks) and what is left to read of the current one.
+    std::int32_t cellBytes = 17640;
+    std::int32_t cellLeft = 0;
+    bool resumeAfterFastPlay = false;
+
+    // Monitoring: the first input buffer is held back as one buffer of margin.
+    bool monitorFirstHold = false;
+    std::int16_t monitorHeldIndex = -1;
+
+    // --- normal playback
+    void startPlaying(bool isPingPong);
+    bool startPlayingCommon(bool isPingPong);
+    bool startPlayingCommonSub();
+    // The next run of a play-list or repeat chain (engine tick).
+    void restartPlaying();
+    // Ends a run; with isEndOfData it decides where the next one starts.
+    void stopPlaying(bool isEndOfData = false);
+    void stopPlayingOrMonitoring();
+    // Bytes read in tape order at the play cursor, never past the play-list
+    // song's end; 0 at the end, -1 on a read failure (reported).
+    std::int32_t readFromFileForPlay(std::uint8_t* buffer, std::int32_t count);
+    // Reads the next piece into playback buffer i and queues it on output header i.
+    bool refillPlayBuffer(int index);
+    // Takes the oldest finished output buffer off the queue (engine tick, drain).
+    void processOutputBuffer();
+    // The tape position heard now (bytes).
     double getPlayPosition() const;
 
-    // Takes the oldest finished output buffer off the queue (engine tick).
-    void processOutputBuffer();
-    // Playback restart asked for by the player itself (engine tick).
-    void restartPlaying();
-    void stopPlaying();
+    // --- navigation; every target is a marker's position
+    void playPrev();
+    void playNext();
+    void playHead();
+    void playTail();
+    // Moves the play position to the selected song list row's marker.
+    void mnuMovePlayPos();
+    // The next / previous song delimiter in the play list after / before marker i, or -1.
+    int searchNextPlayListItem(int i) const;
+    int searchPrevPlayListItem(int i) const;
+
+    // --- program-wide switches, shown in every window
+    void setRepeatAll(bool on);
+    void setPlayListAll(bool on);
+    void setFastPlayAccelAll(bool on);
+    void setFastPlayMomentalAll(bool on);
+    void setPlayStatusDisplay(const std::string& text);
+
+    // --- fast play
+    void setCellBytes();
+    void setFastPlayParam(double cellMilliseconds, std::int16_t rate, std::int16_t acceleratedRate);
+    void updateCurFastPlayRate();
+    void startForward();
+    void startRewind();
+    void stopForward() { stopFastPlayCommon(); }
+    void stopRewind() { stopFastPlayCommon(); }
+    void stopFastPlayCommon();
+    // The cell reader: fills up to bufferBytes; bytes read, or -1.
+    std::int32_t readForFastPlay(std::uint8_t* buffer);
+    // A fast-play button or key went down / up (direction 1 forward, -1
+    // rewind). Momentary buttons and keys stop on release; a released key also
+    // starts playback with PlayAfterRewind.
+    void fastPlayPressed(int direction);
+    void fastPlayReleased(bool byKey);
+    // The accelerator (Shift, keypad 5) went down or up.
+    void setAccelerating(bool held);
+
+    // --- monitoring
+    bool startMonitoring();
     void stopMonitoring();
-    // Recorded bytes not yet heard while monitoring.
+    // The input path's share while monitoring: buffer i has been recorded
+    // and goes to wave-out (or is held back as the margin).
+    void monitorInputBuffer(int index);
+    // Wave-out closed while a buffer was held back: it goes to the recording side.
+    void passHeldMonitorBuffer();
+    // Bytes of the held-back input buffer, 0 if none.
+    double savedBytesForMonitor() const;
+    // Bytes captured but not yet heard while monitoring with UseMonitorTime on.
     double unheardRecordedBytes() const;
+
     // The play-list bounds and a running playback follow an edit.
     void repairForEdit(const EditRecord& edit, double oldPlayPosition);
 
+    // Play-list summary: count of songs in the play list, first and last (-1 none).
+    int playListCount() const;
+    int firstPlayListSong() const;
+    int lastPlayListSong() const;
+
 private:
+    bool rewinding() const { return fastPlaying && fastDirection <= 0; }
+    void beginFastPlay(int direction);
+    void startFast(int direction);
+    bool moveCursor(double n, bool forward);
+    // The play-list song the play position belongs to for navigation, and its start.
+    int currentPlayListSong(double position, double& start) const;
+    bool reportEmptyPlayList();
+    bool reportEmptyTape();
+    void moveToMarker(int target, bool select);
+    void restartAt(double position);
+    void showIdle();
+    void sendMonitored(int index);
+    double tapeEnd() const;
+
     Deck& deck_;
 };
 

@@ -34,14 +34,14 @@ Recorder::Recorder(Deck& deck) : clock(nowDate), deck_(deck) {}
 
 bool Recorder::monitoring() const
 {
-    return deck_.player.monitoring && deck_.monitorPath != nullptr;
+    return deck_.player.monitoring;
 }
 
 // The bytes between capture and hearing while monitoring.
 double Recorder::lagBytes(double inPos, double outPos) const
 {
     const WaveIo& w = deck_.waveIo;
-    return (w.outBytesTotal - outPos) + (inPos - w.inBytesTotal) + deck_.monitorPath->savedBytesForMonitor();
+    return (w.outBytesTotal - outPos) + (inPos - w.inBytesTotal) + deck_.player.savedBytesForMonitor();
 }
 
 // --- commands ---------------------------------------------------------------
@@ -153,7 +153,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     double d = 0;
     if (isAutoStart) {
         if (monitoring()) {
-            recStartMon = w.outBytesTotal + deck_.monitorPath->savedBytesForMonitor();
+            recStartMon = w.outBytesTotal + deck_.player.savedBytesForMonitor();
         }
         d = -1;
     } else if (monitoring()) {
@@ -275,6 +275,26 @@ void Recorder::stopRecording()
     finishIfDrained();
 }
 
+void Recorder::monitoringStarts()
+{
+    // The monitored count starts at 0 with wave-out: what the input delivers
+    // from now on is heard in order, so the positions move to that scale and
+    // the appending switches streams without losing or repeating a buffer.
+    if (!recording) {
+        return;
+    }
+    const double delivered = deck_.waveIo.inBytesTotal;
+    if (waitForStart) {
+        recStartMon = recStartIn - delivered;
+    } else {
+        recStartMon = 0;
+        waitForStart = true;
+    }
+    if (stopPending) {
+        stopMon = stopIn - delivered;
+    }
+}
+
 void Recorder::finishIfDrained()
 {
     const WaveIo& w = deck_.waveIo;
@@ -369,7 +389,7 @@ double Recorder::currentTapeEnd() const
     double end = deck_.tape.getTapeLength();
     if (monitoring()) {
         const WaveIo& w = deck_.waveIo;
-        end += (w.outBytesTotal - w.monitorBytesTotal) + deck_.monitorPath->savedBytesForMonitor();
+        end += (w.outBytesTotal - w.monitorBytesTotal) + deck_.player.savedBytesForMonitor();
     }
     return end;
 }
@@ -458,7 +478,7 @@ void Recorder::processInputBuffer()
     }
 
     if (monitoring()) {
-        deck_.monitorPath->sendInputForMonitor(i);
+        deck_.player.monitorInputBuffer(i);
     } else if (recording) {
         appendOnScale(a, n, prevTotal, w.inBytesTotal, recStartIn, stopIn);
         w.sendForWaveInput(i);

@@ -87,6 +87,8 @@ public:
     void processInputBuffer();
     void processMonitoredBuffer(int index);
     bool holdForTimeMachine(int index);
+    // Monitoring begins while recording: appending moves to the heard stream.
+    void monitoringStarts();
     // After wave-in closed under a pending stop whose position was never
     // reached, the recording ends with what was written.
     void finishIfDrained();

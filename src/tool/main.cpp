@@ -2,6 +2,7 @@
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
 #include "tool/recordCommand.h"
+#include "tool/playCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
 #include "tool/toolCommand.h"
@@ -25,6 +26,8 @@ const ToolCommand commands[] = {
     {"label", "label TAPE TEXT", tavisto::tool::labelCommand},
     {"devices", "devices", tavisto::tool::devicesCommand},
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
+    {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
+     tavisto::tool::playCommand},
 };
 
 int usage(std::FILE* out)

@@ -65,68 +65,6 @@ public:
     void beep() override { ++beeps; }
 };
 
-// Monitoring as playback does it: the first buffer held back, then every
-// buffer played and handed to the recording side once heard.
-class TestMonitor : public MonitorPath {
-public:
-    explicit TestMonitor(Deck& deck) : d(deck) {}
-    Deck& d;
-    bool firstHold = true;
-    int held = -1;
-
-    bool start()
-    {
-        if (!d.waveIo.inputOpen && !d.waveIo.startWaveInput()) {
-            return false;
-        }
-        if (!d.waveIo.startWaveOutput()) {
-            return false;
-        }
-        d.monitorPath = this;
-        d.player.monitoring = true;
-        firstHold = true;
-        held = -1;
-        return true;
-    }
-    void send(int i)
-    {
-        WaveIo& w = d.waveIo;
-        w.sendForWaveOutput(*w.outHeaders[static_cast<std::size_t>(i)], w.inBuffers[static_cast<std::size_t>(i)],
-                            w.recordedBytes(i));
-    }
-    void sendInputForMonitor(int i) override
-    {
-        if (firstHold) {
-            firstHold = false;
-            held = i;
-            return;
-        }
-        if (held >= 0) {
-            send(held);
-            held = -1;
-        }
-        send(i);
-    }
-    void processMonitorOutput() override
-    {
-        WaveIo& w = d.waveIo;
-        const int i = w.outHead;
-        w.unprepareWaveOutHeader(i);
-        --w.outQueued;
-        d.recorder.processMonitoredBuffer(i);
-        w.outHead = static_cast<std::int16_t>((i + 1) % w.numInBuffers);
-    }
-    void passHeldMonitorBuffer() override
-    {
-        if (held >= 0) {
-            const int i = held;
-            held = -1;
-            d.recorder.processMonitoredBuffer(i);
-        }
-    }
-    std::uint32_t savedBytesForMonitor() const override { return held >= 0 ? d.waveIo.recordedBytes(held) : 0; }
-};
-
 struct RecorderFixture : ::testing::Test {
     TempDir dir;
     RecordingMessagePort port;

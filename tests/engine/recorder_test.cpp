@@ -247,8 +247,7 @@ class MonitoredStart : public RecorderFixture, public ::testing::WithParamInterf
 TEST_P(MonitoredStart, StartsAtWhatWasHeardOrAtWhatWasCaptured)
 {
     settings.useMonitorTime = GetParam();
-    TestMonitor monitor(*deck);
-    ASSERT_TRUE(monitor.start());
+    ASSERT_TRUE(deck->player.startMonitoring());
     run(3.05);
     double captured = 0;
     double heard = 0;
@@ -331,12 +330,21 @@ TEST_F(RecorderTest, PingPongNeedsASecondWindowWithATape)
     EXPECT_EQ(deck->tape.numMarkers, 0);
 
     ASSERT_TRUE(other.tape.newTapeFile(dir.file("other.tap")));
+    other.waveIo.setupBufferParams();
+    ASSERT_TRUE(other.waveIo.allocWaveBuffers());
+    const std::vector<char> music(64000, 1);
+    ASSERT_TRUE(other.tape.beginAppend(8192, APPEND_RECORDING));
+    ASSERT_TRUE(other.tape.appendBytes(music.data(), static_cast<std::int32_t>(music.size())));
+    other.tape.finishRecordBlock();
+    ASSERT_GE(other.markers.insertMarker(MARKER_SONG, 0, false, false, true), 0);
     r.startPingPongRecording();
     EXPECT_TRUE(r.recording);
+    EXPECT_TRUE(other.player.playing);
     EXPECT_TRUE(other.player.pingPongPlaying);
     EXPECT_EQ(r.recStatus, "ピンポン録音中");
     r.stopRecording();
     EXPECT_FALSE(r.pingPongRecording);
+    EXPECT_FALSE(other.player.playing);  // the pair stops together
 }
 
 TEST_F(RecorderTest, AReadOnlyTapeOrAHeldBlockRefusesTheStart)

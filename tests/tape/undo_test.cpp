@@ -1,5 +1,6 @@
 #include "markerFixture.h"
 
+#include "support/tapeEdits.h"
 #include "tape/tapeCheck.h"
 
 #include <gtest/gtest.h>
@@ -29,34 +30,9 @@ struct UndoTest : test::MarkerFixture {
         return t;
     }
 
-    // Removes [start, start + length) from the tape order the way the editing
-    // commands do: split at both ends, unlink the blocks between, drop the
-    // markers inside, and send the edit notice. False when a split found no
-    // free block entry.
     bool removeStretch(double start, double length)
     {
-        std::int16_t before = -1, first = -1, last = -1, after = -1;
-        if (!tape.splitTape(start, before, first) || !tape.splitTape(start + length, last, after)) {
-            return false;
-        }
-        for (int b = first; b >= 0;) {
-            const int next = tape.timeList.nextOf(b);
-            tape.deleteBlock(b);
-            if (b == last) {
-                break;
-            }
-            b = next;
-        }
-        for (int i = tape.numMarkers - 1; i >= 0; --i) {
-            double& p = tape.markers[i].pos;
-            if (p >= start && p < start + length) {
-                markers.removeMarker(i);
-            } else if (p >= start + length) {
-                p -= length;
-            }
-        }
-        undo.notifyEdit({EDIT_REMOVED, start, length, 0}, true);
-        return true;
+        return test::removeStretch(tape, markers, undo, start, length);
     }
 };
 
