@@ -25,7 +25,7 @@ bool LogindSleepInhibitor::takeLock(const std::string& why)
         lastError_ = std::strerror(-r);
         return false;
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C-only compound literal
     sd_bus_message* reply = nullptr;
     r = sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                            "Inhibit", &error, &reply, "ssss", "sleep:idle", "Tavisto", why.c_str(), "block");

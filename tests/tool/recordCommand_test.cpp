@@ -7,7 +7,7 @@
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
 #include "tape/tapeCheck.h"
-#include "toolRun.h"
+#include "support/toolRun.h"
 
 #include <gtest/gtest.h>
 
