@@ -1,5 +1,8 @@
 #include "engine/deck.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavisto {
 
 Deck::Deck(ProgramState& programState, MessagePort& messagePort, DeckView& deckView)
@@ -20,6 +23,9 @@ Deck::Deck(ProgramState& programState, MessagePort& messagePort, DeckView& deckV
 
 Deck::~Deck()
 {
+    if (holdsSleepLock_ && program.sleepInhibitor) {
+        program.sleepInhibitor->release();
+    }
     auto& decks = program.decks;
     for (auto it = decks.begin(); it != decks.end(); ++it) {
         if (*it == this) {
@@ -39,6 +45,7 @@ void Deck::timer1Tick()
         checkTimer();
     }
     if (recorder.recording) {
+        recorder.getRecordPosition();  // a device that cannot tell its position stops the recording
         view.updateRecPosDisplay();
     } else if (tape.fileOpened && ++positionRefreshCount_ >= positionRefreshDivider) {
         positionRefreshCount_ = 0;
@@ -69,6 +76,53 @@ void Deck::timer1Tick()
         headerWriteCount_ = 0;
         tape.writeBackHeader();
     }
+    updateSleepInhibitor();
+}
+
+void Deck::setTickInterval(int milliseconds)
+{
+    tickInterval = milliseconds;
+    const int ms = std::max(milliseconds, 1);
+    positionRefreshDivider = std::max(1, static_cast<int>(std::lround(2000.0 / ms)));
+    headerWriteDivider = std::max(1, static_cast<int>(std::lround(10000.0 / ms)));
+}
+
+void Deck::enableTimer2()
+{
+    timer2On = true;
+    view.timer2Enabled();
+}
+
+void Deck::timer2Tick()
+{
+    if (!timer2On) {
+        return;
+    }
+    timer2On = false;
+    view.openAutoExport();
+    if (recorder.shouldShutdownAfterExport) {
+        armPowerOff();
+    }
+}
+
+bool Deck::startPingPongPlaying()
+{
+    player.startPlaying(true);
+    return player.playing;
+}
+
+void Deck::updateSleepInhibitor()
+{
+    const bool wanted = recorder.keepsMachineAwake();
+    if (wanted == holdsSleepLock_ || !program.sleepInhibitor) {
+        return;
+    }
+    if (wanted) {
+        holdsSleepLock_ = program.sleepInhibitor->acquire("録音中");
+    } else {
+        program.sleepInhibitor->release();
+        holdsSleepLock_ = false;
+    }
 }
 
 void Deck::blinkArmedButtons()
@@ -94,6 +148,7 @@ void Deck::collectBuffers()
             if (waveIo.stopInputRequested) {
                 waveIo.stopInputRequested = false;
                 waveIo.stopWaveInput();
+                recorder.finishIfDrained();
             } else {
                 found = true;
             }
@@ -125,6 +180,8 @@ void Deck::stopAllActivities()
     if (waveIo.inputOpen) {
         waveIo.stopWaveInput();
     }
+    recorder.finishIfDrained();
+    updateSleepInhibitor();
 }
 
 bool Deck::isRecording() const
@@ -134,7 +191,8 @@ bool Deck::isRecording() const
 
 double Deck::recordingPosition() const
 {
-    return recorder.getRecordPosition();
+    // A delimiter for audio captured but not yet written still lies on the tape.
+    return std::max(recorder.recordPositionKnown(), recorder.currentTapeEnd());
 }
 
 double Deck::unheardRecordedBytes() const
@@ -169,21 +227,18 @@ void Deck::armPowerOff()
 
 void Deck::stopRecording()
 {
-    // Until the recorder has its two-phase stop, the partner ends at once.
-    recorder.abortRecording();
+    recorder.stopRecording();
 }
 
 void Deck::processMonitoredBuffer(int index)
 {
-    // Not recording: the heard buffer is counted and goes back to wave-in.
-    // The recorder takes this over to append what was heard.
-    waveIo.monitorBytesTotal += waveIo.recordedBytes(index);
-    if (waveIo.inputOpen) {
-        waveIo.sendForWaveInput(index);
-    }
+    recorder.processMonitoredBuffer(index);
 }
 
-void Deck::monitoringStarts() {}
+void Deck::monitoringStarts()
+{
+    recorder.monitoringStarts();
+}
 
 bool Deck::isOpenInAnotherWindow(const std::string& path)
 {
@@ -214,6 +269,10 @@ void Deck::tapeOpened()
     view.updateRecPosDisplay();
     view.updatePlayPosDisplay();
     view.updateCaption();
+    // The time machine keeps the recordable window's wave-in running.
+    if (program.settings.timeMachineOn && isRecordableWindow() && !waveIo.inputOpen) {
+        waveIo.startWaveInput();
+    }
 }
 
 void Deck::tapeClosed()
@@ -239,17 +298,8 @@ void Deck::formatChanged()
 
 void Deck::processInputBuffer()
 {
-    if (player.monitoring && !recorder.recording) {
-        // Monitoring only: the buffer is heard first and comes back to the
-        // recording side through processMonitoredBuffer.
-        const int i = waveIo.inHead;
-        waveIo.unprepareWaveInHeader(i);
-        --waveIo.inQueued;
-        waveIo.inBytesTotal += waveIo.recordedBytes(i);
-        waveIo.inHead = static_cast<std::int16_t>((i + 1) % waveIo.numInBuffers);
-        player.monitorInputBuffer(i);
-        return;
-    }
+    // The recorder meters and watches for silence also while monitoring,
+    // then hands the buffer to the player to be heard.
     recorder.processInputBuffer();
 }
 

@@ -58,14 +58,26 @@ public:
     int tickInterval = 200;
     // Asked by playback; the next tick restarts it.
     bool restartRequested = false;
-    // Ticks between display refreshes while idle and between header writes,
-    // fixed from the designed 200 ms interval so a 1 ms tick keeps them.
+    // Ticks between display refreshes while idle (2 s) and between header
+    // writes (10 s), following the interval: a 1 ms tick counting 50 ticks
+    // would make the header durable twenty times a second.
     int positionRefreshDivider = 10;
     int headerWriteDivider = 50;
 
     // Intermittent recording, monitoring, playback, recording, an armed start,
     // then wave-in: stopped in that order.
     void stopAllActivities() override;
+
+    // Timer2: the export dialog after an automatic stop, deferred.
+    bool timer2On = false;
+    void enableTimer2();
+    void timer2Tick();
+
+    // Plays this deck's tape for a ping-pong recording in another deck.
+    bool startPingPongPlaying();
+
+    // Takes or gives back the keep-awake lock as the deck's activity changed.
+    void updateSleepInhibitor();
 
     // The recorder's side of ping-pong and monitoring, called by the player.
     // stopRecording: a ping-pong partner's playback ended. processMonitoredBuffer:
@@ -100,7 +112,7 @@ public:
     void passHeldMonitorBuffer() override;
     void levelDisplayChanged(int meter) override { view.levelDisplayChanged(meter); }
     bool isRecordableWindow() const override { return program.recordableWindow == this; }
-    void setTickInterval(int milliseconds) override { tickInterval = milliseconds; }
+    void setTickInterval(int milliseconds) override;
     WaveInputUse waveInputUse() const override;
 
 private:
@@ -108,6 +120,7 @@ private:
     void blinkArmedButtons();
 
     int positionRefreshCount_ = 0;
+    bool holdsSleepLock_ = false;
     int headerWriteCount_ = 0;
     bool blinkPhase_ = false;
 };

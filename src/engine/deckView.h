@@ -32,6 +32,22 @@ public:
     // Speaks text through the user's screen reader (songs reached, results).
     virtual void speakText(const std::string& /*text*/) {}
 
+    // The system beep (an over on input with "InputOverBeep").
+    virtual void beep() {}
+
+    // A recording started or stopped: the timer labels of every window follow.
+    virtual void updateTimerLabels() {}
+
+    // A recording was stopped: a timer recording that ran ends its state.
+    virtual void recordingStopped() {}
+
+    // Timer2, the one-shot 10 ms timer that opens the export dialog after an
+    // automatic stop, was enabled: the window calls Deck::timer2Tick from it.
+    virtual void timer2Enabled() {}
+
+    // Timer2 fired: the export dialog for this window, as an automatic export.
+    virtual void openAutoExport() {}
+
     // A transport button ("cmdPlayStart", "cmdRewind", "cmdForward",
     // "cmdMonitorStart") shows the picture of that key ("playing", "play" ...).
     virtual void setTransportPicture(const std::string& /*button*/, const std::string& /*key*/) {}

@@ -5,6 +5,7 @@
 #include "base/errorLog.h"
 #include "base/settings.h"
 #include "engine/audioBackend.h"
+#include "engine/sleepInhibitor.h"
 #include "tape/newTapeSettings.h"
 
 #include <string>
@@ -31,6 +32,9 @@ struct ProgramState {
     Deck* recordableWindow = nullptr;
     // The label a timer recording gives its songs; "" when none runs.
     std::string timerAutoNameLabel;
+    // Keeps the machine awake while a deck records, is armed or monitors
+    // (null: nothing to ask).
+    SleepInhibitor* sleepInhibitor = nullptr;
 };
 
 }  // namespace tavisto

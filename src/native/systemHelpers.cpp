@@ -29,7 +29,7 @@ int32_t GetShutdownPrivilege(void)
         reportPrivilegeError("OpenProcessToken", -r, std::strerror(-r));
         return 0;
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C-only compound literal
     sd_bus_message* reply = nullptr;
     r = sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
                            "org.freedesktop.login1.Manager", "CanPowerOff", &error, &reply, "");

@@ -1,6 +1,7 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/recordCommand.h"
 #include "tool/playCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
@@ -24,6 +25,7 @@ const ToolCommand commands[] = {
      tavisto::tool::markerCommand},
     {"label", "label TAPE TEXT", tavisto::tool::labelCommand},
     {"devices", "devices", tavisto::tool::devicesCommand},
+    {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},
 };

@@ -35,19 +35,24 @@ TEST_F(DeckTest, DecksKnowEachOthersTapes)
     EXPECT_EQ(program.recordableWindow, nullptr);
 }
 
-TEST_F(DeckTest, TheHeaderIsWrittenEveryFiftyTicksAlsoAtOneMillisecond)
+// Every 10 s of ticks: 50 ticks at 200 ms, 10000 at 1 ms.
+TEST_F(DeckTest, TheHeaderIsWrittenEveryTenSecondsOfTicks)
 {
-    Deck deck(program, port, view);
-    ASSERT_TRUE(deck.tape.newTapeFile(dir.file("t.tap")));
-    deck.setTickInterval(1);
-    deck.markers.setAutoNameLabel("ラベル");
-    ASSERT_TRUE(deck.tape.headerIsModified);
-    for (int i = 0; i < 49; ++i) {
+    for (const int interval : {200, 1}) {
+        Deck deck(program, port, view);
+        ASSERT_TRUE(deck.tape.newTapeFile(dir.file("t" + std::to_string(interval) + ".tap")));
+        deck.setTickInterval(interval);
+        deck.markers.setAutoNameLabel("ラベル");
+        ASSERT_TRUE(deck.tape.headerIsModified);
+        const int ticks = 10000 / interval;
+        for (int i = 0; i < ticks - 1; ++i) {
+            deck.timer1Tick();
+        }
+        EXPECT_TRUE(deck.tape.headerIsModified) << interval;
         deck.timer1Tick();
+        EXPECT_FALSE(deck.tape.headerIsModified) << interval;
+        deck.tape.closeTapeFile();
     }
-    EXPECT_TRUE(deck.tape.headerIsModified);
-    deck.timer1Tick();
-    EXPECT_FALSE(deck.tape.headerIsModified);
 }
 
 TEST_F(DeckTest, WithoutATapeNoHeaderIsWritten)

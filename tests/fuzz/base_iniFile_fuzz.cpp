@@ -3,7 +3,7 @@
 #include "base/iniFileLib.h"
 #include "base/settings.h"
 
-#include <unistd.h>
+#include "fuzzInputFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,20 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/tavisto-ini-fuzz-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return std::string(name);
-    }();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
+    const std::string path = tavisto::test::fuzzInputFile(data, size);
+    if (path.empty()) {
         return 0;
     }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     tavisto::IniFile ini(path);
     tavisto::Settings s;

@@ -2,7 +2,7 @@
 // file (TAVISTO_SIM_INPUT names a file from outside) and reads samples from it.
 #include "engine/simulated/sampleSource.h"
 
-#include <unistd.h>
+#include "fuzzInputFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,20 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/tavisto-wav-fuzz-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return std::string(name);
-    }();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
+    const std::string path = tavisto::test::fuzzInputFile(data, size);
+    if (path.empty()) {
         return 0;
     }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     tavisto::AudioError err;
     auto source = tavisto::makeWavFileSource(path, err);

@@ -1,5 +1,6 @@
 // tavisto-tool as scripts use it: exit status, stdout and stderr.
 #include "support/tempDir.h"
+#include "support/toolRun.h"
 #include "tape/headerJournal.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +14,11 @@
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using tavisto::test::ToolRun;
 
 ToolRun tool(const std::string& args, const tavisto::test::TempDir& dir)
 {
-    const std::string errFile = dir.file("stderr.txt");
-    const std::string command = std::string(TAVISTO_TOOL) + " " + args + " 2>" + errFile;
-    ToolRun r;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) {
-            r.out.append(buffer, n);
-        }
-        const int s = ::pclose(p);
-        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    }
-    r.err = tavisto::test::readFile(errFile);
-    return r;
+    return tavisto::test::runTool("", args, dir);
 }
 
 TEST(Tool, NewInfoAndCheckAgreeOnAFreshVersion15Tape)

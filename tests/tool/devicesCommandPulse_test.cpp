@@ -1,7 +1,7 @@
 // tavisto-tool devices against a private PulseAudio server.
 
 #include "pulseServer.h"
-#include "toolRun.h"
+#include "support/toolRun.h"
 
 #include <gtest/gtest.h>
 

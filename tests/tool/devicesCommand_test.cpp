@@ -1,6 +1,6 @@
 // tavisto-tool devices on the simulated backend and without a sound server.
 
-#include "toolRun.h"
+#include "support/toolRun.h"
 
 #include <gtest/gtest.h>
 

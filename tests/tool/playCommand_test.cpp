@@ -3,7 +3,7 @@
 #include "support/tempDir.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
-#include "toolRun.h"
+#include "support/toolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "base/settings.h"
 #include "support/recordingMessagePort.h"
 #include "support/tempDir.h"
+#include "support/toolRun.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
 
@@ -16,11 +17,7 @@
 namespace tavisto {
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test::ToolRun;
 
 class SongCommands : public ::testing::Test {
 protected:
@@ -46,20 +43,7 @@ protected:
     }
     void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
-    ToolRun tool(const std::string& args)
-    {
-        const std::string errPath = dir.file("stderr.txt");
-        const std::string command = std::string(TAVISTO_TOOL) + " " + args + " 2>" + errPath;
-        std::FILE* p = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) {
-            out.append(buffer, n);
-        }
-        const int status = ::pclose(p);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, test::readFile(errPath)};
-    }
+    ToolRun tool(const std::string& args) { return test::runTool("", args, dir); }
     std::string tape() const { return "'" + tapePath + "'"; }
     void expectChecked()
     {

@@ -67,6 +67,8 @@ public:
         }
     }
 
+    bool ended() const override { return next_ >= samples_.size() / static_cast<std::size_t>(channels_); }
+
 private:
     std::vector<std::int16_t> samples_;
     int channels_;

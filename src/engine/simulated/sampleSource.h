@@ -19,6 +19,9 @@ public:
     // `rate` Hz; called with the backend's lock held, never fails (a source
     // that runs out gives silence).
     virtual void read(std::int16_t* out, std::size_t frames, int channels, int rate) = 0;
+
+    // Every sample of a finite source has been read; called like read.
+    virtual bool ended() const { return false; }
 };
 
 std::unique_ptr<SampleSource> makeSilenceSource();

@@ -52,6 +52,9 @@ public:
     // Moves the clock: started input streams record, output streams play.
     void advance(double seconds);
 
+    // The input source is finite and every sample of it was recorded.
+    bool inputEnded() const { return source_ && source_->ended(); }
+
     bool listDevices(AudioDirection dir, std::vector<std::string>& names, AudioError& err) override;
     std::string preferredDevice(AudioDirection dir) override { return preferred_[index(dir)]; }
     std::unique_ptr<AudioStream> open(AudioDirection dir, const std::string& deviceName, const WaveFormat& format,

@@ -1,0 +1,204 @@
+#include "tool/recordCommand.h"
+
+#include "base/ansiText.h"
+#include "base/dateTime.h"
+#include "base/iniFileLib.h"
+#include "base/lib.h"
+#include "base/programFolder.h"
+#include "base/settings.h"
+#include "engine/deck.h"
+#include "engine/logindSleepInhibitor.h"
+#include "engine/simulated/simulatedBackend.h"
+#include "tape/newTapeSettings.h"
+#include "tool/consolePort.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace tavisto::tool {
+
+namespace {
+
+volatile std::sig_atomic_t stopAsked = 0;
+
+void askStop(int)
+{
+    stopAsked = 1;
+}
+
+// Every message is a failure the exit status must tell.
+class CountingPort : public ConsolePort {
+public:
+    int shown = 0;
+    int myMsgBox(const std::string& text, int style, const std::string& caption) override
+    {
+        ++shown;
+        return ConsolePort::myMsgBox(text, style, caption);
+    }
+    int systemMsgBox(const std::string& text, int style, const std::string& caption) override
+    {
+        ++shown;
+        return ConsolePort::systemMsgBox(text, style, caption);
+    }
+};
+
+const char* const usageText = "usage: tavisto-tool record TAPE [--seconds N] [--mode normal|armed|intermittent]\n";
+
+struct Options {
+    std::string path;
+    double seconds = -1;  // until the input ends or a signal
+    std::string mode = "normal";
+};
+
+bool parse(const std::vector<std::string>& args, Options& o)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--seconds" && i + 1 < args.size()) {
+            char* end = nullptr;
+            o.seconds = std::strtod(args[++i].c_str(), &end);
+            if (*end != '\0' || !(o.seconds > 0)) {
+                return false;
+            }
+        } else if (a == "--mode" && i + 1 < args.size()) {
+            o.mode = args[++i];
+            if (o.mode != "normal" && o.mode != "armed" && o.mode != "intermittent") {
+                return false;
+            }
+        } else if (o.path.empty() && a.compare(0, 2, "--") != 0) {
+            o.path = a;
+        } else {
+            return false;
+        }
+    }
+    return !o.path.empty();
+}
+
+std::string deviceNameByNumber(AudioBackend& backend, AudioDirection dir, int n)
+{
+    std::vector<std::string> names;
+    AudioError err;
+    if (!backend.listDevices(dir, names, err) || n < 0 || static_cast<std::size_t>(n) >= names.size()) {
+        return {};
+    }
+    return names[static_cast<std::size_t>(n)];
+}
+
+}  // namespace
+
+// Records into TAPE with the window's engine and settings; the time counted is
+// sound time, so the simulated device runs as fast as the machine allows.
+int recordCommand(const std::vector<std::string>& args)
+{
+    Options o;
+    if (!parse(args, o)) {
+        std::fputs(usageText, stderr);
+        return 2;
+    }
+    const std::string folder = resolveProgramFolder(executableFolder());
+    IniFile ini(settingsPathIn(folder));
+    const std::unique_ptr<AudioBackend> backend = createAudioBackend(true);
+    auto* simulated = dynamic_cast<SimulatedBackend*>(backend.get());
+
+    Settings settings;
+    loadGeneralSettings(
+        ini, settings, [&](int n) { return deviceNameByNumber(*backend, AudioDirection::input, n); },
+        [&](int n) { return deviceNameByNumber(*backend, AudioDirection::output, n); });
+    NewTapeSettings newTape;
+    loadNewTapeSettings(ini, newTape);
+    ErrorLog log(errorLogPathIn(folder));
+    CountingPort port;
+    ProgramState program(settings, log, *backend, newTape);
+    DeckView view;
+    // A real recording runs unattended: the machine must not sleep under it.
+    LogindSleepInhibitor inhibitor;
+    if (!simulated) {
+        program.sleepInhibitor = &inhibitor;
+    }
+    Deck deck(program, port, view);
+    program.recordableWindow = &deck;
+
+    Tape& tape = deck.tape;
+    tape.format = builtInFormat();
+    loadFormatSetting(ini, tape.format);
+    std::string label = tape.autoNameLabel;
+    ini.readIniString("General", "AutoNameLabel", label);
+    tape.autoNameLabel = cutToAnsiBytes(label, 64);
+    if (!tape.openTapeFile(absolutePath(o.path), true)) {
+        return 1;
+    }
+    deck.waveIo.setupBufferParams();
+    if (!deck.waveIo.allocWaveBuffers()) {
+        tape.closeTapeFile();
+        return 1;
+    }
+    // The virtual clock moves a designed tick at a time: buffers are collected
+    // whole however many completed, so nothing is lost by the coarser step.
+    if (simulated) {
+        deck.tickInterval = std::max(deck.tickInterval, 200);
+    }
+    const double startDate = nowDate();
+    double soundSeconds = 0;
+    deck.recorder.clock = [&] { return startDate + soundSeconds / 86400.0; };
+
+    std::signal(SIGINT, askStop);
+    std::signal(SIGTERM, askStop);
+
+    Recorder& r = deck.recorder;
+    if (settings.timeMachineOn) {
+        deck.waveIo.startWaveInput();
+    }
+    if (o.mode == "armed") {
+        r.startRecStartArm(false);
+    } else if (o.mode == "intermittent") {
+        r.mnuIntermittentRecStart();
+    } else {
+        r.startRecording(false, 0, false);
+    }
+    bool started = r.recording || r.recStartArmed;
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (started && !stopAsked && port.shown == 0) {
+        if (o.seconds > 0 && soundSeconds >= o.seconds - 1e-9) {
+            break;
+        }
+        if (simulated && simulated->inputEnded()) {
+            break;
+        }
+        if (!simulated) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
+        }
+        deck.timer1Tick();
+        if (simulated) {
+            soundSeconds += deck.tickInterval / 1000.0;
+        } else {
+            soundSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        }
+        if (!r.recording && !r.recStartArmed && !r.intermittentRecording) {
+            break;  // stopped by silence, the disk or the device
+        }
+    }
+
+    // The two-phase stop: the ticks write up to the stop position.
+    r.stopIntermittentRecording();
+    r.stopRecording();
+    for (int i = 0; i < 1000 && r.recording; ++i) {
+        if (!simulated) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
+        }
+        deck.timer1Tick();
+    }
+    deck.stopAllActivities();
+    tape.closeTapeFile();
+    if (port.shown > 0) {
+        return 1;
+    }
+    std::printf("recorded %.0f seconds\n", soundSeconds);
+    return 0;
+}
+
+}  // namespace tavisto::tool

@@ -1,0 +1,447 @@
+#include "recorderFixture.h"
+
+#include "tape/tapeCheck.h"
+
+namespace tavisto::test {
+namespace {
+
+using RecorderTest = RecorderFixture;
+
+// Whole buffers of sound (true) and blank (false), from the frame wave-in opened at.
+std::function<bool(std::uint64_t)> buffersSounding(std::vector<bool> pattern, std::uint64_t base = 0)
+{
+    return [pattern, base](std::uint64_t f) {
+        const std::uint64_t b = (f - base) / RecorderFixture::bufferFrames;
+        return b < pattern.size() ? static_cast<bool>(pattern[b]) : false;
+    };
+}
+
+// --- placing the start and the stop -----------------------------------------
+
+struct ManualCase {
+    double beforeStart;
+    double beforeStop;
+};
+
+class ManualStartStop : public RecorderFixture, public ::testing::WithParamInterface<ManualCase> {};
+
+// Wave-in already runs (level check): the start falls exactly on the device
+// position of the command, inside a buffer; the stop closes wave-in, whose
+// drain writes up to the stop position.
+TEST_P(ManualStartStop, TheTapeHoldsExactlyTheBytesBetweenTheCommands)
+{
+    Recorder& r = deck->recorder;
+    r.startRecStartArm(true);
+    run(GetParam().beforeStart);
+    EXPECT_EQ(deck->tape.getTapeLength(), 0);
+    EXPECT_EQ(r.recStatus, "録音レベルチェック");
+
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    EXPECT_EQ(r.recStartIn, deck->waveIo.inPosition);
+    EXPECT_NE(static_cast<int>(r.recStartIn) % bufferBytes, 0);
+    EXPECT_FALSE(r.levelCheck);
+    EXPECT_EQ(r.recStatus, "録音中");
+    run(GetParam().beforeStop);
+    r.recStopCommand(false, false);
+    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(deck->waveIo.inputOpen);
+
+    const double length = r.stopIn - r.recStartIn;
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(tapeBytes(), source->bytes(static_cast<std::uint64_t>(r.recStartIn / 2), static_cast<std::uint64_t>(length / 2)));
+    EXPECT_EQ(songStarts(), std::vector<double>{0});
+    EXPECT_EQ(r.recStatus, "");
+    EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ManualStartStop,
+                         ::testing::Values(ManualCase{1.3, 1.0},  // the stop several buffers later
+                                           ManualCase{1.3, 0.1}   // start and stop inside one buffer
+                                           ));
+
+struct TimeMachineCase {
+    double beforeStart;
+    double expectedPreroll;
+};
+
+class TimeMachine : public RecorderFixture, public ::testing::WithParamInterface<TimeMachineCase> {};
+
+// 3 s at 16000 bytes a second is 24000 blocks, rounded up by one: 48002
+// bytes, but never more than the held buffers hold.
+TEST_P(TimeMachine, StartReachesBackByThePrerollAndTheStopLandsInALaterBuffer)
+{
+    settings.timeMachineOn = true;
+    settings.timeMachineValueInSecond = 3;
+    deck->waveIo.setupBufferParams();
+    ASSERT_TRUE(deck->waveIo.allocWaveBuffers());
+    ASSERT_TRUE(deck->waveIo.startWaveInput());
+    Recorder& r = deck->recorder;
+    run(GetParam().beforeStart);
+    const double position = deck->waveIo.inPosition;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    EXPECT_EQ(r.recStartIn, position - GetParam().expectedPreroll);
+    run(0.7);
+    r.stopRecording();
+    EXPECT_TRUE(r.recording);  // until the buffer holding the stop arrives
+    EXPECT_EQ(r.recStatus, "録音停止処理中");
+    runUntilStopped();
+    EXPECT_TRUE(deck->waveIo.inputOpen);
+
+    const double length = r.stopIn - r.recStartIn;
+    EXPECT_EQ(deck->tape.getTapeLength(), length);
+    EXPECT_EQ(tapeBytes(), source->bytes(static_cast<std::uint64_t>(r.recStartIn / 2), static_cast<std::uint64_t>(length / 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeMachine,
+                         ::testing::Values(TimeMachineCase{10.0, 48002},  // plenty held
+                                           TimeMachineCase{1.0, 8192}     // only one buffer held yet
+                                           ));
+
+// --- automatic start --------------------------------------------------------
+
+struct ArmedCase {
+    const char* name;
+    std::vector<bool> pattern;
+    int startBuffer;  // -1: never starts
+};
+
+class ArmedStart : public RecorderFixture, public ::testing::WithParamInterface<ArmedCase> {};
+
+TEST_P(ArmedStart, StartsWithTheWholeBufferWhereSoundFollowsSilence)
+{
+    source->sounding = buffersSounding(GetParam().pattern);
+    Recorder& r = deck->recorder;
+    r.recStartCommand(true, true, false);  // Shift + the record button
+    EXPECT_TRUE(r.recStartArmed);
+    EXPECT_EQ(r.recStatus, "録音開始待機中");
+    run(0.512 * (static_cast<double>(GetParam().pattern.size()) + 1));
+    if (GetParam().startBuffer < 0) {
+        EXPECT_FALSE(r.recording);
+        EXPECT_TRUE(r.recStartArmed);
+        return;
+    }
+    ASSERT_TRUE(r.recording);
+    EXPECT_FALSE(r.recStartArmed);
+    EXPECT_EQ(r.recStartIn, GetParam().startBuffer * bufferBytes);
+    const std::string tape = tapeBytes();
+    ASSERT_GE(tape.size(), static_cast<std::size_t>(bufferBytes));
+    EXPECT_EQ(tape.substr(0, bufferBytes),
+              source->bytes(static_cast<std::uint64_t>(GetParam().startBuffer) * bufferFrames, bufferFrames));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArmedStart,
+    ::testing::Values(ArmedCase{"DuringSilence", {false, false, false, true, true}, 3},
+                      ArmedCase{"DuringMusicAfterFiveBlank", {true, true, false, false, false, false, false, true, true}, 7},
+                      ArmedCase{"DuringMusicFourBlankAreNoPause", {true, true, false, false, false, false, true, true}, -1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// --- silence detection while recording -------------------------------------
+
+TEST_F(RecorderTest, FiveBlankBuffersThenSoundSplitFourDoNot)
+{
+    source->sounding = buffersSounding({true, true, false, false, false, false, true, true, false, false, false,
+                                        false, false, true, true, true});
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(0.512 * 16);
+    r.stopRecording();
+    runUntilStopped();
+    EXPECT_EQ(songStarts(), (std::vector<double>{0, 13.0 * bufferBytes}));
+    EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
+}
+
+TEST_F(RecorderTest, ARecordingThatBeginsInSilenceNeitherSplitsNorStopsUntilSound)
+{
+    settings.useBlankRecStop = true;
+    settings.blankCountRecStopThreshold = 2;
+    source->sounding = buffersSounding({false, false, false, false, false, false, false, false, false, true, true, true});
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(0.512 * 11);
+    EXPECT_TRUE(r.recording);
+    EXPECT_EQ(songStarts().size(), 1u);
+    EXPECT_EQ(r.silence.blankState, SilenceDetector::sound);
+}
+
+// The automatic stop comes on the first blank buffer after silence when its
+// threshold is the smaller one; an armed stop ends it at silence even
+// without automatic song delimiters.
+TEST_F(RecorderTest, SilenceStopsTheRecordingByThresholdOrArmedStop)
+{
+    Recorder& r = deck->recorder;
+    source->sounding = buffersSounding({true, true});
+    settings.useBlankRecStop = true;
+    settings.blankCountRecStopThreshold = 2;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(0.512 * 7 + 0.05);
+    EXPECT_TRUE(r.recording);  // silence declared at buffer 6
+    run(0.6);
+    EXPECT_FALSE(r.recording);
+    EXPECT_GE(deck->tape.getTapeLength(), 8.0 * bufferBytes);
+
+    settings.useBlankRecStop = false;
+    settings.useAutoSongDelimiter = false;
+    source->sounding = buffersSounding({true, true}, source->frames);
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    r.recStopCommand(true, true);  // Shift + the stop button
+    EXPECT_EQ(r.recStatus, "録音停止待機中");
+    run(0.512 * 6 + 0.05);
+    EXPECT_TRUE(r.recording);
+    run(0.6);
+    EXPECT_FALSE(r.recording);
+}
+
+// With the time machine wave-in stays open after the stop command, so more
+// blank buffers ask for the automatic stop again: its follow-ups run once.
+TEST_F(RecorderTest, RepeatedAutomaticStopsArmTheFollowUpsOnce)
+{
+    settings.timeMachineOn = true;
+    settings.useBlankRecStop = true;
+    settings.blankCountRecStopThreshold = 1;
+    settings.recStopShutdown = true;
+    deck->waveIo.setupBufferParams();
+    ASSERT_TRUE(deck->waveIo.allocWaveBuffers());
+    source->sounding = buffersSounding({true, true});
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(0.512 * 14);
+    EXPECT_FALSE(r.recording);
+    EXPECT_EQ(view.powerOff, 1);
+
+    settings.recStopExport = true;
+    source->sounding = buffersSounding({true, true}, source->frames);
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(0.512 * 14);
+    EXPECT_FALSE(r.recording);
+    EXPECT_EQ(view.timer2, 1);
+    EXPECT_TRUE(r.shouldShutdownAfterExport);
+    EXPECT_EQ(view.powerOff, 1);
+    deck->timer2Tick();
+    EXPECT_EQ(view.powerOff, 2);
+    EXPECT_FALSE(deck->timer2On);
+}
+
+TEST_F(RecorderTest, IntervalDelimitersFollowTheClockFromTheStart)
+{
+    settings.useAutoSongDelimiterWithInterval = true;
+    settings.autoSongDelimiterInterval = 1;
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(150, 0.2);
+    r.stopRecording();
+    runUntilStopped();
+    const auto starts = songStarts();
+    ASSERT_EQ(starts.size(), 3u);
+    // Each lands on the tape end of the tick that found it due, before that
+    // tick collected its buffers: a buffer boundary.
+    EXPECT_NEAR(starts[1], 60 * 16000, 2 * bufferBytes);
+    EXPECT_NEAR(starts[2], 120 * 16000, 2 * bufferBytes);
+    EXPECT_EQ(static_cast<int>(starts[1]) % bufferBytes, 0);
+}
+
+// --- monitoring -------------------------------------------------------------
+
+class MonitoredStart : public RecorderFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitoredStart, StartsAtWhatWasHeardOrAtWhatWasCaptured)
+{
+    settings.useMonitorTime = GetParam();
+    ASSERT_TRUE(deck->player.startMonitoring());
+    run(3.05);
+    double captured = 0;
+    double heard = 0;
+    ASSERT_TRUE(deck->waveIo.getInputPosition(captured));
+    ASSERT_TRUE(deck->waveIo.getOutputPosition(heard));
+    ASSERT_LT(heard + bufferBytes, captured);
+
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(2);
+    r.stopRecording();
+    runUntilStopped();
+    // Every input buffer is heard in order, so monitored and input bytes count alike.
+    const double start = GetParam() ? heard : captured;
+    EXPECT_EQ(r.recStartMon, start);
+    const std::string tape = tapeBytes();
+    ASSERT_FALSE(tape.empty());
+    EXPECT_EQ(tape, source->bytes(static_cast<std::uint64_t>(start / 2), tape.size() / 2));
+    EXPECT_EQ(deck->tape.getTapeLength(), r.stopMon - r.recStartMon);
+}
+
+INSTANTIATE_TEST_SUITE_P(UseMonitorTime, MonitoredStart, ::testing::Bool());
+
+// --- modes ------------------------------------------------------------------
+
+TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
+{
+    source->sounding = buffersSounding({false, false, true, true, true, false, false, false, false, false, false,
+                                        false, true, true, true});
+    Recorder& r = deck->recorder;
+    r.mnuIntermittentRecStart();
+    EXPECT_EQ(r.recStatus, "間欠録音：録音開始待機中");
+    EXPECT_TRUE(r.controls.shpIntermittent);
+    run(0.512 * 3 + 0.2);
+    EXPECT_TRUE(r.recording);
+    EXPECT_TRUE(r.recStopArmed);
+    EXPECT_EQ(r.recStatus, "間欠録音：録音中");
+    run(0.512 * 26);
+    EXPECT_FALSE(r.recording);
+    EXPECT_TRUE(r.recStartArmed);
+    const auto starts = songStarts();
+    ASSERT_EQ(starts.size(), 2u);
+    // Each song opens with its whole first sounding buffer.
+    const std::string tape = tapeBytes();
+    EXPECT_EQ(tape.substr(0, bufferBytes), source->bytes(2 * bufferFrames, bufferFrames));
+    EXPECT_EQ(tape.substr(static_cast<std::size_t>(starts[1]), bufferBytes), source->bytes(12 * bufferFrames, bufferFrames));
+
+    r.recStopCommand(false, false);
+    EXPECT_FALSE(r.intermittentRecording);
+    EXPECT_FALSE(r.recStartArmed);
+    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_EQ(r.recStatus, "");
+}
+
+TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn)
+{
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    r.startRecStopArm();
+    EXPECT_TRUE(r.controls.mnuRecStart);
+    run(0.5);
+    r.recStartCommand(true, false, false);
+    EXPECT_FALSE(r.recStopArmed);
+    EXPECT_TRUE(r.recording);
+    EXPECT_FALSE(r.controls.mnuRecStart);
+    EXPECT_EQ(r.recStatus, "録音中");
+}
+
+TEST_F(RecorderTest, PingPongNeedsASecondWindowWithATape)
+{
+    Recorder& r = deck->recorder;
+    r.recStartCommand(true, false, true);  // Ctrl + the record button
+    EXPECT_EQ(port.shown.back().text, "ピンポン録音をしようとしましたが再生側のウインドウが存在しません。");
+    EXPECT_FALSE(r.recording);
+
+    Deck other(program, port, view);
+    r.startPingPongRecording();
+    EXPECT_EQ(port.shown.back().text, "ピンポン録音をしようとしましたが、再生側のウインドウでテープファイルが開かれていません。");
+    EXPECT_FALSE(r.recording);
+    EXPECT_EQ(deck->tape.numMarkers, 0);
+
+    ASSERT_TRUE(other.tape.newTapeFile(dir.file("other.tap")));
+    other.waveIo.setupBufferParams();
+    ASSERT_TRUE(other.waveIo.allocWaveBuffers());
+    const std::vector<char> music(64000, 1);
+    ASSERT_TRUE(other.tape.beginAppend(8192, APPEND_RECORDING));
+    ASSERT_TRUE(other.tape.appendBytes(music.data(), static_cast<std::int32_t>(music.size())));
+    other.tape.finishRecordBlock();
+    ASSERT_GE(other.markers.insertMarker(MARKER_SONG, 0, false, false, true), 0);
+    r.startPingPongRecording();
+    EXPECT_TRUE(r.recording);
+    EXPECT_TRUE(other.player.playing);
+    EXPECT_TRUE(other.player.pingPongPlaying);
+    EXPECT_EQ(r.recStatus, "ピンポン録音中");
+    r.stopRecording();
+    EXPECT_FALSE(r.pingPongRecording);
+    EXPECT_FALSE(other.player.playing);  // the pair stops together
+}
+
+TEST_F(RecorderTest, AReadOnlyTapeOrAHeldBlockRefusesTheStart)
+{
+    Recorder& r = deck->recorder;
+    deck->tape.tapeFileReadOnly = true;
+    r.recStartCommand(true, false, false);
+    EXPECT_EQ(port.shown.back().text, "このテープファイルは読み取り専用です");
+    EXPECT_FALSE(r.startRecording(false, 0, false));
+    EXPECT_EQ(port.shown.size(), 2u);
+    EXPECT_FALSE(r.recording);
+    deck->tape.tapeFileReadOnly = false;
+
+    ASSERT_TRUE(deck->tape.beginAppend(bufferBytes, APPEND_TRANSFER));
+    EXPECT_FALSE(r.startRecording(false, 0, false));
+    EXPECT_EQ(port.shown.back().text, "現在は録音できません。");
+    deck->tape.finishRecordBlock();
+}
+
+// A device that cannot open leaves no block held, so the next start works.
+TEST_F(RecorderTest, AFailedDeviceOpenLeavesTheTapeReadyForTheNextStart)
+{
+    backend.failNext(SimulatedBackend::Op::start, {5, "Input/output error"});
+    Recorder& r = deck->recorder;
+    EXPECT_FALSE(r.startRecording(false, 0, false));
+    EXPECT_EQ(port.shown.back().text, "waveInStart waveInError 5 Input/output error");
+    EXPECT_EQ(deck->tape.recordingBlock, -1);
+    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_TRUE(r.startRecording(false, 0, false));
+}
+
+TEST_F(RecorderTest, ADeviceThatCannotTellItsPositionStopsTheRecording)
+{
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(1);
+    backend.failNext(SimulatedBackend::Op::getPosition, {5, "Input/output error"});
+    run(0.1);
+    EXPECT_FALSE(r.recording);
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_EQ(port.shown.back().text, "waveInGetPosition waveInError 5 Input/output error");
+    // What was delivered up to the failure is on the tape.
+    EXPECT_EQ(tapeBytes(), source->bytes(0, static_cast<std::uint64_t>(r.stopIn / 2)));
+    EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
+}
+
+// Blinking, the keep-awake lock and what stopAllActivities leaves behind.
+TEST_F(RecorderTest, ArmedDeckBlinksHoldsTheMachineAwakeAndStopsCleanly)
+{
+    struct Inhibitor : SleepInhibitor {
+        int held = 0;
+        bool acquire(const std::string&) override { return ++held > 0; }
+        void release() override { --held; }
+    } inhibitor;
+    program.sleepInhibitor = &inhibitor;
+    Recorder& r = deck->recorder;
+    r.startRecStartArm(false);
+    run(0.3);
+    EXPECT_EQ(inhibitor.held, 1);
+    ASSERT_GE(view.recStartPictures.size(), 2u);
+    EXPECT_NE(view.recStartPictures[view.recStartPictures.size() - 1], view.recStartPictures[view.recStartPictures.size() - 2]);
+
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    run(1);
+    deck->stopAllActivities();
+    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recStartArmed);
+    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_EQ(inhibitor.held, 0);
+    EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
+    program.sleepInhibitor = nullptr;
+}
+
+// --- the detector alone -------------------------------------------------------
+
+TEST(SilenceDetector, TheImportSplitsExactlyWhereARecordingWouldDelimit)
+{
+    Settings s;
+    const std::string verdicts = "SSBBBBSSBBBBBSSBBBBBBBBBBBBBBBBBBBBBBBBBSBS";
+    SilenceDetector recording;
+    recording.blankState = SilenceDetector::started;
+    SilenceDetector import;
+    import.blankState = SilenceDetector::started;
+    std::vector<std::size_t> delimits;
+    std::vector<std::size_t> splits;
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        const bool blank = verdicts[i] == 'B';
+        if (recording.updateBlankStateMachine(blank, false, true, false, s) == SilenceDetector::Action::insertDelimiter) {
+            delimits.push_back(i);
+        }
+        if (import.updateBlankStateMachineForImport(blank, s)) {
+            splits.push_back(i);
+        }
+    }
+    EXPECT_EQ(delimits, (std::vector<std::size_t>{13, 40}));
+    EXPECT_EQ(splits, delimits);
+}
+
+}  // namespace
+}  // namespace tavisto::test
