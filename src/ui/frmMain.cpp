@@ -62,6 +62,13 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     buildControls();
     buildMenus();
     // The transport as the deck has it; recording joins when it has its commands.
+    seams.recStart = [this] {
+        const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+        deck.recorder.recStartCommand(true, (m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0);
+    };
+    seams.recStop = [this] {
+        deck.recorder.recStopCommand(true, (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
+    };
     seams.playStart = [this] { deck.player.startPlaying(false); };
     seams.playStop = [this] { deck.player.stopPlayingOrMonitoring(); };
     seams.monitorStart = [this] { deck.player.startMonitoring(); };
@@ -134,18 +141,12 @@ void frmMain::buildMenus()
 
     mnuRecord = menuBar()->addMenu(QStringLiteral("録音(&R)"));
     mnuRecord->setObjectName(QStringLiteral("mnuRecord"));
-    mnuRecStart = mnuRecord->addAction(QStringLiteral("録音開始(&S)"), this, [this] {
-        if (seams.recStart) {
-            seams.recStart();
-        }
-    });
+    mnuRecStart = mnuRecord->addAction(QStringLiteral("録音開始(&S)"), this,
+                                       [this] { deck.recorder.recStartCommand(false, false, false); });
     mnuRecStart->setObjectName(QStringLiteral("mnuRecStart"));
     mnuRecStart->setShortcut(QKeySequence(Qt::Key_F5));
-    mnuRecStop = mnuRecord->addAction(QStringLiteral("録音停止(&T)"), this, [this] {
-        if (seams.recStop) {
-            seams.recStop();
-        }
-    });
+    mnuRecStop = mnuRecord->addAction(QStringLiteral("録音停止(&T)"), this,
+                                      [this] { deck.recorder.recStopCommand(false, false); });
     mnuRecStop->setObjectName(QStringLiteral("mnuRecStop"));
     mnuRecStop->setShortcut(QKeySequence(Qt::Key_F6));
     mnuRecStop->setEnabled(false);

@@ -105,6 +105,8 @@ public:
     void levelDisplayChanged(int meter) override;
     void speakText(const std::string& text) override;
     void updateCommandStates() override;
+    void beep() override;
+    void timer2Enabled() override;
     void setTransportPicture(const std::string& button, const std::string& key) override;
     void selectMarkerRow(int markerIndex) override;
     void playSwitchesChanged() override;
@@ -259,6 +261,8 @@ private:
                                  std::function<void()>* seam);
     QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, int (MarkerCommands::*command)());
     void releaseButtonFocus(QPushButton* button);
+    // Enables the actions, menus and widgets of that object name.
+    void enableByName(const char* name, bool on);
     QTreeWidgetItem* rowItem(int i) const;
     void markTickPressed(MarkTick& tick, QMouseEvent* e);
     void markTickReleased(MarkTick& tick, QMouseEvent* e);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <cmath>
@@ -379,9 +380,29 @@ void frmMain::updateCommandStates()
     const bool playOrMonitor = deck.player.playing || deck.player.monitoring;
     cmdPlayStop->setEnabled(playOrMonitor);
     mnuStopPlayOrMonitor->setEnabled(playOrMonitor);
-    const bool recordStoppable = deck.recorder.recording || deck.recorder.recStartArmed;
-    cmdRecStop->setEnabled(recordStoppable);
-    mnuRecStop->setEnabled(recordStoppable);
+    // The record commands as the recorder leaves them, within what the
+    // window allows (an open, writable tape in the recordable window).
+    const RecControls& c = deck.recorder.controls;
+    const bool rec = deck.tape.fileOpened && app_.recordableWindow == this && !deck.tape.tapeFileReadOnly;
+    enableByName("mnuRecStart", rec && c.mnuRecStart);
+    enableByName("mnuPingPongRecStart", rec && c.mnuPingPongRecStart);
+    enableByName("mnuArmRecStart", rec && c.mnuArmRecStart);
+    enableByName("mnuIntermittentRecStart", rec && c.mnuIntermittentRecStart);
+    enableByName("mnuRecLevelCheck", rec && c.mnuRecLevelCheck);
+    enableByName("mnuRecStop", c.mnuRecStop);
+    enableByName("cmdRecStop", c.mnuRecStop);
+    enableByName("mnuArmRecStop", c.mnuArmRecStop);
+    shpIntermittent->setVisible(c.shpIntermittent);
+}
+
+void frmMain::beep()
+{
+    QApplication::beep();
+}
+
+void frmMain::timer2Enabled()
+{
+    Timer2->start();
 }
 
 void frmMain::playSwitchesChanged()

@@ -358,6 +358,8 @@ void frmMain::buildControls()
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(10);
+    Timer2->setSingleShot(true);
+    connect(Timer2, &QTimer::timeout, this, [this] { deck.timer2Tick(); });
 
     // At load: nothing open, the stop commands off, the lines empty.
     cmdRecStop->setEnabled(false);
@@ -421,28 +423,30 @@ void frmMain::changeEvent(QEvent* event)
     }
 }
 
+void frmMain::enableByName(const char* name, bool on)
+{
+    const QString n = QString::fromLatin1(name);
+    for (QAction* a : findChildren<QAction*>(n)) {
+        a->setEnabled(on);
+    }
+    for (QMenu* m : findChildren<QMenu*>(n)) {
+        m->menuAction()->setEnabled(on);
+    }
+    for (QWidget* w : findChildren<QWidget*>(n)) {
+        if (!qobject_cast<QMenu*>(w)) {
+            w->setEnabled(on);
+        }
+    }
+}
+
 void frmMain::setFileOpened(bool opened)
 {
     const bool rec = opened && app_.recordableWindow == this && !deck.tape.tapeFileReadOnly;
-    auto apply = [this](const char* name, bool on) {
-        const QString n = QString::fromLatin1(name);
-        for (QAction* a : findChildren<QAction*>(n)) {
-            a->setEnabled(on);
-        }
-        for (QMenu* m : findChildren<QMenu*>(n)) {
-            m->menuAction()->setEnabled(on);
-        }
-        for (QWidget* w : findChildren<QWidget*>(n)) {
-            if (!qobject_cast<QMenu*>(w)) {
-                w->setEnabled(on);
-            }
-        }
-    };
     for (const char* name : kOpenedControls) {
-        apply(name, opened);
+        enableByName(name, opened);
     }
     for (const char* name : kRecordControls) {
-        apply(name, rec);
+        enableByName(name, rec);
     }
     if (opened) {
         addToFileHistory(deck.tape.tapeFname);

@@ -254,6 +254,26 @@ TEST_F(MainWindowTest, TheTransportButtonsRunThePlayer)
     EXPECT_EQ(window->deck.currentSong, 1);
 }
 
+TEST_F(MainWindowTest, TheRecordButtonsRunTheRecorder)
+{
+    buildTwoSongs();
+    tape().closeTapeFile();
+    auto* window = new TestWindow(*app);
+    frmMain::setRecordableWindow(*app, window);
+    ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
+    ASSERT_FALSE(window->cmdRecStop->isEnabled());
+    window->cmdRecStart->click();
+    ASSERT_TRUE(window->deck.recorder.recording) << window->statusRec->text().toStdString();
+    EXPECT_TRUE(window->cmdRecStop->isEnabled());
+    EXPECT_TRUE(window->mnuRecStop->isEnabled());
+    EXPECT_FALSE(window->statusRec->text().isEmpty());
+    window->cmdRecStop->click();
+    EXPECT_TRUE(!window->deck.recorder.recording || window->deck.recorder.stopPending);
+    window->deck.recorder.abortRecording();
+    EXPECT_FALSE(window->deck.recorder.recording);
+    EXPECT_FALSE(window->cmdRecStop->isEnabled());
+}
+
 TEST_F(MainWindowTest, ClickingTheBarOrATickPlaysFromThere)
 {
     buildTwoSongs();
