@@ -518,7 +518,7 @@ void frmMain::mnuClearHistory_Click()
 void frmMain::mnuSetRecordable_Click()
 {
     frmMain* old = app_.recordableWindow;
-    if (old && old->deck.recorder.recording) {
+    if (old && (old->deck.recorder.recording || old->deck.recorder.intermittentRecording)) {
         if (myMsgBox("この操作で現在行われている録音は停止します。よろしいですか？", vbYesNo, "") == vbNo) {
             return;
         }

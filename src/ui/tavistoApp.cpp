@@ -7,6 +7,7 @@ namespace tavisto {
 TavistoApp::TavistoApp(const std::string& settingsPath)
     : ini(settingsPath), audio(createAudioBackend(false)), program(settings, errorLog, *audio, newTape)
 {
+    abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
 }
 
 void TavistoApp::endProgram()

@@ -43,9 +43,19 @@ def main():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", TAVISTO_AUDIO="simulated",
                QT_QPA_PLATFORM="xcb")
     program = sys.argv[1]
-    window = subprocess.Popen([program], env=env)
+    # Asking for the desktop first brings the registry up, so the program
+    # finds it when it starts; a start that still missed it is tried again.
+    pyatspi.Registry.getDesktop(0)
+    window = None
+    app = None
+    for _ in range(3):
+        window = subprocess.Popen([program], env=env)
+        app = find_app(os.path.basename(program), 10)
+        if app is not None:
+            break
+        window.terminate()
+        window.wait(10)
     try:
-        app = find_app(os.path.basename(program), 30)
         if app is None:
             print("the window never showed up on the accessibility bus")
             return 1
