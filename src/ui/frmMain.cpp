@@ -61,6 +61,8 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     }
     buildControls();
     buildMenus();
+    // The window sees every key before the focused control does.
+    qApp->installEventFilter(this);
     // The transport as the deck has it; recording joins when it has its commands.
     seams.recStart = [this] {
         const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
@@ -108,128 +110,6 @@ frmMain::~frmMain()
     Timer1->stop();
     delete centralWidget();
     lvwSongList = nullptr;
-}
-
-void frmMain::buildMenus()
-{
-    mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    mnuNew = mnuFile->addAction(QStringLiteral("新規(&N)..."), this, &frmMain::mnuNew_Click);
-    mnuOpen = mnuFile->addAction(QStringLiteral("開く(&O)..."), this, &frmMain::mnuOpen_Click);
-    mnuNewWindow = mnuFile->addAction(QStringLiteral("別ウインドウで新規(&S)..."), this, &frmMain::mnuNewWindow_Click);
-    mnuOpenWindow =
-        mnuFile->addAction(QStringLiteral("別ウインドウで開く(&H)..."), this, &frmMain::mnuOpenWindow_Click);
-    mnuClose = mnuFile->addAction(QStringLiteral("閉じる(&C)"), this, &frmMain::mnuClose_Click);
-    mnuFile->addSeparator();
-    mnuSetRecordable = mnuFile->addAction(QStringLiteral("このウインドウを録音可能にする(&R)"), this,
-                                          &frmMain::mnuSetRecordable_Click);
-    mnuHistorySeparator = mnuFile->addSeparator();
-    mnuClearHistory =
-        mnuFile->addAction(QStringLiteral("ファイルヒストリをクリアする"), this, &frmMain::mnuClearHistory_Click);
-    mnuFile->addSeparator();
-    mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"), this, &frmMain::mnuExit_Click);
-
-    mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    mnuUndo = mnuEdit->addAction(QStringLiteral("元に戻す"));
-    mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
-    mnuUndo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-    connect(mnuUndo, &QAction::triggered, this, [this] { deck.undo.mnuUndo(); });
-    mnuUndo->setEnabled(false);
-    mnuSelectAll = mnuEdit->addAction(QStringLiteral("すべて選択(&S)"), this, [this] { lvwSongList->selectAll(); });
-    mnuSelectAll->setObjectName(QStringLiteral("mnuSelectAll"));
-    mnuSelectAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-
-    mnuRecord = menuBar()->addMenu(QStringLiteral("録音(&R)"));
-    mnuRecord->setObjectName(QStringLiteral("mnuRecord"));
-    mnuRecStart = mnuRecord->addAction(QStringLiteral("録音開始(&S)"), this,
-                                       [this] { deck.recorder.recStartCommand(false, false, false); });
-    mnuRecStart->setObjectName(QStringLiteral("mnuRecStart"));
-    mnuRecStart->setShortcut(QKeySequence(Qt::Key_F5));
-    mnuRecStop = mnuRecord->addAction(QStringLiteral("録音停止(&T)"), this,
-                                      [this] { deck.recorder.recStopCommand(false, false); });
-    mnuRecStop->setObjectName(QStringLiteral("mnuRecStop"));
-    mnuRecStop->setShortcut(QKeySequence(Qt::Key_F6));
-    mnuRecStop->setEnabled(false);
-
-    mnuPlay = menuBar()->addMenu(QStringLiteral("再生(&P)"));
-    mnuPlay->setObjectName(QStringLiteral("mnuPlay"));
-    mnuMonitorStart = mnuPlay->addAction(QStringLiteral("モニタ開始(&M)"), this, [this] {
-        if (seams.monitorStart) {
-            seams.monitorStart();
-        }
-    });
-    mnuMonitorStart->setObjectName(QStringLiteral("mnuMonitorStart"));
-    mnuMonitorStart->setShortcut(QKeySequence(Qt::Key_F9));
-    mnuStopPlayOrMonitor = mnuPlay->addAction(QStringLiteral("再生、モニタの停止(&T)　テンキー 0 (NumLock On)"), this, [this] {
-        if (seams.playStop) {
-            seams.playStop();
-        }
-    });
-    mnuStopPlayOrMonitor->setObjectName(QStringLiteral("mnuStopPlayOrMonitor"));
-    mnuStopPlayOrMonitor->setEnabled(false);
-    mnuPlay->addSeparator();
-    mnuPlayList = mnuPlay->addAction(QStringLiteral("プレイリスト再生(&L)"));
-    mnuPlayList->setObjectName(QStringLiteral("mnuPlayList"));
-    mnuPlayList->setCheckable(true);
-    mnuPlayList->setChecked(app_.settings.usePlayList);
-    connect(mnuPlayList, &QAction::triggered, this, [this](bool on) { deck.player.setPlayListAll(on); });
-    mnuCheckAll = mnuPlay->addAction(QStringLiteral("すべてプレイリストに追加/プレイリストからはずす(&A)"), this,
-                                     &frmMain::doCheckAll);
-    mnuCheckAll->setObjectName(QStringLiteral("mnuCheckAll"));
-    mnuCheck = mnuPlay->addAction(QStringLiteral("選択されている曲をプレイリストに追加"), this, &frmMain::mnuCheck_Click);
-    mnuCheck->setObjectName(QStringLiteral("mnuCheck"));
-    mnuCheck->setShortcut(QKeySequence(Qt::Key_F3));
-    mnuUncheck =
-        mnuPlay->addAction(QStringLiteral("選択されている曲をプレイリストからはずす"), this, &frmMain::mnuUncheck_Click);
-    mnuUncheck->setObjectName(QStringLiteral("mnuUncheck"));
-    mnuUncheck->setShortcut(QKeySequence(Qt::Key_F4));
-
-    QMenu* options = menuBar()->addMenu(QStringLiteral("設定(&O)"));
-    mnuReader = options->addAction(QStringLiteral("読み上げソフトの指定(&R)..."), this, [this] {
-        frmReader dialog(app_.voice, this);
-        dialog.setHelpHandler([this](const QString& topic) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(app_.helpPath) + QLatin1Char('/') + topic));
-        });
-        dialog.exec();
-    });
-    mnuFormat = options->addAction(QStringLiteral("フォーマット(&F)..."), this, [this] {
-        if (seams.formatDialog) {
-            seams.formatDialog();
-        }
-    });
-    mnuFormat->setObjectName(QStringLiteral("mnuFormat"));
-    mnuDoVoiceSongName = options->addAction(QStringLiteral("曲名の読み上げ"));
-    mnuDoVoiceSongName->setCheckable(true);
-    mnuDoVoiceSongName->setChecked(app_.settings.doVoiceSongName);
-    connect(mnuDoVoiceSongName, &QAction::triggered, this, [this](bool on) { setVoiceSongNameAll(app_, on); });
-    mnuDoVoiceMarkComment = options->addAction(QStringLiteral("マークコメントの読み上げ"));
-    mnuDoVoiceMarkComment->setCheckable(true);
-    mnuDoVoiceMarkComment->setChecked(app_.settings.doVoiceMarkComment);
-    connect(mnuDoVoiceMarkComment, &QAction::triggered, this, [this](bool on) { setVoiceMarkCommentAll(app_, on); });
-
-    mnuDebug = menuBar()->addMenu(QStringLiteral("デバッグ(&D)"));
-    mnuDebug->addAction(QStringLiteral("prepareForUndo"), this, [this] { deck.undo.prepareForUndo(false); });
-    mnuDebug->addAction(QStringLiteral("frmWindowのListUp"), this, [this] {
-        const std::vector<frmMain*> windows = app_.windows;
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            myMsgBox(std::to_string(i) + " " + windows[i]->windowTitle().toStdString(), vbOKOnly, "");
-        }
-    });
-    mnuDebug->addAction(QStringLiteral("show app.EXEName"), this, [this] {
-        myMsgBox("app.EXEName is " + QCoreApplication::applicationName().toStdString(), vbOKOnly, "");
-    });
-    mnuDebug->addAction(QStringLiteral("debug.print curFrmMain.caption"), this, [this] {
-        if (app_.currentWindow) {
-            qDebug() << app_.currentWindow->windowTitle();
-        }
-    });
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    mnuAbout = help->addAction(QStringLiteral("バージョン情報(&A)..."), this, [this] {
-        frmAbout about(app_.voice, this);
-        about.exec();
-    });
-    refreshHistoryMenu();
 }
 
 void frmMain::refreshHistoryMenu()
@@ -430,22 +310,6 @@ frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
 bool frmMain::isAnyWindowBusy(TavistoApp& app)
 {
     return std::any_of(app.windows.begin(), app.windows.end(), [](frmMain* w) { return w->isBusy(); });
-}
-
-void frmMain::setVoiceSongNameAll(TavistoApp& app, bool on)
-{
-    app.settings.doVoiceSongName = on;
-    for (frmMain* w : app.windows) {
-        w->mnuDoVoiceSongName->setChecked(on);
-    }
-}
-
-void frmMain::setVoiceMarkCommentAll(TavistoApp& app, bool on)
-{
-    app.settings.doVoiceMarkComment = on;
-    for (frmMain* w : app.windows) {
-        w->mnuDoVoiceMarkComment->setChecked(on);
-    }
 }
 
 void frmMain::mnuNew_Click()

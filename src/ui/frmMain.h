@@ -7,7 +7,9 @@
 #include "engine/deck.h"
 #include "engine/deckView.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -73,6 +76,23 @@ public:
     // and checked in every window.
     static void setVoiceSongNameAll(TavistoApp& app, bool on);
     static void setVoiceMarkCommentAll(TavistoApp& app, bool on);
+    static void setRecStopExport(TavistoApp& app, bool on);
+    static void setRecStopShutdownAll(TavistoApp& app, bool on);
+    static void setPlayStopShutdownAll(TavistoApp& app, bool on);
+    // Hibernate and standby exclude each other: setting one clears the other.
+    static void setHibernateAll(TavistoApp& app, bool on);
+    static void setSuspendAll(TavistoApp& app, bool on);
+    // Opens a topic of the help folder ("Abstruct.htm") in the help viewer.
+    void showHelpTopic(const QString& topic);
+    // The edit menu opens: its items follow the selected row.
+    void mnuEdit_Click();
+    // Window keys: key code as the deck's keys name them (keypad 0 = 96,
+    // letters upper case, Up 38 ...), shift 1 Shift, 2 Ctrl, 4 Alt. True when
+    // the key goes no further.
+    bool Form_KeyDown(int keyCode, int shift);
+    void Form_KeyUp(int keyCode, int shift);
+    // Speaks the status item before (-1) or after (1) the last one spoken.
+    void speakStatusItem(int direction);
 
     // Shows or hides what only -d shows.
     void setDebugVisible(bool visible);
@@ -149,7 +169,8 @@ public:
     struct Seams {
         std::function<void()> recStart, recStop, monitorStart, playStart, playStop;
         std::function<void()> prev, next, head, tail;
-        std::function<void()> formatDialog, simpleTimer, extendedTimer, keyHookTarget, export_;
+        std::function<void()> formatDialog, simpleTimer, extendedTimer, keyHookTarget, export_, import_;
+        std::function<void()> copySongList, writeSongList, pasteSongList, readSongList;
         // Popup items by name ("mnuEditComment", ...) for marker i.
         std::function<void(const std::string& item, int i)> songMenu;
     };
@@ -244,11 +265,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void buildMenus();
+    // Runs a seam when the feature behind it is present; does nothing otherwise.
+    static void runSeam(const std::function<void()>& seam);
+    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                         std::function<void()> action);
+    QAction* addCheckItem(QMenu* menu, const char* name, const QString& caption, bool on,
+                          std::function<void(bool)> setter);
+    // A command whose feature comes later: shown with its caption, disabled.
+    QAction* addLaterItem(QMenu* menu, const char* name, const QString& caption,
+                          const QKeySequence& shortcut = QKeySequence());
+    // Sets the check mark and toolbar button of a program-wide setting in every window.
+    static void setCheckAll(TavistoApp& app, const char* menuName, const char* buttonName, bool on);
+    bool keyPreview(QObject* watched, QKeyEvent* event);
     void buildControls();
     void buildSongList();
     void buildSongMenu();
@@ -279,6 +313,9 @@ private:
     int draggingMarker_ = -1;
     bool undoEnabled_ = false;
     bool unloaded_ = false;
+    int statusItem_ = 0;
+    const QEvent* lastKeyEvent_ = nullptr;
+    QPointer<QWidget> lastKeyWidget_;
 };
 
 }  // namespace tavisto

@@ -405,11 +405,6 @@ void frmMain::timer2Enabled()
     Timer2->start();
 }
 
-void frmMain::playSwitchesChanged()
-{
-    mnuPlayList->setChecked(app_.settings.usePlayList);
-}
-
 void frmMain::speakText(const std::string& text)
 {
     app_.voice.speakText(text);

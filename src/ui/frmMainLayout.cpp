@@ -427,7 +427,8 @@ void frmMain::enableByName(const char* name, bool on)
 {
     const QString n = QString::fromLatin1(name);
     for (QAction* a : findChildren<QAction*>(n)) {
-        a->setEnabled(on);
+        // Commands whose feature is not there yet stay off.
+        a->setEnabled(on && !a->property("later").toBool());
     }
     for (QMenu* m : findChildren<QMenu*>(n)) {
         m->menuAction()->setEnabled(on);

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -581,6 +583,175 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
     }
     EXPECT_EQ(w->cmdPlayStart->accessibleName().toStdString(), "再生開始");
     EXPECT_EQ(w->cmdPlayStart->toolTip().toStdString(), "再生開始");
+}
+
+// A control of the window that takes typed text, to see which keys reach it.
+QLineEdit* addTextBox(frmMain& window)
+{
+    auto* box = new QLineEdit(window.centralWidget());
+    box->setAccessibleName(QStringLiteral("probe"));
+    box->show();
+    box->setFocus();
+    QApplication::processEvents();
+    return box;
+}
+
+TEST_F(MainWindowTest, KeypadZeroStopsAndGoesNoFurtherWhileSStopsAndPassesOn)
+{
+    buildTwoSongs();
+    int stops = 0;
+    w->seams.playStop = [&stops] { ++stops; };
+    w->show();
+    QLineEdit* box = addTextBox(*w);
+    QTest::keyClick(box, Qt::Key_0, Qt::KeypadModifier);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(box->text().toStdString(), "");
+    QTest::keyClick(box, Qt::Key_S);
+    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(box->text().toStdString(), "s");
+    // Keypad 2 and D both start playback; Ctrl or Alt with a letter does nothing.
+    QTest::keyClick(box, Qt::Key_2, Qt::KeypadModifier);
+    QTest::keyClick(box, Qt::Key_D);
+    QTest::keyClick(box, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(played.size(), 2u);
+}
+
+TEST_F(MainWindowTest, ShiftXAndShiftCArmAsShiftClicksOnTheRecordButtons)
+{
+    buildTwoSongs();
+    w->show();
+    QTest::keyClick(w, Qt::Key_X, Qt::ShiftModifier);
+    EXPECT_TRUE(w->deck.recorder.recStartArmed);
+    EXPECT_FALSE(w->deck.recorder.recording);
+    QTest::keyClick(w, Qt::Key_C);  // disarms
+    EXPECT_FALSE(w->deck.recorder.recStartArmed);
+    QTest::keyClick(w, Qt::Key_X);
+    ASSERT_TRUE(w->deck.recorder.recording);
+    QTest::keyClick(w, Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_TRUE(w->deck.recorder.recStopArmed);
+    EXPECT_TRUE(w->deck.recorder.recording);
+    w->deck.recorder.abortRecording();
+}
+
+TEST_F(MainWindowTest, KeysActWhileTheirButtonIsDisabledWithTheCommandsOwnRefusal)
+{
+    buildTwoSongs();
+    tape().closeTapeFile();
+    ASSERT_EQ(::chmod(path().c_str(), 0444), 0);
+    ASSERT_TRUE(tape().openTapeFile(path(), false));
+    ASSERT_FALSE(w->cmdRecStart->isEnabled());
+    w->show();
+    QTest::keyClick(w, Qt::Key_X);
+    EXPECT_FALSE(w->deck.recorder.recording);
+    ASSERT_FALSE(w->messages.empty());
+    EXPECT_EQ(w->messages.back(), "このテープファイルは読み取り専用です");
+}
+
+TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
+{
+    buildTwoSongs();
+    w->show();
+    w->activateWindow();
+    w->lvwSongList->setFocus();
+    QApplication::processEvents();
+    w->selectSongRow(1);
+    w->spoken.clear();
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    ASSERT_EQ(w->spoken.size(), 1u);
+    EXPECT_EQ(w->spoken[0].rfind("録音", 0), 0u) << w->spoken[0];
+    const std::vector<std::string> expected = {"フォーマット " + w->lblFormat->text().toStdString(),
+                                               "曲名リスト " + w->getRowText(1, true)};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);  // 2, 3, 4, then 0
+    }
+    QTest::keyClick(w->lvwSongList, Qt::Key_Up, Qt::ControlModifier);  // 0 -> 4
+    ASSERT_EQ(w->spoken.size(), 6u);
+    EXPECT_EQ(w->spoken[2], expected[0]);
+    EXPECT_EQ(w->spoken[3], expected[1]);
+    EXPECT_EQ(w->spoken[4], w->lblTimerSetting->text().toStdString());
+    EXPECT_EQ(w->spoken[5], expected[1]);
+    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    // End is the window's: the tape's tail, not the list's last row.
+    QTest::keyClick(w->lvwSongList, Qt::Key_End);
+    EXPECT_EQ(tape().playPosition, tape().getTapeLength());
+}
+
+TEST_F(MainWindowTest, ReleasingFastForwardStopsItOnlyWhenMomentary)
+{
+    buildTwoSongs();
+    tape().closeTapeFile();
+    auto* window = new TestWindow(*app);  // the real player
+    ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
+    window->show();
+    for (const bool momentary : {true, false}) {
+        app->settings.isFastPlayMomental = momentary;
+        window->deck.player.startPlaying(false);
+        ASSERT_TRUE(window->deck.player.playing);
+        QTest::keyPress(window, Qt::Key_F);
+        ASSERT_TRUE(window->deck.player.fastPlaying);
+        QTest::keyRelease(window, Qt::Key_F);
+        EXPECT_EQ(window->deck.player.fastPlaying, !momentary) << momentary;
+        QTest::keyPress(window, Qt::Key_3, Qt::KeypadModifier);
+        QTest::keyRelease(window, Qt::Key_3, Qt::KeypadModifier);
+        EXPECT_EQ(window->deck.player.fastPlaying, !momentary) << momentary;
+        window->deck.player.stopPlayingOrMonitoring();
+    }
+}
+
+TEST_F(MainWindowTest, CheckSettingsShowInEveryWindowAndHibernateExcludesStandby)
+{
+    buildTwoSongs();
+    TestWindow* other = makeWindow();
+    const auto item = [](frmMain* window, const char* name) {
+        return window->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    item(w, "mnuRepeat")->trigger();
+    EXPECT_TRUE(app->settings.useRepeat);
+    EXPECT_TRUE(item(other, "mnuRepeat")->isChecked());
+    item(w, "mnuRepeat")->trigger();
+    EXPECT_FALSE(item(other, "mnuRepeat")->isChecked());
+
+    item(w, "mnuHibernate")->trigger();
+    item(other, "mnuSuspend")->trigger();
+    EXPECT_TRUE(app->settings.useSuspend);
+    EXPECT_FALSE(app->settings.useHibernate);
+    EXPECT_FALSE(item(w, "mnuHibernate")->isChecked());
+    EXPECT_TRUE(item(w, "mnuSuspend")->isChecked());
+    frmMain::setRecStopShutdownAll(*app, true);
+    EXPECT_TRUE(item(other, "mnuRecStopShutdown")->isChecked());
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirCaptionsKeysAndAccessibleNames)
+{
+    buildTwoSongs();
+    struct Row {
+        const char* name;
+        const char* caption;
+        const char* keys;
+    };
+    const Row rows[] = {
+        {"mnuPlayStart", "再生開始(&S)            テンキー 2 (NumLock On)", ""},
+        {"mnuHead", "テープの先頭(&H)                                  Home", ""},
+        {"mnuPlayNext", "次の曲(&N)               テンキー 9 (NumLock On)", "F12"},
+        {"mnuIntermittentRecStart", "間欠録音開始", "Ctrl+Shift+F5"},
+        {"mnuDeleteSelectedSong", "選択されている曲を削除", "Shift+Del"},
+        {"mnuShowHelp", "目次(&I)", "F1"},
+    };
+    for (const Row& r : rows) {
+        QAction* a = w->findChild<QAction*>(QString::fromLatin1(r.name));
+        ASSERT_NE(a, nullptr) << r.name;
+        EXPECT_EQ(a->text().toStdString(), r.caption);
+        EXPECT_EQ(a->shortcut().toString().toStdString(), r.keys) << r.name;
+    }
+    // Commands whose feature is not there yet stay off on an open tape.
+    EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("mnuDeleteAll"))->isEnabled());
+    EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("mnuCheckAll"))->isEnabled());
+    for (QAction* a : w->menuBar()->findChildren<QAction*>()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->text().isEmpty());
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+// The keys of a main window: the keypad and single letters drive the deck
+// without looking, whichever control has the focus.
+
+#include "ui/clickLabel.h"
+#include "ui/frmMain.h"
+#include "ui/songListView.h"
+#include "ui/tavistoApp.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace tavisto {
+namespace {
+
+enum KeyCode : int {
+    kEnter = 13,
+    kShiftKey = 16,
+    kEsc = 27,
+    kEnd = 35,
+    kHome = 36,
+    kUp = 38,
+    kDown = 40,
+    kPad0 = 96,
+    kShiftMask = 1,
+    kCtrlMask = 2,
+    kAltMask = 4,
+};
+
+// The deck's code for a toolkit key, 0 for keys without a binding.
+int keyCodeOf(const QKeyEvent& e)
+{
+    const int k = e.key();
+    if ((e.modifiers() & Qt::KeypadModifier) && k >= Qt::Key_0 && k <= Qt::Key_9) {
+        return kPad0 + (k - Qt::Key_0);
+    }
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) {
+        return 'A' + (k - Qt::Key_A);
+    }
+    switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return kEnter;
+    case Qt::Key_Shift:
+        return kShiftKey;
+    case Qt::Key_Escape:
+        return kEsc;
+    case Qt::Key_End:
+        return kEnd;
+    case Qt::Key_Home:
+        return kHome;
+    case Qt::Key_Up:
+        return kUp;
+    case Qt::Key_Down:
+        return kDown;
+    default:
+        return 0;
+    }
+}
+
+int shiftOf(Qt::KeyboardModifiers m)
+{
+    return ((m & Qt::ShiftModifier) ? kShiftMask : 0) | ((m & Qt::ControlModifier) ? kCtrlMask : 0) |
+           ((m & Qt::AltModifier) ? kAltMask : 0);
+}
+
+}  // namespace
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (keyPreview(watched, static_cast<QKeyEvent*>(event))) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::keyPreview(QObject* watched, QKeyEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) {
+        return false;
+    }
+    // Each key once: where it is first delivered, not again on its way to the parents.
+    if (event == lastKeyEvent_ && lastKeyWidget_ && w != lastKeyWidget_ && w->isAncestorOf(lastKeyWidget_)) {
+        return false;
+    }
+    lastKeyEvent_ = event;
+    lastKeyWidget_ = w;
+    const int code = keyCodeOf(*event);
+    if (code == 0) {
+        return false;
+    }
+    const int shift = shiftOf(event->modifiers());
+    const bool inList = w == lvwSongList || w->parentWidget() == lvwSongList;
+    const bool taken = code == kHome || code == kEnd || ((code == kUp || code == kDown) && (shift & kCtrlMask));
+    if (event->type() == QEvent::KeyRelease) {
+        if (!event->isAutoRepeat()) {
+            Form_KeyUp(code, shift);
+        }
+        return false;
+    }
+    // A plain Up or Down in the list is the list's own one-row move.
+    if (inList && (code == kUp || code == kDown) && shift == 0) {
+        return false;
+    }
+    const bool consumed = Form_KeyDown(code, shift);
+    return consumed || (inList && taken);
+}
+
+bool frmMain::Form_KeyDown(int keyCode, int shift)
+{
+    const int sel = deck.markers.selectedMarker;
+    const bool alt = (shift & kAltMask) != 0;
+    const bool ctrl = (shift & kCtrlMask) != 0;
+    switch (keyCode) {
+    case kUp:
+    case kDown: {
+        const int step = keyCode == kUp ? -1 : 1;
+        if (alt) {
+            if (step < 0) {
+                deck.markerCommands.mnuAdjustSelectedMarkerBackward();
+            } else {
+                deck.markerCommands.mnuAdjustSelectedMarkerForward();
+            }
+        } else if (ctrl) {
+            speakStatusItem(step);
+        } else if (sel + step >= 0 && sel + step < deck.tape.numMarkers) {
+            selectSongRow(sel + step);
+        }
+        return true;
+    }
+    case kEnter:
+        if (alt) {
+            lvwSongList_DblClick();
+        } else if (sel >= 0 && sel < deck.tape.numMarkers) {
+            showPopup(sel, true);
+        }
+        return true;
+    default:
+        break;
+    }
+    if (ctrl || alt) {
+        return false;
+    }
+    Player& player = deck.player;
+    switch (keyCode) {
+    case kPad0 + 7:
+    case 'Q':
+        runSeam(seams.prev);
+        break;
+    case kPad0 + 9:
+    case 'W':
+        runSeam(seams.next);
+        break;
+    case kPad0 + 2:
+    case 'D':
+        runSeam(seams.playStart);
+        break;
+    case kPad0:
+        runSeam(seams.playStop);
+        return true;
+    case 'S':
+        runSeam(seams.playStop);
+        break;
+    case kPad0 + 1:
+    case 'A':
+        player.fastPlayPressed(-1);
+        break;
+    case kPad0 + 3:
+    case 'F':
+        player.fastPlayPressed(1);
+        break;
+    case kPad0 + 5:
+    case kShiftKey:
+        if (!player.accelerating) {
+            player.setAccelerating(true);
+        }
+        break;
+    case kHome:
+    case 'E':
+        runSeam(seams.head);
+        break;
+    case kEnd:
+    case 'R':
+        runSeam(seams.tail);
+        break;
+    case 'X':
+        // As a click on the record button, which reads Shift itself.
+        deck.recorder.recStartCommand(true, (shift & kShiftMask) != 0, false);
+        break;
+    case 'C':
+        deck.recorder.recStopCommand(true, (shift & kShiftMask) != 0);
+        break;
+    case 'V':
+        deck.recorder.startRecStartArm(false);
+        break;
+    case kEsc:
+        if (app_.voice.resolveReader() == readerEspeak) {
+            app_.voice.stopSpeaking();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void frmMain::Form_KeyUp(int keyCode, int shift)
+{
+    if (shift & (kCtrlMask | kAltMask)) {
+        return;
+    }
+    switch (keyCode) {
+    case kPad0 + 1:
+    case 'A':
+    case kPad0 + 3:
+    case 'F':
+        // Momentary only; sticky fast play runs until another command.
+        deck.player.fastPlayReleased(true);
+        break;
+    case kPad0 + 5:
+    case kShiftKey:
+        deck.player.setAccelerating(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::speakStatusItem(int direction)
+{
+    statusItem_ = (statusItem_ + direction + 5) % 5;
+    std::string text;
+    const auto label = [](const QLabel* l) { return l->text().toStdString(); };
+    switch (statusItem_) {
+    case 0:
+        text = lblTimerSetting->text().toStdString();
+        break;
+    case 1:
+    case 2: {
+        const bool rec = statusItem_ == 1;
+        const std::string panel = label(rec ? statusRec : statusPlay);
+        text = (panel.empty() ? std::string(rec ? "録音" : "再生") : panel) +
+               deck.waveIo.levelMeter(rec ? recMeter : playMeter).getLevelText(deck.tape.format) + " " +
+               label(rec ? lblRecPos : lblPlayPos) + " " + label(rec ? lblRecPos2 : lblPlayPos2);
+        break;
+    }
+    case 3:
+        text = "フォーマット " + lblFormat->text().toStdString();
+        break;
+    default:
+        text = deck.tape.numMarkers > 0 ? "曲名リスト " + getRowText(deck.markers.selectedMarker, true)
+                                        : std::string("曲名リスト から");
+        break;
+    }
+    speakText(text);
+}
+
+}  // namespace tavisto
