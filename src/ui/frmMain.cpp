@@ -6,6 +6,7 @@
 #include "ui/frmAbout.h"
 #include "ui/frmMsgBox.h"
 #include "ui/frmReader.h"
+#include "ui/keyHookLink.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -78,6 +79,7 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     seams.next = [this] { deck.player.playNext(); };
     seams.head = [this] { deck.player.playHead(); };
     seams.tail = [this] { deck.player.playTail(); };
+    seams.keyHookTarget = [this] { setKeyHookTarget(app_, this); };
     resize(9555 / 15, 6225 / 15);
     loadWindowSettings();
     setDebugVisible(app_.debugMode);
@@ -448,6 +450,7 @@ void frmMain::closeEvent(QCloseEvent* event)
         app_.currentWindow = nullptr;
         app_.recordableWindow = nullptr;
         app_.program.recordableWindow = nullptr;
+        setKeyHookTarget(app_, nullptr);
         QCoreApplication::quit();
     } else {
         frmMain* next = app_.windows.front();

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QIcon;
 class QKeyEvent;
 class QFrame;
 class QLabel;
@@ -271,6 +272,8 @@ protected:
 
 private:
     void buildMenus();
+    void buildToolbar();
+    QAction* addToolButton(const char* key, const QString& tip, const QIcon& icon, std::function<void(bool)> action);
     // Runs a seam when the feature behind it is present; does nothing otherwise.
     static void runSeam(const std::function<void()>& seam);
     QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,

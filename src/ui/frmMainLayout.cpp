@@ -129,17 +129,7 @@ void frmMain::buildControls()
     Toolbar1->setAccessibleName(QStringLiteral("ツールバー"));
     Toolbar1->setMovable(false);
     Toolbar1->setFixedHeight(kToolbarTwips / kTwipsPerPixel);
-    tbCheckAll = Toolbar1->addAction(songListIcon(QStringLiteral("Checked")),
-                                     QStringLiteral("すべてプレイリストに追加/プレイリストからはずす"), this,
-                                     &frmMain::doCheckAll);
-    tbCheckAll->setObjectName(QStringLiteral("checkAll"));
-    tbExport = Toolbar1->addAction(transportPicture(QStringLiteral("play")), QStringLiteral("WAV/MP3/WMAファイルの作成"),
-                                   this, [this] {
-                                       if (seams.export_) {
-                                           seams.export_();
-                                       }
-                                   });
-    tbExport->setObjectName(QStringLiteral("export"));
+    buildToolbar();
     picTimerSetting = new QWidget(Toolbar1);
     picTimerSetting->setObjectName(QStringLiteral("picTimerSetting"));
     lblTimerSetting = new ClickLabel(picTimerSetting);

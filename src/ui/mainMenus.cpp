@@ -3,13 +3,16 @@
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 #include "ui/frmReader.h"
+#include "ui/imageLists.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QActionGroup>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QUrl>
 
 #include <functional>
@@ -284,6 +287,71 @@ void frmMain::buildMenus()
         about.exec();
     });
     refreshHistoryMenu();
+}
+
+QAction* frmMain::addToolButton(const char* key, const QString& tip, const QIcon& icon,
+                                std::function<void(bool)> action)
+{
+    QAction* a = Toolbar1->addAction(icon, tip);
+    a->setObjectName(QString::fromLatin1(key));
+    a->setToolTip(tip);
+    if (action) {
+        connect(a, &QAction::triggered, this, [action](bool checked) { action(checked); });
+    } else {
+        a->setEnabled(false);
+        a->setProperty("later", true);
+    }
+    return a;
+}
+
+void frmMain::buildToolbar()
+{
+    const Settings& s = app_.settings;
+    const auto check = [this](const char* key, const QString& tip, const QIcon& icon, bool on,
+                              std::function<void(bool)> setter) {
+        // The button's new state is the setting's new value.
+        QAction* a = addToolButton(key, tip, icon, std::move(setter));
+        a->setCheckable(true);
+        a->setChecked(on);
+        return a;
+    };
+    check("repeat", QStringLiteral("リピート再生"), QIcon(), s.useRepeat,
+          [this](bool on) { deck.player.setRepeatAll(on); });
+    check("playList", QStringLiteral("プレイリスト再生"), QIcon(), s.usePlayList,
+          [this](bool on) { deck.player.setPlayListAll(on); });
+    tbCheckAll = addToolButton("checkAll", QStringLiteral("すべてプレイリストに追加/プレイリストからはずす"),
+                               songListIcon(QStringLiteral("Checked")), [this](bool) { doCheckAll(); });
+    Toolbar1->addSeparator();
+    check("recStopExport", QStringLiteral("録音が自動停止したらWAV/MP3/WMAに変換する"), QIcon(), s.recStopExport,
+          [this](bool on) { setRecStopExport(app_, on); });
+    check("recStopShutdown", QStringLiteral("録音が自動停止したら電源を落とす"), QIcon(), s.recStopShutdown,
+          [this](bool on) { setRecStopShutdownAll(app_, on); });
+    check("playStopShutdown", QStringLiteral("再生が自動停止したら電源を落とす"), QIcon(), s.playStopShutdown,
+          [this](bool on) { setPlayStopShutdownAll(app_, on); });
+    Toolbar1->addSeparator();
+    addToolButton("tavistoVolume", QStringLiteral("Tavistoボリューム"), QIcon(), nullptr);
+    addToolButton("recMixer", QStringLiteral("Windows標準録音ボリューム"), QIcon(), nullptr);
+    addToolButton("playMixer", QStringLiteral("Windows標準再生ボリューム"), QIcon(), nullptr);
+    addToolButton("settings", QStringLiteral("その他の設定"), QIcon(), nullptr);
+    tbExport = addToolButton("export", QStringLiteral("WAV/MP3/WMAファイルの作成"), QIcon(),
+                             [this](bool) { runSeam(seams.export_); });
+    Toolbar1->addSeparator();
+    check("fastPlayAccel", QStringLiteral("早送り、巻き戻しの加速"), transportPicture(QStringLiteral("forwarding")),
+          s.fastPlayAccel, [this](bool on) { deck.player.setFastPlayAccelAll(on); });
+    Toolbar1->addSeparator();
+    auto* group = new QActionGroup(Toolbar1);
+    for (const bool momentary : {true, false}) {
+        QAction* a = check(momentary ? "fastPlayMomental" : "fastPlaySticky",
+                           momentary ? QStringLiteral("押している間だけ（早送り/巻き戻し）")
+                                     : QStringLiteral("一度押したらそのまま（早送り/巻き戻し）"),
+                           transportPicture(QStringLiteral("forward")), s.isFastPlayMomental == momentary,
+                           [this, momentary](bool pressed) {
+                               if (pressed) {
+                                   deck.player.setFastPlayMomentalAll(momentary);
+                               }
+                           });
+        group->addAction(a);
+    }
 }
 
 void frmMain::mnuEdit_Click()

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -752,6 +753,39 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsKeysAndAccessibleNames)
             EXPECT_FALSE(a->text().isEmpty());
         }
     }
+}
+
+TEST_F(MainWindowTest, ToolbarButtonsSetTheProgramWideSwitchesInEveryWindow)
+{
+    buildTwoSongs();
+    TestWindow* other = makeWindow();
+    const QList<QAction*> entries = w->Toolbar1->actions();
+    // 18 entries, then the timer label.
+    ASSERT_GE(entries.size(), 18);
+    const char* const keys[] = {"repeat",   "playList",      "checkAll",  "",         "recStopExport",
+                                "recStopShutdown", "playStopShutdown", "",  "tavistoVolume", "recMixer",
+                                "playMixer", "settings",     "export",    "",         "fastPlayAccel",
+                                "",         "fastPlayMomental", "fastPlaySticky"};
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_EQ(entries[i]->isSeparator(), keys[i][0] == 0) << i;
+        EXPECT_EQ(entries[i]->objectName().toStdString(), keys[i]);
+        if (!entries[i]->isSeparator()) {
+            EXPECT_FALSE(entries[i]->text().isEmpty()) << keys[i];
+        }
+    }
+    const auto button = [](frmMain* window, const char* key) {
+        return window->Toolbar1->findChild<QAction*>(QString::fromLatin1(key));
+    };
+    button(w, "repeat")->trigger();
+    EXPECT_TRUE(app->settings.useRepeat);
+    EXPECT_TRUE(button(other, "repeat")->isChecked());
+    EXPECT_TRUE(other->findChild<QAction*>(QStringLiteral("mnuRepeat"))->isChecked());
+    button(w, "fastPlaySticky")->trigger();
+    EXPECT_FALSE(app->settings.isFastPlayMomental);
+    EXPECT_TRUE(button(other, "fastPlaySticky")->isChecked());
+    EXPECT_FALSE(button(other, "fastPlayMomental")->isChecked());
+    button(w, "recStopShutdown")->trigger();
+    EXPECT_TRUE(other->findChild<QAction*>(QStringLiteral("mnuRecStopShutdown"))->isChecked());
 }
 
 }  // namespace
