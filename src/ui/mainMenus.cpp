@@ -359,11 +359,8 @@ void frmMain::mnuEdit_Click()
     const Tape& tape = deck.tape;
     const int i = deck.markers.selectedMarker;
     const bool valid = i >= 0 && i < tape.numMarkers;
-    const bool song = valid && tape.markers[static_cast<std::size_t>(i)].kind == MARKER_SONG;
-    const bool mark = valid && tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK;
-    enableByName("mnuDeleteSelectedMark", mark);
-    // The song edits arrive with their commands; until then they stay off.
-    (void)song;
+    // The song edits keep their state until their commands are there.
+    enableByName("mnuDeleteSelectedMark", valid && tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK);
 }
 
 void frmMain::setCheckAll(TavistoApp& app, const char* menuName, const char* buttonName, bool on)
