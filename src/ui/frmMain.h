@@ -271,6 +271,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    class frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
     void buildMenus();
     void buildToolbar();
     QAction* addToolButton(const char* key, const QString& tip, const QIcon& icon, std::function<void(bool)> action);

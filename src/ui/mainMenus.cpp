@@ -1,6 +1,7 @@
 // The menu bar of a main window and the program-wide check settings it shows.
 
 #include "ui/frmAbout.h"
+#include "ui/frmHelp.h"
 #include "ui/frmMain.h"
 #include "ui/frmReader.h"
 #include "ui/imageLists.h"
@@ -8,7 +9,6 @@
 #include "ui/tavistoApp.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QActionGroup>
 #include <QMenuBar>
@@ -64,7 +64,10 @@ QAction* frmMain::addLaterItem(QMenu* menu, const char* name, const QString& cap
 
 void frmMain::showHelpTopic(const QString& topic)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(app_.helpPath) + QLatin1Char('/') + topic));
+    if (!helpWindow_) {
+        helpWindow_ = new frmHelp(this);
+    }
+    helpWindow_->showTopic(QString::fromStdString(app_.helpPath), topic);
 }
 
 void frmMain::buildMenus()

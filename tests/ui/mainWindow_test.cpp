@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeWidgetItem>
 
@@ -786,6 +787,24 @@ TEST_F(MainWindowTest, ToolbarButtonsSetTheProgramWideSwitchesInEveryWindow)
     EXPECT_FALSE(button(other, "fastPlayMomental")->isChecked());
     button(w, "recStopShutdown")->trigger();
     EXPECT_TRUE(other->findChild<QAction*>(QStringLiteral("mnuRecStopShutdown"))->isChecked());
+}
+
+TEST_F(MainWindowTest, F1OpensTheIntroductionInTheProgramsHelpWindow)
+{
+    app->helpPath = TAVISTO_HELP_FOLDER;
+    auto* help = w->findChild<QAction*>(QStringLiteral("mnuShowHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    help->trigger();
+    auto* browser = w->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_FALSE(browser->accessibleName().isEmpty());
+    EXPECT_GT(browser->toPlainText().size(), 200) << "the introduction is shown, not an error line";
+
+    app->helpPath = dir.path();  // no topics there
+    w->showHelpTopic(QStringLiteral("Abstruct.htm"));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("見つかりません")));
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "ui/frmHelp.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+frmHelp::frmHelp(QWidget* parent) : QDialog(parent), browser_(new QTextBrowser(this))
+{
+    setWindowTitle(QStringLiteral("Tavisto ヘルプ"));
+    setAccessibleName(QStringLiteral("Tavisto ヘルプ"));
+    browser_->setObjectName(QStringLiteral("helpBrowser"));
+    browser_->setAccessibleName(QStringLiteral("ヘルプの本文"));
+    browser_->setOpenExternalLinks(false);
+    browser_->setOpenLinks(true);
+    // Caret browsing lets a screen reader read the text line by line.
+    browser_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    auto* back = new QShortcut(QKeySequence::Back, this);
+    connect(back, &QShortcut::activated, browser_, &QTextBrowser::backward);
+    resize(720, 560);
+}
+
+void frmHelp::showTopic(const QString& folder, const QString& topic)
+{
+    const QString path = QDir(folder).filePath(topic);
+    if (QFileInfo::exists(path)) {
+        browser_->setSearchPaths({folder});
+        browser_->setSource(QUrl::fromLocalFile(path));
+    } else {
+        browser_->setPlainText(QStringLiteral("ヘルプの項目 %1 が見つかりません。").arg(topic));
+    }
+    show();
+    raise();
+    activateWindow();
+    browser_->setFocus();
+}
