@@ -1,5 +1,7 @@
 #include "engine/deck.h"
 
+#include "deckProgram.h"
+
 #include "engine/simulated/simulatedBackend.h"
 #include "support/recordingMessagePort.h"
 #include "support/tempDir.h"
@@ -9,14 +11,7 @@
 namespace tavisto {
 namespace {
 
-struct DeckTest : ::testing::Test {
-    test::TempDir dir;
-    test::RecordingMessagePort port;
-    Settings settings;
-    ErrorLog log{dir.file("errorLog.txt")};
-    SimulatedBackend backend;
-    NewTapeSettings newTape{true, 10, 10};
-    ProgramState program{settings, log, backend, newTape};
+struct DeckTest : ::testing::Test, test::DeckProgram {
     DeckView view;
 };
 

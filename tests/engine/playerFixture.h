@@ -4,6 +4,7 @@
 // cut, move and compare stretches of tape.
 
 #include "engine/deck.h"
+#include "deckProgram.h"
 #include "engine/simulated/simulatedBackend.h"
 #include "support/recordingMessagePort.h"
 #include "support/tapeEdits.h"
@@ -63,14 +64,7 @@ inline void append(Bytes& to, const Bytes& more)
     to.insert(to.end(), more.begin(), more.end());
 }
 
-struct PlayerFixture : ::testing::Test {
-    TempDir dir;
-    RecordingMessagePort port;
-    Settings settings;
-    ErrorLog log{dir.file("errorLog.txt")};
-    SimulatedBackend backend;
-    NewTapeSettings newTape{true, 10, 10};
-    ProgramState program{settings, log, backend, newTape};
+struct PlayerFixture : ::testing::Test, DeckProgram {
     WatchingView view;
     std::unique_ptr<Deck> deckPtr = std::make_unique<Deck>(program, port, view);
     Deck& deck = *deckPtr;

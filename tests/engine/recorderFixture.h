@@ -4,6 +4,7 @@
 // moment it was captured.
 
 #include "engine/deck.h"
+#include "deckProgram.h"
 #include "engine/simulated/simulatedBackend.h"
 #include "support/recordingMessagePort.h"
 #include "support/tempDir.h"
@@ -65,14 +66,9 @@ public:
     void beep() override { ++beeps; }
 };
 
-struct RecorderFixture : ::testing::Test {
-    TempDir dir;
-    RecordingMessagePort port;
-    Settings settings;
-    ErrorLog log{dir.file("errorLog.txt")};
-    SimulatedBackend backend;
-    NewTapeSettings newTape{true, 200, 200};
-    ProgramState program{settings, log, backend, newTape};
+struct RecorderFixture : ::testing::Test, DeckProgram {
+    RecorderFixture() : DeckProgram(200) {}
+
     RecordingView view;
     FrameSource* source = nullptr;
     std::unique_ptr<Deck> deck;
