@@ -1,0 +1,11 @@
+#include "edit/progressPort.h"
+
+namespace tavisto {
+
+ProgressPort& quietProgress()
+{
+    static ProgressPort quiet;
+    return quiet;
+}
+
+}  // namespace tavisto
