@@ -6,6 +6,7 @@
 #include "tool/playCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
+#include "tool/timersCommand.h"
 #include "tool/toolCommand.h"
 
 #include <cstdio>
@@ -33,6 +34,7 @@ const ToolCommand commands[] = {
      "export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] [--add-song-no] "
      "[--overwrite ask|always|skip] [--delete]",
      tavisto::tool::exportCommand},
+    {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},
 };
 
 int usage(std::FILE* out)
