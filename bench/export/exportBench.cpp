@@ -37,15 +37,6 @@ public:
     int systemMsgBox(const std::string& text, int s, const std::string& c) override { return myMsgBox(text, s, c); }
 };
 
-class Silent : public SpeechPort {
-public:
-    void speakText(const std::string&) override {}
-    void speakFocusText(const std::string&) override {}
-    void speakTextAndWait(const std::string&) override {}
-    bool isSpeaking() override { return false; }
-    void stopSpeaking() override {}
-};
-
 constexpr double kBytes = 3600.0 * 176400;  // one hour
 
 double now()
@@ -84,7 +75,6 @@ int main(int argc, char* argv[])
     const std::string out = dir + "/export-bench-out";
 
     Port port;
-    Silent speech;
     DeckState deck;
     TapeView view;
     Settings settings;
@@ -135,7 +125,7 @@ int main(int argc, char* argv[])
     settings.exportType = 2;
     settings.exportOverWrite = 1;
     std::vector<std::uint8_t> transfer(524288);
-    ExportIo io{tape, port, speech, quietProgress(), transfer.data(), transfer.size()};
+    ExportIo io{tape, port, silentSpeech(), quietProgress(), transfer.data(), transfer.size()};
     ExportDriver driver(io, markers, undo, deck, view, settings);
 
     for (int r = 0; r < runs; ++r) {

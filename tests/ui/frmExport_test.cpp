@@ -7,6 +7,7 @@
 
 #include "support/recordingMessagePort.h"
 #include "support/recordingSpeechPort.h"
+#include "support/songTape.h"
 #include "support/tempDir.h"
 #include "qtApp.h"
 
@@ -49,7 +50,7 @@ protected:
         ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
         app->settings.exportFolder = out;
         app->settings.exportType = 2;
-        makeTape();
+        ASSERT_TRUE(test::writeSongTape(tapePath, {{100000, "a"}, {200000, "b"}, {300000, "c"}}));
         w = new frmMain(*app);
         frmMain::setRecordableWindow(*app, w);
         ASSERT_TRUE(w->deck.tape.openTapeFile(tapePath, false));
@@ -61,30 +62,6 @@ protected:
             delete m;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // Songs a, b and c of 100000, 200000 and 300000 bytes.
-    void makeTape()
-    {
-        test::RecordingMessagePort port;
-        DeckState deck;
-        TapeView view;
-        Settings settings;
-        NewTapeSettings newTape{true, 16, 16};
-        Tape tape(port, deck, settings, newTape);
-        Markers markers(tape, deck, view, port, settings);
-        ASSERT_TRUE(tape.newTapeFile(tapePath));
-        tape.setBufferBytes(17640);
-        ASSERT_TRUE(tape.beginAppend(17640, APPEND_RECORDING));
-        double pos = 0;
-        for (int k = 1; k <= 3; ++k) {
-            std::vector<unsigned char> audio(static_cast<std::size_t>(100000 * k), static_cast<unsigned char>(k));
-            ASSERT_TRUE(tape.appendBytes(audio.data(), static_cast<std::int32_t>(audio.size())));
-            markers.setComment(markers.insertMarker(MARKER_SONG, pos, false, false, true), std::string(1, 'a' + k - 1));
-            pos += static_cast<double>(audio.size());
-        }
-        tape.finishRecordBlock();
-        tape.closeTapeFile();
     }
 
     bool exists(const std::string& name) const { return std::filesystem::exists(out + "/" + name); }
