@@ -200,5 +200,19 @@ TEST_F(FrmExportTest, BatchExportAtStartUpWritesEverySongAndEndsWithItsWindow)
     EXPECT_TRUE(app->windows.empty());
 }
 
+TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
+{
+    frmExport dialog(app->settings, speech);
+    app->runBatchExport = [&dialog](frmMain& target) { dialog.showDialog(target.deck, target, true); };
+    const std::string other = dir.file("other.tap");
+    ASSERT_TRUE(test::writeSongTape(other, {{1000, "x"}, {2000, "y"}}));
+    processCommandLine(*app, "-export wav -exportfolder " + out + " " + other, nullptr, dir.path());
+    EXPECT_TRUE(exists("x.wav") && exists("y.wav"));
+    EXPECT_FALSE(exists("a.wav"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->windows, std::vector<frmMain*>{w});
+    EXPECT_TRUE(w->deck.tape.fileOpened);
+}
+
 }  // namespace
 }  // namespace tavisto
