@@ -5,19 +5,18 @@
 
 namespace tavisto {
 
-ChunkResult copySongInChunks(SongReader& reader, const SongExtents& song, ProgressPort& progress,
-                             const std::function<bool(const unsigned char*, std::int32_t)>& sink,
-                             std::int32_t& got)
+ChunkResult copySongInChunks(SongReader& reader, const SongSource& song, ProgressPort& progress,
+                             const std::function<bool(const std::uint8_t*, std::size_t)>& sink, std::size_t& got)
 {
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(kTransferBufferBytes));
+    std::vector<std::uint8_t> buffer(kTransferBufferBytes);
     double done = 0;
     got = 0;
-    while (done < song.requested) {
-        progress.setProgress(static_cast<int>(done * 100 / song.requested));
+    while (done < song.bytes) {
+        progress.setProgress(static_cast<int>(done * 100 / song.bytes));
         if (progress.cancelled()) {
             return ChunkResult::CANCELLED;
         }
-        const auto chunk = static_cast<std::int32_t>(std::min<double>(kTransferBufferBytes, song.requested - done));
+        const auto chunk = static_cast<std::size_t>(std::min<double>(kTransferBufferBytes, song.bytes - done));
         got = reader.read(buffer.data(), chunk);
         if (got != chunk) {
             return ChunkResult::SHORT_READ;
@@ -25,7 +24,7 @@ ChunkResult copySongInChunks(SongReader& reader, const SongExtents& song, Progre
         if (!sink(buffer.data(), chunk)) {
             return ChunkResult::SINK_FAILED;
         }
-        done += chunk;
+        done += static_cast<double>(chunk);
     }
     progress.setProgress(100);
     return ChunkResult::DONE;

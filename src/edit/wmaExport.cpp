@@ -1,6 +1,7 @@
 #include "edit/wmaExport.h"
 
 #include "base/lib.h"
+#include "edit/outputFile.h"
 #include "edit/songChunks.h"
 #include "native/nativeMessage.h"
 #include "native/wmaEncoder.h"
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace tavisto {
 namespace {
@@ -52,53 +55,67 @@ const std::int32_t* wmaBitRates(std::size_t& count)
     return kWmaBitRates;
 }
 
-bool writeWMAFile(const SongExtents& song, const std::string& path, const std::string& track, std::int32_t kbps,
+bool writeWMAFile(const SongSource& song, const std::string& path, const std::string& track, std::int32_t kbps,
                   ProgressPort& progress, MessagePort& port)
 {
     EncoderMessages messages(port);
     const WaveFormat& f = song.format;
     const int bits = f.wFormatTag == WAVE_FORMAT_PCM ? f.wBitsPerSample : 0;  // ADPCM is no PCM input
-    if (WMAInitEncoder(f.nChannels, f.nSamplesPerSec, bits, path.c_str(), kbps, track.c_str()) != 0) {
+    const std::string encoded = temporaryBeside(path);
+    auto abandon = [&encoded]() {
         WMACloseEncoder();
+        ::unlink(encoded.c_str());
         return false;
+    };
+    if (WMAInitEncoder(f.nChannels, f.nSamplesPerSec, bits, encoded.c_str(), kbps, track.c_str()) != 0) {
+        return abandon();
     }
-    SongReader reader(song);
-    if (!reader.open()) {
-        const std::string why = systemErrorText(errno);
-        WMACloseEncoder();
+    SongReader reader;
+    if (!reader.open(song)) {
+        const std::string why = std::strerror(errno);
+        abandon();
         port.myMsgBox("ファイル" + song.tapePath + "が開けません " + why, vbOKOnly, "");
         return false;
     }
-    auto encode = [](const unsigned char* data, std::int32_t n) { return WMAWriteSamples(data, n) == 0; };
-    std::int32_t got = 0;
+    auto encode = [](const std::uint8_t* data, std::size_t n) {
+        return WMAWriteSamples(data, static_cast<std::int32_t>(n)) == 0;
+    };
+    std::size_t got = 0;
     switch (copySongInChunks(reader, song, progress, encode, got)) {
     case ChunkResult::DONE:
         break;
     case ChunkResult::CANCELLED:
-        WMACloseEncoder();
-        ::unlink(path.c_str());
+        abandon();
         port.myMsgBox("中断されました", vbOKOnly, "");
         return false;
     case ChunkResult::SHORT_READ:
-        WMACloseEncoder();
+        abandon();
         port.myMsgBox("writeWMAFile: readFromFile Error.retCount = " + std::to_string(got), vbOKOnly, "");
         return false;
     case ChunkResult::SINK_FAILED:
-        WMACloseEncoder();
-        return false;
+        return abandon();
     }
     // A file the encoder could not finish is no export.
-    return WMACloseEncoder() == 0;
-}
-
-bool writeWMAFile(Tape& tape, double start, double end, const std::string& path, const std::string& track,
-                  std::int32_t kbps, ProgressPort& progress, MessagePort& port)
-{
-    SongExtents song;
-    if (!snapshotSong(tape, start, end, song)) {
+    if (WMACloseEncoder() != 0) {
+        ::unlink(encoded.c_str());
         return false;
     }
-    return writeWMAFile(song, path, track, kbps, progress, port);
+    if (::rename(encoded.c_str(), path.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(encoded.c_str());
+        port.myMsgBox("ファイル" + path + "が開けません " + why, vbOKOnly, "");
+        return false;
+    }
+    return true;
+}
+
+bool writeWMAFile(ExportIo& io, double start, double end, const std::string& path, const std::string& track)
+{
+    SongSource song;
+    if (!snapshotSong(io.tape, start, end, song)) {
+        return false;
+    }
+    return writeWMAFile(song, path, track, io.settings ? io.settings->wmaBitRate : 64, io.progress, io.port);
 }
 
 }  // namespace tavisto

@@ -1,6 +1,7 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/exportCommand.h"
 #include "tool/recordCommand.h"
 #include "tool/playCommand.h"
 #include "tool/songCommands.h"
@@ -30,6 +31,10 @@ const ToolCommand commands[] = {
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},
     {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},
+    {"export",
+     "export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] [--add-song-no] "
+     "[--overwrite ask|always|skip] [--delete]",
+     tavisto::tool::exportCommand},
 };
 
 int usage(std::FILE* out)

@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "edit/progressPort.h"
 #include "support/recordingMessagePort.h"
+#include "support/recordingSpeechPort.h"
 #include "support/tempDir.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +67,7 @@ private:
 struct EncodeFixture : ::testing::Test {
     TempDir dir;
     RecordingMessagePort port;
+    RecordingSpeechPort speech;
     NotingOwner owner;
     Settings settings;
     NewTapeSettings newTape{true, 10, 10};
@@ -88,6 +92,20 @@ struct EncodeFixture : ::testing::Test {
     void record(const std::vector<std::int16_t>& samples) { record(samples.data(), samples.size() * 2); }
 
     int tapes_ = 0;
+
+    // What the folder holds besides the tapes (hidden files included).
+    std::vector<std::string> outputFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tap") != 0) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     std::vector<std::string> texts() const
     {

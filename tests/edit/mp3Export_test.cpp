@@ -18,7 +18,8 @@ struct Mp3Export : EncodeFixture {
 
     bool exportAll(ProgressPort& progress = quietProgress(), const std::string& track = "7")
     {
-        return writeMP3File(tape, 0, tape.getTapeLength(), out, track, settings, progress, port);
+        ExportIo io{tape, port, speech, progress, nullptr, 0, &settings};
+        return writeMP3File(io, 0, tape.getTapeLength(), out, track);
     }
 };
 
@@ -135,7 +136,7 @@ TEST_F(Mp3Export, TheFileStartsWithTheTagAndTheAudioFollowsIt)
     EXPECT_EQ(bytes.substr(0, 3), "ID3");
     EXPECT_EQ(bytes.substr(10, 11), std::string("TRCK\0\0\0\4\0\0\0", 11));
     EXPECT_EQ(static_cast<unsigned char>(bytes[4120]), 0xFF);  // the first frame's sync
-    EXPECT_FALSE(fileExists(out + ".tavistoTmp"));
+    EXPECT_EQ(outputFiles(), std::vector<std::string>{"Song.mp3"});
 }
 
 TEST_F(Mp3Export, AJapaneseTitleReadsBackInAStandardReader)
@@ -156,8 +157,7 @@ TEST_F(Mp3Export, ACancelLeavesNoFile)
     record(tone(44100, 2, 44100 * 4));  // several chunks
     CancellingProgress progress(2);
     EXPECT_FALSE(exportAll(progress));
-    EXPECT_FALSE(fileExists(out));
-    EXPECT_FALSE(fileExists(out + ".tavistoTmp"));
+    EXPECT_EQ(outputFiles(), std::vector<std::string>{});
     EXPECT_EQ(texts(), std::vector<std::string>{"中断されました"});
 }
 
@@ -191,7 +191,7 @@ TEST_F(Mp3Export, FailingStepsAreNamedWithTheEncodersMeaning)
         EXPECT_FALSE(exportAll());
         unsetenv("TAVISTO_LAME_LIBRARY");
         EXPECT_EQ(texts(), std::vector<std::string>{c.message});
-        EXPECT_FALSE(fileExists(out));
+        EXPECT_EQ(outputFiles(), std::vector<std::string>{});
         settings = kept;
         out = keptOut;
     }

@@ -14,7 +14,9 @@ struct WmaExport : EncodeFixture {
 
     bool exportAll(std::int32_t kbps, ProgressPort& progress = quietProgress(), const std::string& track = "3")
     {
-        return writeWMAFile(tape, 0, tape.getTapeLength(), out, track, kbps, progress, port);
+        settings.wmaBitRate = kbps;
+        ExportIo io{tape, port, speech, progress, nullptr, 0, &settings};
+        return writeWMAFile(io, 0, tape.getTapeLength(), out, track);
     }
 };
 
@@ -92,7 +94,7 @@ TEST_F(WmaExport, FormatsTheEncoderCannotTakeAreRefusedWithoutAFile)
         ASSERT_EQ(port.shown.size(), 1u);
         EXPECT_EQ(port.shown[0].text, "このテープファイルフォーマットからこのWMAフォーマットへは変換出来ません");
         EXPECT_TRUE(port.shown[0].system);
-        EXPECT_FALSE(fileExists(out));
+        EXPECT_EQ(outputFiles(), std::vector<std::string>{});
     }
 }
 
@@ -102,7 +104,7 @@ TEST_F(WmaExport, ACancelLeavesNoFile)
     record(tone(44100, 2, 44100 * 4));
     CancellingProgress progress(2);
     EXPECT_FALSE(exportAll(64, progress));
-    EXPECT_FALSE(fileExists(out));
+    EXPECT_EQ(outputFiles(), std::vector<std::string>{});
     EXPECT_EQ(texts(), std::vector<std::string>{"中断されました"});
 }
 

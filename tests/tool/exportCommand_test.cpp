@@ -1,0 +1,142 @@
+#include "base/settings.h"
+#include "support/recordingMessagePort.h"
+#include "support/tempDir.h"
+#include "support/toolRun.h"
+#include "tape/markers.h"
+#include "tape/newTapeSettings.h"
+#include "tape/tape.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+namespace {
+
+using test::readFile;
+using test::ToolRun;
+
+class ExportCommand : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string tapePath = dir.file("radio.tap");
+    std::string out = dir.file("out");
+    std::string settingsFile = dir.file("config") + "/tavisto/Tavisto.ini";
+
+    // Three songs of 1000, 2000 and 3000 bytes named one, two, and none;
+    // the second is in the play list.
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+        test::RecordingMessagePort port;
+        DeckState deck;
+        TapeView view;
+        Settings settings;
+        NewTapeSettings newTape{true, 16, 16};
+        Tape tape(port, deck, settings, newTape);
+        Markers markers(tape, deck, view, port, settings);
+        ASSERT_TRUE(tape.newTapeFile(tapePath));
+        tape.setBufferBytes(17640);
+        ASSERT_TRUE(tape.beginAppend(17640, APPEND_RECORDING));
+        for (int k = 1; k <= 3; ++k) {
+            std::vector<unsigned char> audio(static_cast<std::size_t>(1000 * k), static_cast<unsigned char>(k));
+            ASSERT_TRUE(tape.appendBytes(audio.data(), static_cast<std::int32_t>(audio.size())));
+        }
+        tape.finishRecordBlock();
+        tape.autoNameLabel = "Track";
+        markers.setComment(markers.insertMarker(MARKER_SONG, 0, false, false, true), "one");
+        const int two = markers.insertMarker(MARKER_SONG, 1000, false, false, true);
+        markers.setComment(two, "two");
+        tape.markers[two].inPlayList = true;
+        markers.setComment(markers.insertMarker(MARKER_SONG, 3000, false, false, true), "");
+        tape.closeTapeFile();
+    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
+    ToolRun tool(const std::string& args) { return test::runTool("", args, dir); }
+    std::string exportArgs(const std::string& more) { return "export '" + tapePath + "' --to '" + out + "' " + more; }
+    std::string lines(std::initializer_list<const char*> names)
+    {
+        std::string text;
+        for (const char* n : names) {
+            text += out + "/" + n + "\n";
+        }
+        return text;
+    }
+};
+
+TEST_F(ExportCommand, WritesTheChosenSongsAndPrintsTheirPaths)
+{
+    struct Case {
+        std::string options;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"", lines({"one.wav", "two.wav", "Track001.wav"})},
+        {"--songs 3,1 --add-song-no --overwrite always", lines({"001 one.wav", "003 Track001.wav"})},
+        {"--songs playlist --overwrite always", lines({"two.wav"})},
+        {"--format mp3 --songs 2", lines({"two.mp3"})},
+        {"--format wma --songs 1,2", lines({"one.wma", "two.wma"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const ToolRun r = tool(exportArgs(c.options));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.printed);
+    }
+    const std::string two = readFile(out + "/two.wav");
+    ASSERT_EQ(two.size(), 58u + 2000u);
+    EXPECT_EQ(two.substr(58), std::string(2000, '\2'));
+    EXPECT_EQ(readFile(out + "/two.mp3").substr(0, 3), "ID3");
+    EXPECT_EQ(readFile(out + "/one.wma").substr(0, 4), "\x30\x26\xB2\x75");  // the ASF header object
+    // The unnamed song kept the name its file got; the settings file was not written.
+    EXPECT_NE(tool("songs '" + tapePath + "'").out.find("Track001"), std::string::npos);
+    struct stat st {};
+    EXPECT_NE(::stat(settingsFile.c_str(), &st), 0);
+}
+
+TEST_F(ExportCommand, AskAnswersNoAndDeleteEmptiesTheTape)
+{
+    test::writeFile(out + "/one.wav", "mine");
+    ToolRun r = tool(exportArgs("--delete"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, lines({"two.wav", "Track001.wav"}));
+    EXPECT_NE(r.err.find("は既に存在します。上書きしていいですか？"), std::string::npos);
+    EXPECT_EQ(readFile(out + "/one.wav"), "mine");
+    // The skipped song stays on the tape; the written ones left it.
+    r = tool("songs '" + tapePath + "'");
+    EXPECT_EQ(r.out.substr(0, 4), "001\t");
+    EXPECT_NE(r.out.find("one"), std::string::npos);
+    EXPECT_EQ(r.out.find("two"), std::string::npos);
+}
+
+TEST_F(ExportCommand, RefusalsGoToStderrWithStatusOne)
+{
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"export '" + tapePath + "' --to '" + out + "/none'", 1, "指定されたフォルダ " + out + "/none が存在しません"},
+        {exportArgs("--songs 9"), 1, "tavisto-tool: there is no song 9"},
+        {exportArgs("--format ogg"), 2, "usage: tavisto-tool export"},
+        {"export '" + tapePath + "'", 2, "usage: tavisto-tool export"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(::rmdir(out.c_str()), 0);  // nothing was written
+}
+
+}  // namespace
+}  // namespace tavisto
