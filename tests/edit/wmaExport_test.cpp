@@ -3,8 +3,11 @@
 #include "base/lib.h"
 #include "decodedAudio.h"
 #include "encodeFixture.h"
+#include "native/wmaEncoder.h"
 
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace tavisto::test {
 namespace {
@@ -116,6 +119,28 @@ TEST_F(WmaExport, AnUnwritableFolderIsReportedWithFfmpegsErrorName)
     EXPECT_FALSE(exportAll(64));
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown[0].text, "avio_open error 0xfffffffe : No such file or directory");
+}
+
+// The encoder's clock is the PCM handed in: blocks that end inside a sample
+// frame are joined with the next one, and the file holds every frame given.
+TEST(WmaEncoder, BlocksNeedNotEndOnASampleFrame)
+{
+    TempDir dir;
+    const std::string path = dir.file("a.wma");
+    const std::vector<std::int16_t> samples = tone(16000, 2, 16000);
+    ASSERT_EQ(WMAInitEncoder(2, 16000, 16, path.c_str(), 32, "12"), 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(samples.data());
+    const std::size_t total = samples.size() * 2;
+    for (std::size_t at = 0; at < total; at += 333) {
+        ASSERT_EQ(WMAWriteSamples(bytes + at, static_cast<std::int32_t>(std::min<std::size_t>(333, total - at))), 0);
+    }
+    ASSERT_EQ(WMACloseEncoder(), 0);
+    const DecodedAudio d = decodeAudio(path);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.tags.at("track"), "12");
+    EXPECT_GE(d.frames(), 16000u);
+    EXPECT_LE(d.frames(), 16000u + 2048u);
+    EXPECT_GT(bestCorrelation(channelOf(samples, 2, 1), channelOf(d.samples, 2, 1), 1024), 0.9);
 }
 
 }  // namespace
