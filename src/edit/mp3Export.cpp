@@ -65,6 +65,11 @@ bool writeMP3File(const SongSource& song, const std::string& path, const std::st
     }
     // The encoder writes a hidden file; the tagged copy takes the name.
     const std::string encoded = temporaryBeside(path);
+    auto abandon = [&encoded]() {
+        MP3CloseEncoder();
+        ::unlink(encoded.c_str());
+        return false;
+    };
     struct Step {
         std::int32_t code;
         intptr_t p1;
@@ -88,31 +93,16 @@ bool writeMP3File(const SongSource& song, const std::string& path, const std::st
         }
         r = MP3SetConfigure(s.code, s.p1, s.p2);
         if (r != MP3_OK) {
-            MP3CloseEncoder();
             showMP3Error(port, s.text, r);
-            return false;
+            return abandon();
         }
     }
     r = MP3DetectConfigure();
     if (r != MP3_OK) {
-        MP3CloseEncoder();
-        ::unlink(encoded.c_str());
         showMP3Error(port, "DetectConfigure failed", r);
-        return false;
+        return abandon();
     }
-    auto abandon = [&encoded]() {
-        MP3CloseEncoder();
-        ::unlink(encoded.c_str());
-        return false;
-    };
 
-    SongReader reader;
-    if (!reader.open(song)) {
-        const std::string why = std::strerror(errno);
-        abandon();
-        port.myMsgBox("ファイル" + song.tapePath + "が開けません " + why, vbOKOnly, "");
-        return false;
-    }
     // The ring takes what it has room for; each refusal encodes one frame,
     // which frees a frame's worth.
     std::int32_t frameResult = MP3_OK;
@@ -130,31 +120,22 @@ bool writeMP3File(const SongSource& song, const std::string& path, const std::st
         }
         return true;
     };
-    std::size_t got = 0;
-    switch (copySongInChunks(reader, song, progress, encode, got)) {
+    switch (feedSong(song, progress, port, "writeMP3File", encode)) {
     case ChunkResult::DONE:
         break;
-    case ChunkResult::CANCELLED:
-        abandon();
-        port.myMsgBox("中断されました", vbOKOnly, "");
-        return false;
-    case ChunkResult::SHORT_READ:
-        abandon();
-        port.myMsgBox("writeMP3File: readFromFile Error.retCount = " + std::to_string(got), vbOKOnly, "");
-        return false;
     case ChunkResult::SINK_FAILED:
-        abandon();
         showMP3Error(port, "processFrame failed", frameResult);
-        return false;
+        return abandon();
+    default:
+        return abandon();
     }
     do {
         r = MP3ProcessFrame();
     } while (r == MP3_OK);
     if (r != MP3_END_OF_INPUT) {
         // A file without its last frames is no export.
-        abandon();
         showMP3Error(port, "final ProcessFrame failed", r);
-        return false;
+        return abandon();
     }
     r = MP3CloseEncoder();
     if (r != MP3_OK) {

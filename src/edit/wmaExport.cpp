@@ -70,29 +70,10 @@ bool writeWMAFile(const SongSource& song, const std::string& path, const std::st
     if (WMAInitEncoder(f.nChannels, f.nSamplesPerSec, bits, encoded.c_str(), kbps, track.c_str()) != 0) {
         return abandon();
     }
-    SongReader reader;
-    if (!reader.open(song)) {
-        const std::string why = std::strerror(errno);
-        abandon();
-        port.myMsgBox("ファイル" + song.tapePath + "が開けません " + why, vbOKOnly, "");
-        return false;
-    }
     auto encode = [](const std::uint8_t* data, std::size_t n) {
         return WMAWriteSamples(data, static_cast<std::int32_t>(n)) == 0;
     };
-    std::size_t got = 0;
-    switch (copySongInChunks(reader, song, progress, encode, got)) {
-    case ChunkResult::DONE:
-        break;
-    case ChunkResult::CANCELLED:
-        abandon();
-        port.myMsgBox("中断されました", vbOKOnly, "");
-        return false;
-    case ChunkResult::SHORT_READ:
-        abandon();
-        port.myMsgBox("writeWMAFile: readFromFile Error.retCount = " + std::to_string(got), vbOKOnly, "");
-        return false;
-    case ChunkResult::SINK_FAILED:
+    if (feedSong(song, progress, port, "writeWMAFile", encode) != ChunkResult::DONE) {
         return abandon();
     }
     // A file the encoder could not finish is no export.

@@ -3,6 +3,7 @@
 // ports an export writer reports through.
 
 #include "base/settings.h"
+#include "engine/waveFormats.h"
 #include "edit/progressPort.h"
 #include "support/recordingMessagePort.h"
 #include "support/recordingSpeechPort.h"
@@ -22,19 +23,6 @@
 #include <vector>
 
 namespace tavisto::test {
-
-inline WaveFormat pcmFormat(int rate, int channels, int bits)
-{
-    WaveFormat f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = static_cast<std::int16_t>(channels);
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = static_cast<std::int16_t>(bits);
-    f.nBlockAlign = static_cast<std::int16_t>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    f.cbSize = 0;
-    return f;
-}
 
 // 16-bit interleaved tones: 440 Hz on the left (or only) channel, 660 Hz on
 // the right, so a swapped or shifted channel shows.

@@ -29,7 +29,7 @@ struct Mp3Export : EncodeFixture {
 // the last frame is padded.
 TEST_F(Mp3Export, AToneDecodesToTheSongAtItsLengthAndShape)
 {
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     const std::size_t frames = 44100 + 333;
     const std::vector<std::int16_t> samples = tone(44100, 2, frames);
     const std::size_t half = samples.size() / 2;
@@ -76,7 +76,7 @@ TEST_F(Mp3Export, BitRateAndModeFollowTheTapesFormat)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.channels) + " ch");
         tape.closeTapeFile();
-        newTape_(pcmFormat(c.rate, c.channels, c.bits));
+        newTape_(pcmFormat(c.rate, c.bits, c.channels));
         std::vector<std::int16_t> t = tone(c.rate, c.channels, static_cast<std::size_t>(c.rate / 2));
         if (c.bits == 8) {
             std::vector<unsigned char> b(t.size());
@@ -111,7 +111,7 @@ TEST_F(Mp3Export, BitRateAndModeFollowTheTapesFormat)
 
 TEST_F(Mp3Export, VariableBitRateWritesAPlayableFileOfTheSongsLength)
 {
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     const std::size_t frames = 44100;
     record(tone(44100, 2, frames));
     settings.mp3UseVBR = true;
@@ -128,7 +128,7 @@ TEST_F(Mp3Export, VariableBitRateWritesAPlayableFileOfTheSongsLength)
 
 TEST_F(Mp3Export, TheFileStartsWithTheTagAndTheAudioFollowsIt)
 {
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     record(tone(44100, 2, 4410));
     ASSERT_TRUE(exportAll(quietProgress(), "123"));
     const std::string bytes = readFile(out);
@@ -141,7 +141,7 @@ TEST_F(Mp3Export, TheFileStartsWithTheTagAndTheAudioFollowsIt)
 
 TEST_F(Mp3Export, AJapaneseTitleReadsBackInAStandardReader)
 {
-    newTape_(pcmFormat(44100, 1, 16));
+    newTape_(pcmFormat(44100, 16, 1));
     record(tone(44100, 1, 4410));
     out = dir.file("003 ライブ録音「夜」.mp3");
     ASSERT_TRUE(exportAll(quietProgress(), "3"));
@@ -153,7 +153,7 @@ TEST_F(Mp3Export, AJapaneseTitleReadsBackInAStandardReader)
 
 TEST_F(Mp3Export, ACancelLeavesNoFile)
 {
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     record(tone(44100, 2, 44100 * 4));  // several chunks
     CancellingProgress progress(2);
     EXPECT_FALSE(exportAll(progress));
@@ -180,7 +180,7 @@ TEST_F(Mp3Export, FailingStepsAreNamedWithTheEncodersMeaning)
         {"no LAME", [](Mp3Export&) { setenv("TAVISTO_LAME_LIBRARY", "/nonexistent/libmp3lame.so.0", 1); },
          "MP3 error: InitEncoder failed: MP3エンコーダ(libmp3lame)が見つかりません。"},
     };
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     record(tone(44100, 2, 4410));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

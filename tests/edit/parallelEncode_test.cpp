@@ -14,7 +14,7 @@ struct ParallelEncode : EncodeFixture {
 
     void SetUp() override
     {
-        newTape_(pcmFormat(22050, 2, 16));
+        newTape_(pcmFormat(22050, 16, 2));
         const std::size_t lengths[] = {22050, 5000, 44100, 11025};
         for (std::size_t k = 0; k < 4; ++k) {
             const double start = tape.getTapeLength();

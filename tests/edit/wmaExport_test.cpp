@@ -25,7 +25,7 @@ struct WmaExport : EncodeFixture {
 
 TEST_F(WmaExport, AToneDecodesToTheSongWithItsTrackNumber)
 {
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     const std::size_t frames = 44100 + 333;
     const std::vector<std::int16_t> samples = tone(44100, 2, frames);
     record(samples);
@@ -57,7 +57,7 @@ TEST_F(WmaExport, EachOfferedBitRateWritesItsStream)
     const Case cases[] = {{6, 8000, 1, 24000},     {20, 16000, 1, 24000}, {32, 44100, 2, 32000},
                           {64, 44100, 2, 64000},   {96, 44100, 2, 96000}, {128, 44100, 2, 128000},
                           {100, 44100, 2, 128000}};
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     const std::size_t frames = 22050;
     const std::vector<std::int16_t> samples = tone(44100, 2, frames);
     record(samples);
@@ -82,11 +82,8 @@ TEST_F(WmaExport, FormatsTheEncoderCannotTakeAreRefusedWithoutAFile)
         const char* what;
         WaveFormat format;
     };
-    WaveFormat adpcm = pcmFormat(22050, 1, 4);
-    adpcm.wFormatTag = WAVE_FORMAT_IMA_ADPCM;
-    adpcm.nBlockAlign = 512;
-    adpcm.wSamplesPerBlock = 1017;
-    for (const Case& c : {Case{"8-bit", pcmFormat(22050, 1, 8)}, Case{"ADPCM", adpcm}}) {
+    const WaveFormat adpcm = imaAdpcmFormat(22050, 1, 512, 1017);
+    for (const Case& c : {Case{"8-bit", pcmFormat(22050, 8, 1)}, Case{"ADPCM", adpcm}}) {
         SCOPED_TRACE(c.what);
         tape.closeTapeFile();
         newTape_(c.format);
@@ -103,7 +100,7 @@ TEST_F(WmaExport, FormatsTheEncoderCannotTakeAreRefusedWithoutAFile)
 
 TEST_F(WmaExport, ACancelLeavesNoFile)
 {
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     record(tone(44100, 2, 44100 * 4));
     CancellingProgress progress(2);
     EXPECT_FALSE(exportAll(64, progress));
@@ -113,7 +110,7 @@ TEST_F(WmaExport, ACancelLeavesNoFile)
 
 TEST_F(WmaExport, AnUnwritableFolderIsReportedWithFfmpegsErrorName)
 {
-    newTape_(pcmFormat(44100, 2, 16));
+    newTape_(pcmFormat(44100, 16, 2));
     record(tone(44100, 2, 4410));
     out = dir.file("missing/Song.wma");
     EXPECT_FALSE(exportAll(64));
