@@ -54,9 +54,9 @@ bool ExportDriver::doExport(bool automatic)
         return false;
     }
     Tape& tape = markers_.tape();
-    bool deleted = false;
     switch (settings_.exportType) {
     case 0: {
+        bool deleted = false;
         SelectedSongs songs = selectedSongs(tape, view_);
         const int count = static_cast<int>(songs.indexes.size());
         if (count == 0) {
@@ -77,50 +77,45 @@ bool ExportDriver::doExport(bool automatic)
         break;
     }
     case 1: {
-        int count = 0;
-        for (int i = 0; i < tape.numMarkers; ++i) {
-            count += tape.markers[i].kind == MARKER_SONG && tape.markers[i].inPlayList;
-        }
-        int no = 0;
-        for (int i = 0; i < tape.numMarkers;) {
-            if (tape.markers[i].kind != MARKER_SONG || !tape.markers[i].inPlayList) {
-                ++i;
-                continue;
-            }
-            setSongNo(++no, count);
-            if (!exportSong(i, deleted, automatic)) {
-                return false;
-            }
-            if (!deleted) {
-                ++i;
-            }
+        const auto inPlayList = [](const Marker& m) { return m.inPlayList; };
+        if (!exportEach(inPlayList, countSongs(tape, inPlayList), automatic)) {
+            return false;
         }
         break;
     }
     default: {
-        int count = 0;
-        for (int i = 0; i < tape.numMarkers; ++i) {
-            count += tape.markers[i].kind == MARKER_SONG;
-        }
-        const int total = automatic && deck_.isRecording() ? count - 1 : count;
-        int no = 0;
-        for (int i = 0; i < tape.numMarkers && no < total;) {
-            if (tape.markers[i].kind != MARKER_SONG) {
-                ++i;
-                continue;
-            }
-            setSongNo(++no, total);
-            if (!exportSong(i, deleted, automatic)) {
-                return false;
-            }
-            if (!deleted) {
-                ++i;
-            }
+        const auto any = [](const Marker&) { return true; };
+        const int count = countSongs(tape, any);
+        // The song being recorded is left out of an automatic export.
+        if (!exportEach(any, automatic && deck_.isRecording() ? count - 1 : count, automatic)) {
+            return false;
         }
         break;
     }
     }
     io_.speech.speakText("全て終了しました");
+    return true;
+}
+
+bool ExportDriver::exportEach(const std::function<bool(const Marker&)>& chosen, int total, bool automatic)
+{
+    const Tape& tape = markers_.tape();
+    int no = 0;
+    for (int i = 0; i < tape.numMarkers && no < total;) {
+        if (tape.markers[i].kind != MARKER_SONG || !chosen(tape.markers[i])) {
+            ++i;
+            continue;
+        }
+        setSongNo(++no, total);
+        bool deleted = false;
+        if (!exportSong(i, deleted, automatic)) {
+            return false;
+        }
+        // A deleted song's place now holds the next song.
+        if (!deleted) {
+            ++i;
+        }
+    }
     return true;
 }
 
@@ -234,6 +229,15 @@ bool runExport(ExportDriver& driver, Undo& undo, bool automatic)
     const bool ok = driver.doExport(automatic);
     undo.endPrepareForUndo(ok);
     return ok;
+}
+
+int countSongs(const Tape& tape, const std::function<bool(const Marker&)>& chosen)
+{
+    int count = 0;
+    for (int i = 0; i < tape.numMarkers; ++i) {
+        count += tape.markers[i].kind == MARKER_SONG && chosen(tape.markers[i]);
+    }
+    return count;
 }
 
 SelectedSongs selectedSongs(const Tape& tape, const TapeView& view)

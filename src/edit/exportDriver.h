@@ -58,6 +58,8 @@ public:
 
 private:
     enum class Prepared { WRITE, SKIP, FAIL };
+    // The chosen songs in tape order, numbered 1 … total, stopping after total.
+    bool exportEach(const std::function<bool(const Marker&)>& chosen, int total, bool automatic);
     Prepared prepareSong(int index, bool automatic, ExportJob& job);
     bool exportSongBody(int index, bool& deleted, bool automatic);
     std::string fileNameFor(int index);
@@ -76,6 +78,9 @@ private:
 // doExport in an undo bracket: a failed or cancelled export gives the tape
 // back the names it gave and the songs it deleted.
 bool runExport(ExportDriver& driver, Undo& undo, bool automatic);
+
+// The song delimiters that chosen accepts.
+int countSongs(const Tape& tape, const std::function<bool(const Marker&)>& chosen);
 
 // The selected songs' delimiters, ascending, with the marker entries each
 // takes (1 plus the marks that follow it).

@@ -16,15 +16,6 @@ const char* const kUsage =
     "usage: tavisto-tool export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] "
     "[--add-song-no] [--overwrite ask|always|skip] [--delete]\n";
 
-class Silent : public SpeechPort {
-public:
-    void speakText(const std::string&) override {}
-    void speakFocusText(const std::string&) override {}
-    void speakTextAndWait(const std::string&) override {}
-    bool isSpeaking() override { return false; }
-    void stopSpeaking() override {}
-};
-
 // The songs named on the command line, as the rows a window would have selected.
 class SongRows : public TapeView {
 public:
@@ -151,9 +142,8 @@ int exportCommand(const std::vector<std::string>& args)
     settings.addSongNoOnExport = o.addSongNo;
     settings.autoDeleteOnExport = o.remove;
 
-    Silent speech;
     std::vector<std::uint8_t> buffer(524288);
-    ExportIo io{t.tape, t.port, speech, quietProgress(), buffer.data(), buffer.size(), &settings};
+    ExportIo io{t.tape, t.port, silentSpeech(), quietProgress(), buffer.data(), buffer.size(), &settings};
     ExportDriver driver(io, t.markers, t.undo, t.deck, rows, settings);
     driver.fileWritten = [](const std::string& path) {
         std::printf("%s\n", path.c_str());

@@ -30,11 +30,11 @@ const ToolCommand commands[] = {
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},
-    {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},
     {"export",
      "export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] [--add-song-no] "
      "[--overwrite ask|always|skip] [--delete]",
      tavisto::tool::exportCommand},
+    {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},
 };
 
 int usage(std::FILE* out)

@@ -1,10 +1,6 @@
-#include "base/settings.h"
-#include "support/recordingMessagePort.h"
+#include "support/songTape.h"
 #include "support/tempDir.h"
 #include "support/toolRun.h"
-#include "tape/markers.h"
-#include "tape/newTapeSettings.h"
-#include "tape/tape.h"
 
 #include <gtest/gtest.h>
 
@@ -33,28 +29,7 @@ protected:
     {
         setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
         ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
-        test::RecordingMessagePort port;
-        DeckState deck;
-        TapeView view;
-        Settings settings;
-        NewTapeSettings newTape{true, 16, 16};
-        Tape tape(port, deck, settings, newTape);
-        Markers markers(tape, deck, view, port, settings);
-        ASSERT_TRUE(tape.newTapeFile(tapePath));
-        tape.setBufferBytes(17640);
-        ASSERT_TRUE(tape.beginAppend(17640, APPEND_RECORDING));
-        for (int k = 1; k <= 3; ++k) {
-            std::vector<unsigned char> audio(static_cast<std::size_t>(1000 * k), static_cast<unsigned char>(k));
-            ASSERT_TRUE(tape.appendBytes(audio.data(), static_cast<std::int32_t>(audio.size())));
-        }
-        tape.finishRecordBlock();
-        tape.autoNameLabel = "Track";
-        markers.setComment(markers.insertMarker(MARKER_SONG, 0, false, false, true), "one");
-        const int two = markers.insertMarker(MARKER_SONG, 1000, false, false, true);
-        markers.setComment(two, "two");
-        tape.markers[two].inPlayList = true;
-        markers.setComment(markers.insertMarker(MARKER_SONG, 3000, false, false, true), "");
-        tape.closeTapeFile();
+        ASSERT_TRUE(test::writeSongTape(tapePath, {{1000, "one"}, {2000, "two", true}, {3000, ""}}));
     }
     void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
@@ -77,8 +52,8 @@ TEST_F(ExportCommand, WritesTheChosenSongsAndPrintsTheirPaths)
         std::string printed;
     };
     const Case cases[] = {
-        {"", lines({"one.wav", "two.wav", "Track001.wav"})},
-        {"--songs 3,1 --add-song-no --overwrite always", lines({"001 one.wav", "003 Track001.wav"})},
+        {"", lines({"one.wav", "two.wav", "無題001.wav"})},
+        {"--songs 3,1 --add-song-no --overwrite always", lines({"001 one.wav", "003 無題001.wav"})},
         {"--songs playlist --overwrite always", lines({"two.wav"})},
         {"--format mp3 --songs 2", lines({"two.mp3"})},
         {"--format wma --songs 1,2", lines({"one.wma", "two.wma"})},
@@ -95,7 +70,7 @@ TEST_F(ExportCommand, WritesTheChosenSongsAndPrintsTheirPaths)
     EXPECT_EQ(readFile(out + "/two.mp3").substr(0, 3), "ID3");
     EXPECT_EQ(readFile(out + "/one.wma").substr(0, 4), "\x30\x26\xB2\x75");  // the ASF header object
     // The unnamed song kept the name its file got; the settings file was not written.
-    EXPECT_NE(tool("songs '" + tapePath + "'").out.find("Track001"), std::string::npos);
+    EXPECT_NE(tool("songs '" + tapePath + "'").out.find("無題001"), std::string::npos);
     struct stat st {};
     EXPECT_NE(::stat(settingsFile.c_str(), &st), 0);
 }
@@ -105,7 +80,7 @@ TEST_F(ExportCommand, AskAnswersNoAndDeleteEmptiesTheTape)
     test::writeFile(out + "/one.wav", "mine");
     ToolRun r = tool(exportArgs("--delete"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, lines({"two.wav", "Track001.wav"}));
+    EXPECT_EQ(r.out, lines({"two.wav", "無題001.wav"}));
     EXPECT_NE(r.err.find("は既に存在します。上書きしていいですか？"), std::string::npos);
     EXPECT_EQ(readFile(out + "/one.wav"), "mine");
     // The skipped song stays on the tape; the written ones left it.
