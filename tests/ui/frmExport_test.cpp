@@ -88,11 +88,8 @@ TEST_F(FrmExportTest, ShowsTheSettingsOffersOnlyWhatCanBeWrittenAndStoresTheChoi
             EXPECT_EQ(b->isEnabled(), exportFormatInfo(code).write != nullptr);
             EXPECT_EQ(b->accessibleDescription().isEmpty(), b->isEnabled());
         }
-        // WMA cannot be written yet: WAV is chosen, the bit rate is off.
-        if (!exportFormatInfo(EXPORT_WMA).write) {
-            EXPECT_TRUE(dialog.optWAV->isChecked());
-            EXPECT_FALSE(dialog.cboWMABitRate->isEnabled());
-        }
+        EXPECT_TRUE(dialog.optWMA->isChecked());
+        EXPECT_TRUE(dialog.cboWMABitRate->isEnabled());
         dialog.txtDestination->setText(QStringLiteral("/elsewhere"));
         dialog.optAllSongs->setChecked(true);
         dialog.cmdCancel->click();
@@ -100,7 +97,7 @@ TEST_F(FrmExportTest, ShowsTheSettingsOffersOnlyWhatCanBeWrittenAndStoresTheChoi
     EXPECT_FALSE(dialog.showDialog(w->deck, messages, false));
     EXPECT_EQ(app->settings.exportFolder, "/elsewhere");
     EXPECT_EQ(app->settings.exportType, 2);
-    EXPECT_EQ(app->settings.exportFormat, EXPORT_WAV);
+    EXPECT_EQ(app->settings.exportFormat, EXPORT_WMA);
     EXPECT_EQ(app->settings.wmaBitRate, 32);
     EXPECT_TRUE(std::filesystem::is_empty(out));
 }
@@ -117,7 +114,6 @@ TEST_F(FrmExportTest, Mp3SettingsOpenFromTheDialogAndTheExportUsesThem)
         enabledForMp3 = dialog.cmdMP3->isEnabled();
         whenShown([](QWidget* mp3) {
             EXPECT_EQ(mp3->objectName(), QStringLiteral("frmMP3"));
-            mp3->findChild<QPushButton*>(QString(), Qt::FindChildrenRecursively);  // the dialog is up
             QMetaObject::invokeMethod(mp3, "accept", Qt::QueuedConnection);
         });
         dialog.cmdMP3->click();
