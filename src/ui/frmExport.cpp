@@ -200,6 +200,9 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
 
 bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)
 {
+    if (isVisible()) {
+        return false;  // it already serves a window; a second modal run would nest in the first
+    }
     deck_ = &deck;
     messages_ = &messages;
     automatic_ = automatic;
