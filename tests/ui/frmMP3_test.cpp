@@ -68,28 +68,27 @@ TEST_F(FrmMP3, ChoicesAreStoredOnOkOnlyAsTheirItemData)
     settings.mp3OutputMode = 7;  // none of the items: the first is shown
     settings.mp3PreEmphasis = 3;
     settings.mp3VBR = 4;
-    whenShown([](QWidget* w) {
-        auto* d = static_cast<frmMP3*>(w);
-        EXPECT_EQ(d->cboOutputMode->currentText(), "モノラル");
-        EXPECT_EQ(d->cboPreEmphasis->currentText(), "CCITT j.17");
+    auto choose = [](frmMP3* d) {
         d->cboOutputMode->setCurrentIndex(3);
         d->cboPreEmphasis->setCurrentIndex(1);
         d->chkPsy->setChecked(true);
         d->chkVBR->setChecked(true);
         d->cboVBR->setCurrentIndex(9);
+    };
+    whenShown([choose](QWidget* w) {
+        auto* d = static_cast<frmMP3*>(w);
+        EXPECT_EQ(d->cboOutputMode->currentText(), "モノラル");
+        EXPECT_EQ(d->cboPreEmphasis->currentText(), "CCITT j.17");
+        choose(d);
         QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(dialog.showDialog(settings, 44100, 2));
     EXPECT_EQ(settings.mp3OutputMode, 7);
     EXPECT_FALSE(settings.mp3UseVBR);
 
-    whenShown([](QWidget* w) {
+    whenShown([choose](QWidget* w) {
         auto* d = static_cast<frmMP3*>(w);
-        d->cboOutputMode->setCurrentIndex(3);
-        d->cboPreEmphasis->setCurrentIndex(1);
-        d->chkPsy->setChecked(true);
-        d->chkVBR->setChecked(true);
-        d->cboVBR->setCurrentIndex(9);
+        choose(d);
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
     ASSERT_TRUE(dialog.showDialog(settings, 44100, 2));
