@@ -6,6 +6,7 @@
 #include "base/messagePort.h"
 #include "engine/deck.h"
 #include "engine/deckView.h"
+#include "ui/mainCommands.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -78,6 +79,8 @@ public:
     static void setVoiceSongNameAll(TavistoApp& app, bool on);
     static void setVoiceMarkCommentAll(TavistoApp& app, bool on);
     static void setRecStopExport(TavistoApp& app, bool on);
+    // Every window shows a program-wide setting changed in one of them.
+    static void refreshAllWindows(TavistoApp& app);
     static void setRecStopShutdownAll(TavistoApp& app, bool on);
     static void setPlayStopShutdownAll(TavistoApp& app, bool on);
     // Hibernate and standby exclude each other: setting one clears the other.
@@ -87,6 +90,9 @@ public:
     void showHelpTopic(const QString& topic);
     // The edit menu opens: its items follow the selected row.
     void mnuEdit_Click();
+    // Enabling, checks, pictures and the intermittent lamp from the deck's
+    // state: the one place that decides how the deck looks.
+    void refreshCommands();
     // Window keys: key code as the deck's keys name them (keypad 0 = 96,
     // letters upper case, Up 38 ...), shift 1 Shift, 2 Ctrl, 4 Alt. True when
     // the key goes no further.
@@ -121,16 +127,12 @@ public:
     void setFileOpened(bool opened) override;
     void setRecStatus(const std::string& text) override;
     void setPlayStatus(const std::string& text) override;
-    void setRecStartPicture(const std::string& key) override;
-    void setRecStopPicture(const std::string& key) override;
     void levelDisplayChanged(int meter) override;
     void speakText(const std::string& text) override;
-    void updateCommandStates() override;
+    void deckChanged() override;
+    void recordingStoppedByItself() override;
     void beep() override;
-    void timer2Enabled() override;
-    void setTransportPicture(const std::string& button, const std::string& key) override;
     void selectMarkerRow(int markerIndex) override;
-    void playSwitchesChanged() override;
     void setUndoEnabled(bool enabled) override;
     bool isShiftDown() const override;
     void updateFormatDisplay();
@@ -166,18 +168,16 @@ public:
     // The column widths as shown (pixels), stored under the "…ColWidth" keys.
     std::array<double, 5> columnWidths() const;
 
-    // Actions that later parts of the program fill in. Unset, nothing happens.
-    struct Seams {
-        std::function<void()> recStart, recStop, monitorStart, playStart, playStop;
-        std::function<void()> prev, next, head, tail;
-        std::function<void()> formatDialog, simpleTimer, extendedTimer, keyHookTarget, export_, import_;
-        std::function<void()> copySongList, writeSongList, pasteSongList, readSongList;
-        // Popup items by name ("mnuEditComment", ...) for marker i.
-        std::function<void(const std::string& item, int i)> songMenu;
-    };
-    Seams seams;
+    // The row the song list's popup menu was opened on (its commands act on it).
+    int popupMarker() const { return songMenuMarker_; }
+    // Makes this window the keypad's target (on activation).
+    void takeKeyHook();
 
-    QMenu* mnuFile;
+    // Every command of the window; a feature gives its command an action
+    // with commands->define and the command comes alive.
+    MainCommands* commands = nullptr;
+
+    QMenu* mnuFile = nullptr;
     QAction* mnuNew;
     QAction* mnuOpen;
     QAction* mnuNewWindow;
@@ -188,19 +188,19 @@ public:
     std::vector<QAction*> mnuHistory;
     QAction* mnuClearHistory;
     QAction* mnuExit;
-    QMenu* mnuDebug;
+    QMenu* mnuDebug = nullptr;
     QAction* mnuReader;
     QAction* mnuDoVoiceSongName;
     QAction* mnuDoVoiceMarkComment;
     QAction* mnuAbout;
-    QMenu* mnuEdit;
+    QMenu* mnuEdit = nullptr;
     QAction* mnuUndo;
     QAction* mnuSelectAll;
-    QMenu* mnuRecord;
+    QMenu* mnuRecord = nullptr;
     QAction* mnuRecStart;
     QAction* mnuRecStop;
     QAction* mnuMonitorStart;
-    QMenu* mnuPlay;
+    QMenu* mnuPlay = nullptr;
     QAction* mnuStopPlayOrMonitor;
     QAction* mnuPlayList;
     QAction* mnuCheckAll;
@@ -262,7 +262,6 @@ public:
     QWidget* picBorder1;
     QWidget* picBorder2;
     QTimer* Timer1;
-    QTimer* Timer2;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -272,35 +271,26 @@ protected:
 
 private:
     class frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
+    void defineCommands();
     void buildMenus();
     void buildToolbar();
-    QAction* addToolButton(const char* key, const QString& tip, const QIcon& icon, std::function<void(bool)> action);
-    // Runs a seam when the feature behind it is present; does nothing otherwise.
-    static void runSeam(const std::function<void()>& seam);
-    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
-                         std::function<void()> action);
-    QAction* addCheckItem(QMenu* menu, const char* name, const QString& caption, bool on,
-                          std::function<void(bool)> setter);
-    // A command whose feature comes later: shown with its caption, disabled.
-    QAction* addLaterItem(QMenu* menu, const char* name, const QString& caption,
-                          const QKeySequence& shortcut = QKeySequence());
-    // Sets the check mark and toolbar button of a program-wide setting in every window.
-    static void setCheckAll(TavistoApp& app, const char* menuName, const char* buttonName, bool on);
+    // The export after a recording stopped by itself, then power-off when asked.
+    void exportAfterAutoStop();
     bool keyPreview(QObject* watched, QKeyEvent* event);
     void buildControls();
     void buildSongList();
-    void buildSongMenu();
     void applyResize();
     void refreshHistoryMenu();
     bool isNormalState() const;
+    // Leaves the program's windows, handing the current and recordable roles on.
+    void leaveWindows();
     std::string showOpenDialog();
     void timer1Tick();
-    QPushButton* transportButton(const char* name, const QString& tip, const char* picture,
-                                 std::function<void()>* seam);
-    QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, int (MarkerCommands::*command)());
+    // A button of the command; fast play answers press and release instead of clicks.
+    QPushButton* transportButton(const char* name, const QString& tip, const char* picture, CommandId command,
+                                 bool runOnClick = true);
+    QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, CommandId command);
     void releaseButtonFocus(QPushButton* button);
-    // Enables the actions, menus and widgets of that object name.
-    void enableByName(const char* name, bool on);
     QTreeWidgetItem* rowItem(int i) const;
     void markTickPressed(MarkTick& tick, QMouseEvent* e);
     void markTickReleased(MarkTick& tick, QMouseEvent* e);
@@ -315,8 +305,9 @@ private:
     int playLineX_ = -1;
     Qt::MouseButton listButton_ = Qt::NoButton;
     int draggingMarker_ = -1;
-    bool undoEnabled_ = false;
     bool unloaded_ = false;
+    // Armed buttons alternate their pictures on every engine tick.
+    bool blinkPhase_ = false;
     int statusItem_ = 0;
     const QEvent* lastKeyEvent_ = nullptr;
     QPointer<QWidget> lastKeyWidget_;

@@ -22,28 +22,6 @@ namespace {
 
 const char* const kHeaders[5] = {"曲番", "曲名 / コメント", "時間", "マーク位置", "録音日時"};
 
-struct SongMenuItem {
-    const char* name;
-    const char* caption;
-    bool forSongs;
-    bool forMarks;
-};
-
-const SongMenuItem kSongMenu[] = {
-    {"mnuEditComment", "曲名 / コメントの編集(&E)", true, true},
-    {"mnuMovePlayPos", "この位置に再生ポジションを移動(&M)", true, true},
-    {"mnuJoinWithPrevSong", "前の曲とつなげる(&P)", true, false},
-    {"mnuJoinWithNextSong", "次の曲とつなげる(&N)", true, false},
-    {"mnuJoinSongs", "曲同士をつなげる(&J)", true, false},
-    {"mnuDeleteMark", "マークの削除(&M)", false, true},
-    {"mnuDeleteThisSong", "この曲を削除(&D)", true, false},
-    {"mnuExportThisSong", "&WAV/MP3/WMAファイルの作成...", true, false},
-    {"mnuAdjustMarkerBackward", "曲頭あるいはマークの位置を少し前に Alt+↑", true, true},
-    {"mnuAdjustMarkerForward", "曲頭あるいはマークの位置を少し後に Alt+↓", true, true},
-    {"mnuFadeInOutThisSong", "フェードイン・アウト(&F)", true, false},
-    {"mnuInsertBlankToThisSong", "ブランク挿入(&L)", true, false},
-};
-
 // Where a mark's song starts; the tape's start for a mark before every song.
 double songStart(const Tape& tape, const Marker& mark)
 {
@@ -101,32 +79,6 @@ void frmMain::buildSongList()
             lvwSongList_ItemClick(row);
         }
     });
-    buildSongMenu();
-}
-
-void frmMain::buildSongMenu()
-{
-    mnuSongList = new QMenu(this);
-    mnuSongList->setObjectName(QStringLiteral("mnuSongList"));
-    for (const SongMenuItem& item : kSongMenu) {
-        QAction* a = mnuSongList->addAction(QString::fromUtf8(item.caption));
-        a->setObjectName(QString::fromLatin1(item.name));
-        const std::string name = item.name;
-        connect(a, &QAction::triggered, this, [this, name] {
-            const int i = songMenuMarker_;
-            if (name == "mnuDeleteMark") {
-                deck.markerCommands.mnuDeleteSelectedMark();
-            } else if (name == "mnuAdjustMarkerBackward") {
-                deck.markerCommands.mnuAdjustSelectedMarkerBackward();
-            } else if (name == "mnuAdjustMarkerForward") {
-                deck.markerCommands.mnuAdjustSelectedMarkerForward();
-            } else if (name == "mnuMovePlayPos") {
-                deck.player.mnuMovePlayPos();
-            } else if (seams.songMenu) {
-                seams.songMenu(name, i);
-            }
-        });
-    }
 }
 
 std::array<double, 5> frmMain::columnWidths() const
@@ -373,12 +325,11 @@ void frmMain::showPopup(int i, bool atRow)
         return;
     }
     songMenuMarker_ = i;
-    const bool song = deck.tape.markers[static_cast<std::size_t>(i)].kind == MARKER_SONG;
-    for (const SongMenuItem& item : kSongMenu) {
-        for (QAction* a : mnuSongList->findChildren<QAction*>(QString::fromLatin1(item.name))) {
-            a->setEnabled(song ? item.forSongs : item.forMarks);
-        }
-    }
+    // The popup's commands follow the row it opens on.
+    DeckStatus status = deckStatusOf(deck);
+    status.selectedRow =
+        deck.tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK ? RowKind::mark : RowKind::song;
+    commands->refresh(status, app_.settings);
     QPoint at = QCursor::pos();
     if (atRow) {
         // Beside the selected row, centred on the list.
@@ -409,9 +360,7 @@ void frmMain::lvwSongList_DblClick()
     }
     deck.tape.playPosition = deck.tape.markers[static_cast<std::size_t>(i)].pos;
     updatePlayPosDisplay();
-    if (seams.playStart) {
-        seams.playStart();
-    }
+    commands->run(CommandId::PlayStart);
 }
 
 void frmMain::lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& viewportPos)

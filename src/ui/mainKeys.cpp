@@ -1,5 +1,7 @@
 // The keys of a main window: the keypad and single letters drive the deck
-// without looking, whichever control has the focus.
+// without looking, whichever control has the focus. A key runs the same
+// command as its button, also while the button is disabled: the operation
+// checks its own preconditions.
 
 #include "ui/clickLabel.h"
 #include "ui/frmMain.h"
@@ -119,11 +121,8 @@ bool frmMain::Form_KeyDown(int keyCode, int shift)
     case kDown: {
         const int step = keyCode == kUp ? -1 : 1;
         if (alt) {
-            if (step < 0) {
-                deck.markerCommands.mnuAdjustSelectedMarkerBackward();
-            } else {
-                deck.markerCommands.mnuAdjustSelectedMarkerForward();
-            }
+            commands->run(step < 0 ? CommandId::AdjustSelectedMarkerBackward : CommandId::AdjustSelectedMarkerForward,
+                          shift);
         } else if (ctrl) {
             speakStatusItem(step);
         } else if (sel + step >= 0 && sel + step < deck.tape.numMarkers) {
@@ -148,21 +147,21 @@ bool frmMain::Form_KeyDown(int keyCode, int shift)
     switch (keyCode) {
     case kPad0 + 7:
     case 'Q':
-        runSeam(seams.prev);
+        commands->run(CommandId::PlayPrev, shift);
         break;
     case kPad0 + 9:
     case 'W':
-        runSeam(seams.next);
+        commands->run(CommandId::PlayNext, shift);
         break;
     case kPad0 + 2:
     case 'D':
-        runSeam(seams.playStart);
+        commands->run(CommandId::PlayStart, shift);
         break;
     case kPad0:
-        runSeam(seams.playStop);
+        commands->run(CommandId::StopPlayOrMonitor, shift);
         return true;
     case 'S':
-        runSeam(seams.playStop);
+        commands->run(CommandId::StopPlayOrMonitor, shift);
         break;
     case kPad0 + 1:
     case 'A':
@@ -180,21 +179,21 @@ bool frmMain::Form_KeyDown(int keyCode, int shift)
         break;
     case kHome:
     case 'E':
-        runSeam(seams.head);
+        commands->run(CommandId::Head, shift);
         break;
     case kEnd:
     case 'R':
-        runSeam(seams.tail);
+        commands->run(CommandId::Tail, shift);
         break;
     case 'X':
         // As a click on the record button, which reads Shift itself.
-        deck.recorder.recStartCommand(true, (shift & kShiftMask) != 0, false);
+        commands->run(CommandId::RecStartButton, shift & kShiftMask);
         break;
     case 'C':
-        deck.recorder.recStopCommand(true, (shift & kShiftMask) != 0);
+        commands->run(CommandId::RecStopButton, shift & kShiftMask);
         break;
     case 'V':
-        deck.recorder.startRecStartArm(false);
+        commands->run(CommandId::ArmRecStart, shift);
         break;
     case kEsc:
         if (app_.voice.resolveReader() == readerEspeak) {

@@ -75,7 +75,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* each : std::vector<frmMain*>(app->windows)) {
+        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
             delete each;
         }
         // Windows that closed themselves go now, before the program state they use.
@@ -85,9 +85,11 @@ protected:
     TestWindow* makeWindow()
     {
         auto* window = new TestWindow(*app);
-        window->seams.playStart = [this, window] {
+        window->commands->define(CommandId::PlayStart, [this, window] {
             played.push_back(std::to_string(static_cast<long long>(window->deck.tape.playPosition)));
-        };
+        });
+        // The timer label is live once the timer dialogs are.
+        window->commands->define(CommandId::Timer, [] {});
         window->resize(640, 480);
         return window;
     }
@@ -243,7 +245,7 @@ TEST_F(MainWindowTest, TheTransportButtonsRunThePlayer)
 {
     buildTwoSongs();
     tape().closeTapeFile();
-    auto* window = new TestWindow(*app);  // its own transport, without the test's seams
+    auto* window = new TestWindow(*app);  // its own transport, without the test's stand-ins
     ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
     ASSERT_TRUE(window->cmdPlayStart->isEnabled());
     window->cmdPlayStart->click();
@@ -471,8 +473,12 @@ TEST_F(MainWindowTest, ThePopupMenuEnablesItsItemsByRowKind)
 {
     buildTwoSongs();
     std::vector<std::pair<std::string, int>> chosen;
-    w->seams.songMenu = [&](const std::string& item, int i) { chosen.emplace_back(item, i); };
-    auto item = [&](const char* name) { return w->mnuSongList->findChild<QAction*>(QString::fromLatin1(name)); };
+    w->commands->define(CommandId::EditComment, [&] { chosen.emplace_back("mnuEditComment", w->popupMarker()); });
+    auto item = [&](const char* name) {
+        QAction* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_TRUE(a && w->mnuSongList->actions().contains(a)) << name;
+        return a;
+    };
     w->showPopup(2, true);
     EXPECT_TRUE(w->mnuSongList->isVisible());
     EXPECT_TRUE(item("mnuDeleteMark")->isEnabled());
@@ -484,7 +490,10 @@ TEST_F(MainWindowTest, ThePopupMenuEnablesItsItemsByRowKind)
 
     w->showPopup(0, true);
     EXPECT_FALSE(item("mnuDeleteMark")->isEnabled());
-    EXPECT_TRUE(item("mnuExportThisSong")->isEnabled());
+    EXPECT_TRUE(item("mnuMovePlayPos")->isEnabled());
+    // A song's export waits for its feature, and says so.
+    EXPECT_FALSE(item("mnuExportThisSong")->isEnabled());
+    EXPECT_EQ(item("mnuExportThisSong")->statusTip(), MainCommands::notAvailableText());
     w->mnuSongList->hide();
     w->showPopup(3, true);
     EXPECT_FALSE(w->mnuSongList->isVisible());
@@ -502,7 +511,7 @@ TEST_F(MainWindowTest, ColumnWidthsAreStoredAndRestored)
 TEST_F(MainWindowTest, TheFormatLabelAndTheMeterLabelsFollowTheFormat)
 {
     std::vector<int> opened;
-    w->seams.formatDialog = [&] { opened.push_back(1); };
+    w->commands->define(CommandId::Format, [&] { opened.push_back(1); });
     EXPECT_EQ(w->lblFormat->text().toStdString(), "PCM, ステレオ, 44kHz, 16ビット, 172KB/s");
     QTest::mouseClick(w->lblFormat, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
@@ -602,7 +611,7 @@ TEST_F(MainWindowTest, KeypadZeroStopsAndGoesNoFurtherWhileSStopsAndPassesOn)
 {
     buildTwoSongs();
     int stops = 0;
-    w->seams.playStop = [&stops] { ++stops; };
+    w->commands->define(CommandId::StopPlayOrMonitor, [&stops] { ++stops; });
     w->show();
     QLineEdit* box = addTextBox(*w);
     QTest::keyClick(box, Qt::Key_0, Qt::KeypadModifier);
