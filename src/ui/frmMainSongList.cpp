@@ -103,6 +103,8 @@ void frmMain::refreshSongList()
     markersToListView();
     adjustToBeVisible(deck.markers.selectedMarker);
     updatePicMarkers();
+    // An edit may have given the tape its first audio or changed the selected row.
+    refreshCommands();
 }
 
 void frmMain::markersToListView()

@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,52 @@ TEST_F(MainWindowTest, TheRecordButtonsRunTheRecorder)
     window->deck.recorder.abortRecording();
     EXPECT_FALSE(window->deck.recorder.recording);
     EXPECT_FALSE(window->cmdRecStop->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheFormatIsOfferedOnlyWhileTheTapeCanTakeANewOne)
+{
+    int dialogs = 0;
+    w->commands->define(CommandId::Format, [&dialogs] { ++dialogs; });
+    EXPECT_TRUE(w->mnuFormat->isEnabled());  // nothing open: the next tape's format
+    buildTape(0, {});
+    EXPECT_TRUE(w->mnuFormat->isEnabled());
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+    w->deck.recorder.startRecStartArm(true);  // the input runs at the format
+    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    w->deck.recorder.stopRecStartArm();
+    EXPECT_TRUE(w->mnuFormat->isEnabled());
+
+    ASSERT_TRUE(w->deck.recorder.startRecording(false, 0, false));
+    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+    w->deck.recorder.abortRecording();
+    tape().closeTapeFile();
+    EXPECT_TRUE(w->mnuFormat->isEnabled());
+
+    ASSERT_EQ(std::remove(path().c_str()), 0);
+    buildTape(2, {{MARKER_SONG, 0, "A"}});
+    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(MainWindowTest, ARecordingThatStoppedByItselfIsExportedAfterTheStopHasRun)
+{
+    int exports = 0;
+    w->commands->define(CommandId::Export, [&exports] { ++exports; });
+    buildTwoSongs();
+    w->recordingStoppedByItself();
+    EXPECT_EQ(exports, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(exports, 0);  // export after a stop is off
+
+    app->settings.recStopExport = true;
+    w->recordingStoppedByItself();
+    EXPECT_EQ(exports, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(exports, 1);
 }
 
 TEST_F(MainWindowTest, ClickingTheBarOrATickPlaysFromThere)
