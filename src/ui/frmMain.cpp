@@ -7,6 +7,7 @@
 #include "ui/frmMsgBox.h"
 #include "ui/frmReader.h"
 #include "ui/keyHookLink.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -89,6 +90,39 @@ frmMain::~frmMain()
     lvwSongList = nullptr;
 }
 
+int frmMain::popupMarker() const
+{
+    return songList->popupMarker();
+}
+
+void frmMain::refreshSongList()
+{
+    songList->refresh();
+    updatePicMarkers();
+    // An edit may have given the tape its first audio or changed the selected row.
+    refreshCommands();
+}
+
+void frmMain::updateListItem(int i)
+{
+    songList->updateListItem(i);
+}
+
+void frmMain::selectMarkerRow(int markerIndex)
+{
+    songList->selectMarkerRow(markerIndex);
+}
+
+void frmMain::setRowSelected(int row, bool selected)
+{
+    songList->setRowSelected(row, selected);
+}
+
+std::vector<int> frmMain::selectedRows() const
+{
+    return songList->selectedRows();
+}
+
 void frmMain::refreshHistoryMenu()
 {
     for (QAction* a : mnuHistory) {
@@ -148,7 +182,7 @@ void frmMain::saveWindowSettings()
     IniFile& ini = app_.ini;
     IniFile::Batch batch(ini);
     ini.writeIniString("General", "AutoNameLabel", deck.tape.autoNameLabel);
-    const std::array<double, 5> widths = columnWidths();
+    const std::array<double, 5> widths = songList ? songList->columnWidths() : columnWidths_;
     for (int i = 0; i < 5; ++i) {
         ini.writeColumnWidth(kColumnKeys[i], widths[static_cast<std::size_t>(i)]);
     }

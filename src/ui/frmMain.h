@@ -35,6 +35,7 @@ class ClickLabel;
 class MarkTick;
 class MeterPicture;
 class PlayPosBar;
+class SongListPanel;
 class SongListView;
 }  // namespace tavisto
 
@@ -132,50 +133,33 @@ public:
     void deckChanged() override;
     void recordingStoppedByItself() override;
     void beep() override;
-    void selectMarkerRow(int markerIndex) override;
     void setUndoEnabled(bool enabled) override;
     bool isShiftDown() const override;
     void updateFormatDisplay();
+    // A length in bytes of this tape as "00:00:00.0"; the recording date at a position.
+    std::string formatTime(double bytes) const;
+    std::string recordingDateText(double pos, bool fourDigitYear) const;
     void picPlayPos_MouseDown(int x);
     void picLevel_Click(int meter);
     void lblOver_Click(int meter);
     void lblTimerSetting_MouseUp(bool rightButton);
 
-    // --- the song list
+    // --- the song list (SongListPanel shows it; the deck's calls arrive here)
     void refreshSongList() override;
-    void markersToListView();
     void updateListItem(int i) override;
-    void updateListItemIcon(int i);
-    void adjustToBeVisible(int i);
-    void selectSongRow(int i);
-    std::string getRowText(int i, bool forSpeech) const;
+    void selectMarkerRow(int markerIndex) override;
     void setRowSelected(int row, bool selected) override;
     std::vector<int> selectedRows() const override;
-    void toggleCheck(int i);
-    void checkSong(int i);
-    void uncheckSong(int i);
-    void doCheckAll();
-    void mnuCheck_Click();
-    void mnuUncheck_Click();
-    // Opens mnuSongList for marker i: at the row (keyboard) or at the pointer.
-    void showPopup(int i, bool atRow);
-    void lvwSongList_ItemClick(int row);
-    void lvwSongList_DblClick();
-    void lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& viewportPos);
-    void lvwSongList_MouseUp();
-    void lvwSongList_GotFocus();
-    double rowHeight() const { return rowHeight_; }
-    // The column widths as shown (pixels), stored under the "…ColWidth" keys.
-    std::array<double, 5> columnWidths() const;
 
     // The row the song list's popup menu was opened on (its commands act on it).
-    int popupMarker() const { return songMenuMarker_; }
+    int popupMarker() const;
     // Makes this window the keypad's target (on activation).
     void takeKeyHook();
 
     // Every command of the window; a feature gives its command an action
     // with commands->define and the command comes alive.
     MainCommands* commands = nullptr;
+    SongListPanel* songList = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuNew;
@@ -278,7 +262,6 @@ private:
     void exportAfterAutoStop();
     bool keyPreview(QObject* watched, QKeyEvent* event);
     void buildControls();
-    void buildSongList();
     void applyResize();
     void refreshHistoryMenu();
     bool isNormalState() const;
@@ -291,20 +274,13 @@ private:
                                  bool runOnClick = true);
     QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, CommandId command);
     void releaseButtonFocus(QPushButton* button);
-    QTreeWidgetItem* rowItem(int i) const;
     void markTickPressed(MarkTick& tick, QMouseEvent* e);
     void markTickReleased(MarkTick& tick, QMouseEvent* e);
-    std::string formatTime(double bytes) const;
-    std::string recordingDateText(double pos, bool fourDigitYear) const;
-    int songMenuMarker_ = -1;
 
     TavistoApp& app_;
     // Song list column widths until the list is built, then the list's own.
     std::array<double, 5> columnWidths_{};
-    double rowHeight_ = 16;
     int playLineX_ = -1;
-    Qt::MouseButton listButton_ = Qt::NoButton;
-    int draggingMarker_ = -1;
     bool unloaded_ = false;
     // Armed buttons alternate their pictures on every engine tick.
     bool blinkPhase_ = false;

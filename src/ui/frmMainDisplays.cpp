@@ -13,6 +13,7 @@
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
+#include "ui/songListPanel.h"
 #include "ui/tavistoApp.h"
 
 #include <QAction>
@@ -113,7 +114,7 @@ void frmMain::updateRecPosDisplay()
     setLine(lblRecPos, line);
     setLine(lblRecPos2, "Total: " + formatTime(length) + " Remain: " + formatTime(available));
     if (length > 0 && deck.recorder.recording && last >= 0) {
-        if (QTreeWidgetItem* item = rowItem(last)) {
+        if (QTreeWidgetItem* item = songList->rowItem(last)) {
             item->setText(2, QString::fromStdString(formatTime(deck.markers.getSongLength(last))));
         }
     }
@@ -174,9 +175,9 @@ void frmMain::updatePlayPosDisplay()
             speakText(deck.markers.getComment(deck.currentMarker));
         }
         if (old < tape.numMarkers) {
-            updateListItemIcon(old);
+            songList->updateListItemIcon(old);
         }
-        updateListItemIcon(deck.currentMarker);
+        songList->updateListItemIcon(deck.currentMarker);
         updateCaption();
     }
     int x = 0;
@@ -255,7 +256,7 @@ void frmMain::markTickPressed(MarkTick& tick, QMouseEvent* e)
 void frmMain::markTickReleased(MarkTick& tick, QMouseEvent* e)
 {
     if (e->button() == Qt::RightButton) {
-        showPopup(tick.marker, false);
+        songList->showPopup(tick.marker, false);
     }
 }
 

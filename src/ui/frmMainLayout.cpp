@@ -8,6 +8,7 @@
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -283,7 +284,8 @@ void frmMain::buildControls()
     };
     place(lblFormat, 3600, 2640, 5000, 240);
 
-    buildSongList();
+    songList = new SongListPanel(*this, app_, columnWidths_);
+    lvwSongList = songList->lvwSongList;
 
     statusPlay = new QLabel(this);
     statusPlay->setObjectName(QStringLiteral("playStatus"));
@@ -363,7 +365,7 @@ void frmMain::applyResize()
         l->resize(std::max(innerWidth - l->x(), 30), l->height());
     }
     const int listTop = lvwSongList->y();
-    const int listHeight = static_cast<int>(std::lround(std::max<double>(innerHeight - listTop - 1, 5 * rowHeight_)));
+    const int listHeight = static_cast<int>(std::lround(std::max<double>(innerHeight - listTop - 1, 5 * songList->rowHeight())));
     const int listWidth = std::max(innerWidth - lvwSongList->x() - 1, 30);
     lvwSongList->resize(listWidth, listHeight);
     const int w = std::max(innerWidth - picPlayPos->x() - 2, 10);

@@ -5,6 +5,7 @@
 
 #include "ui/clickLabel.h"
 #include "ui/frmMain.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -126,15 +127,15 @@ bool frmMain::Form_KeyDown(int keyCode, int shift)
         } else if (ctrl) {
             speakStatusItem(step);
         } else if (sel + step >= 0 && sel + step < deck.tape.numMarkers) {
-            selectSongRow(sel + step);
+            songList->selectSongRow(sel + step);
         }
         return true;
     }
     case kEnter:
         if (alt) {
-            lvwSongList_DblClick();
+            songList->lvwSongList_DblClick();
         } else if (sel >= 0 && sel < deck.tape.numMarkers) {
-            showPopup(sel, true);
+            songList->showPopup(sel, true);
         }
         return true;
     default:
@@ -250,7 +251,7 @@ void frmMain::speakStatusItem(int direction)
         text = "フォーマット " + lblFormat->text().toStdString();
         break;
     default:
-        text = deck.tape.numMarkers > 0 ? "曲名リスト " + getRowText(deck.markers.selectedMarker, true)
+        text = deck.tape.numMarkers > 0 ? "曲名リスト " + songList->getRowText(deck.markers.selectedMarker, true)
                                         : std::string("曲名リスト から");
         break;
     }

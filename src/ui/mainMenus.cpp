@@ -5,6 +5,7 @@
 #include "ui/frmMain.h"
 #include "ui/frmReader.h"
 #include "ui/imageLists.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -159,9 +160,9 @@ void frmMain::defineCommands()
     c.define(C::MonitorStart, [&player] { player.startMonitoring(); });
     c.define(C::StopPlayOrMonitor, [&player] { player.stopPlayingOrMonitoring(); });
     c.define(C::PlayList, [&player, checked] { player.setPlayListAll(checked(C::PlayList)); });
-    c.define(C::CheckAll, [this] { doCheckAll(); });
-    c.define(C::Check, [this] { mnuCheck_Click(); });
-    c.define(C::Uncheck, [this] { mnuUncheck_Click(); });
+    c.define(C::CheckAll, [this] { songList->doCheckAll(); });
+    c.define(C::Check, [this] { songList->mnuCheck_Click(); });
+    c.define(C::Uncheck, [this] { songList->mnuUncheck_Click(); });
     c.define(C::Repeat, [&player, checked] { player.setRepeatAll(checked(C::Repeat)); });
     c.define(C::FastPlayAccel, [&player, checked] { player.setFastPlayAccelAll(checked(C::FastPlayAccel)); });
     c.define(C::DoVoiceSongName, [this, checked] { setVoiceSongNameAll(app_, checked(C::DoVoiceSongName)); });

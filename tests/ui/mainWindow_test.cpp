@@ -4,6 +4,7 @@
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -175,7 +176,7 @@ TEST_F(MainWindowTest, PlayLinesCaptionAndPlayListTimes)
     EXPECT_EQ(text(w->lblRecPos2).rfind("Total: 00:00:10.0 Remain: ", 0), 0u);
 
     // Play-list time on the second line only: B alone is checked.
-    w->checkSong(1);
+    w->songList->checkSong(1);
     app->settings.usePlayList = true;
     w->updatePlayListInfo();
     EXPECT_EQ(w->statusPlayListTotal->text().toStdString(), "(合計 00:00:06.0)");
@@ -234,7 +235,7 @@ TEST_F(MainWindowTest, AMarkBeforeEverySongCountsFromTheTapeStart)
     playAt(2);
     EXPECT_EQ(text(w->lblPlayPos), "000: 00:00:02.0 Remain: 00:00:01.0  ");
     EXPECT_EQ(w->lvwSongList->topLevelItem(0)->text(3).toStdString(), "00:00:01.0");
-    EXPECT_EQ(w->getRowText(0, true), " m0 00:00:01.0 ");
+    EXPECT_EQ(w->songList->getRowText(0, true), " m0 00:00:01.0 ");
     EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path());
     w->picPlayPos_MouseDown(5);
     EXPECT_TRUE(played.empty());
@@ -350,7 +351,7 @@ TEST_F(MainWindowTest, AVerySmallWindowKeepsItsMinimumSizes)
     w->show();
     w->resize(60, 60);
     QApplication::processEvents();
-    EXPECT_GE(w->lvwSongList->height(), static_cast<int>(5 * w->rowHeight()));
+    EXPECT_GE(w->lvwSongList->height(), static_cast<int>(5 * w->songList->rowHeight()));
     EXPECT_GE(w->lvwSongList->width(), 30);
     EXPECT_GE(w->picPlayPos->width(), 10);
     EXPECT_GE(w->picBufferDisplay->width(), 10);
@@ -411,17 +412,17 @@ TEST_F(MainWindowTest, RowsShowTheMarkerTableAndReadAsTheySpeak)
     EXPECT_EQ(date.size(), std::string("yyyy/mm/dd hh:nn:ss").size());
     EXPECT_EQ(row(0), (std::vector<std::string>{"001", "A", "00:00:04.0", "", date}));
     EXPECT_EQ(row(2), (std::vector<std::string>{"", "m1", "", "00:00:02.0", ""}));
-    EXPECT_EQ(w->getRowText(0, false), "001\tA\t00:00:04.0\t" + date);
-    EXPECT_EQ(w->getRowText(2, true), " m1 00:00:02.0 ");
-    w->checkSong(0);
-    EXPECT_EQ(w->getRowText(0, true), "001 A 00:00:04.0 " + date + " チェック");
+    EXPECT_EQ(w->songList->getRowText(0, false), "001\tA\t00:00:04.0\t" + date);
+    EXPECT_EQ(w->songList->getRowText(2, true), " m1 00:00:02.0 ");
+    w->songList->checkSong(0);
+    EXPECT_EQ(w->songList->getRowText(0, true), "001 A 00:00:04.0 " + date + " チェック");
     EXPECT_EQ(w->lvwSongList->topLevelItem(0)->data(0, Qt::AccessibleTextRole).toString().toStdString(),
-              w->getRowText(0, true));
+              w->songList->getRowText(0, true));
     EXPECT_EQ(w->lvwSongList->headerItem()->text(1).toStdString(), "曲名 / コメント");
 
-    w->selectSongRow(1);
-    EXPECT_EQ(w->spoken.back(), w->getRowText(1, true));
-    EXPECT_EQ(w->selectedRows(), std::vector<int>{2});
+    w->songList->selectSongRow(1);
+    EXPECT_EQ(w->spoken.back(), w->songList->getRowText(1, true));
+    EXPECT_EQ(w->songList->selectedRows(), std::vector<int>{2});
 }
 
 TEST_F(MainWindowTest, TheCheckBoxIsTheIconOfASongRowOnly)
@@ -434,7 +435,7 @@ TEST_F(MainWindowTest, TheCheckBoxIsTheIconOfASongRowOnly)
     EXPECT_EQ(w->deck.markers.selectedMarker, 2);
     EXPECT_FALSE(tape().markers[0].inPlayList || tape().markers[1].inPlayList);
     EXPECT_FALSE(tape().headerIsModified);
-    EXPECT_EQ(w->spoken.back(), w->getRowText(2, true));
+    EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
 
     clickRow(1, 4);
     EXPECT_TRUE(tape().markers[1].inPlayList);
@@ -457,15 +458,15 @@ TEST_F(MainWindowTest, TheSongBeingRecordedStaysOutOfThePlayListExceptByCheckAll
 {
     buildTwoSongs();
     w->deck.recorder.recording = true;  // B is the song being recorded
-    w->checkSong(1);
+    w->songList->checkSong(1);
     EXPECT_EQ(w->messages, std::vector<std::string>{"録音中の曲はプレイリストに入れることが出来ません。"});
     EXPECT_FALSE(tape().markers[1].inPlayList);
     w->lvwSongList->topLevelItem(1)->setSelected(true);
-    w->mnuCheck_Click();
+    w->songList->mnuCheck_Click();
     EXPECT_EQ(w->messages.size(), 2u);
     EXPECT_FALSE(tape().markers[1].inPlayList);
 
-    w->doCheckAll();
+    w->songList->doCheckAll();
     EXPECT_TRUE(tape().markers[0].inPlayList);
     EXPECT_TRUE(tape().markers[1].inPlayList);
     EXPECT_EQ(w->deck.playList.count, 2);
@@ -475,14 +476,14 @@ TEST_F(MainWindowTest, TheSongBeingRecordedStaysOutOfThePlayListExceptByCheckAll
 TEST_F(MainWindowTest, CheckAllClearsANonEmptyPlayList)
 {
     buildTwoSongs();
-    w->checkSong(0);
+    w->songList->checkSong(0);
     ASSERT_EQ(w->deck.playList.count, 1);
-    w->doCheckAll();
+    w->songList->doCheckAll();
     EXPECT_FALSE(tape().markers[0].inPlayList);
     EXPECT_FALSE(tape().markers[1].inPlayList);
     EXPECT_EQ(w->deck.playList.count, 0);
     EXPECT_EQ(icon(0).toStdString(), "UncheckedPlay");  // playback stands at its start
-    w->doCheckAll();
+    w->songList->doCheckAll();
     EXPECT_EQ(w->deck.playList.count, 2);
     EXPECT_EQ(w->deck.playList.total, 10 * kSecond);
 }
@@ -510,7 +511,7 @@ TEST_F(MainWindowTest, ASelectionBeyondTheLastRowScrollsToTheLastRow)
     buildTape(10, songs);
     w->show();
     QApplication::processEvents();
-    w->adjustToBeVisible(500);
+    w->songList->adjustToBeVisible(500);
     QApplication::processEvents();
     const QRect last = w->lvwSongList->visualItemRect(w->lvwSongList->topLevelItem(39));
     EXPECT_TRUE(w->lvwSongList->viewport()->rect().intersects(last));
@@ -526,7 +527,7 @@ TEST_F(MainWindowTest, ThePopupMenuEnablesItsItemsByRowKind)
         EXPECT_TRUE(a && w->mnuSongList->actions().contains(a)) << name;
         return a;
     };
-    w->showPopup(2, true);
+    w->songList->showPopup(2, true);
     EXPECT_TRUE(w->mnuSongList->isVisible());
     EXPECT_TRUE(item("mnuDeleteMark")->isEnabled());
     EXPECT_FALSE(item("mnuJoinSongs")->isEnabled());
@@ -535,14 +536,14 @@ TEST_F(MainWindowTest, ThePopupMenuEnablesItsItemsByRowKind)
     EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int>>{{"mnuEditComment", 2}}));
     w->mnuSongList->hide();
 
-    w->showPopup(0, true);
+    w->songList->showPopup(0, true);
     EXPECT_FALSE(item("mnuDeleteMark")->isEnabled());
     EXPECT_TRUE(item("mnuMovePlayPos")->isEnabled());
     // A song's export waits for its feature, and says so.
     EXPECT_FALSE(item("mnuExportThisSong")->isEnabled());
     EXPECT_EQ(item("mnuExportThisSong")->statusTip(), MainCommands::notAvailableText());
     w->mnuSongList->hide();
-    w->showPopup(3, true);
+    w->songList->showPopup(3, true);
     EXPECT_FALSE(w->mnuSongList->isVisible());
 }
 
@@ -622,12 +623,12 @@ TEST_F(MainWindowTest, TheListSaysItsNameOnFocusAndEachRowTheArrowsReach)
     EXPECT_EQ(w->spoken.back(), "曲リスト");
     EXPECT_FALSE(w->lvwSongList->testAttribute(Qt::WA_InputMethodEnabled));
 
-    w->selectSongRow(0);
+    w->songList->selectSongRow(0);
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
     EXPECT_EQ(w->deck.markers.selectedMarker, 1);
-    EXPECT_EQ(w->spoken.back(), w->getRowText(1, true));
+    EXPECT_EQ(w->spoken.back(), w->songList->getRowText(1, true));
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
-    EXPECT_EQ(w->spoken.back(), w->getRowText(2, true));
+    EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
 }
 
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
@@ -712,14 +713,14 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     w->activateWindow();
     w->lvwSongList->setFocus();
     QApplication::processEvents();
-    w->selectSongRow(1);
+    w->songList->selectSongRow(1);
     w->spoken.clear();
     QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(w->deck.markers.selectedMarker, 1);
     ASSERT_EQ(w->spoken.size(), 1u);
     EXPECT_EQ(w->spoken[0].rfind("録音", 0), 0u) << w->spoken[0];
     const std::vector<std::string> expected = {"フォーマット " + w->lblFormat->text().toStdString(),
-                                               "曲名リスト " + w->getRowText(1, true)};
+                                               "曲名リスト " + w->songList->getRowText(1, true)};
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);  // 2, 3, 4, then 0
     }
