@@ -7,6 +7,7 @@
 #include "ui/frmMsgBox.h"
 #include "ui/frmReader.h"
 #include "ui/keyHookLink.h"
+#include "ui/mainKeys.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
@@ -64,8 +65,7 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     defineCommands();
     buildControls();
     buildMenus();
-    // The window sees every key before the focused control does.
-    qApp->installEventFilter(this);
+    keys = new MainKeys(*this, app_);
     resize(9555 / 15, 6225 / 15);
     loadWindowSettings();
     setDebugVisible(app_.debugMode);
@@ -88,6 +88,16 @@ frmMain::~frmMain()
     Timer1->stop();
     delete centralWidget();
     lvwSongList = nullptr;
+}
+
+bool frmMain::Form_KeyDown(int keyCode, int shift)
+{
+    return keys->Form_KeyDown(keyCode, shift);
+}
+
+void frmMain::Form_KeyUp(int keyCode, int shift)
+{
+    keys->Form_KeyUp(keyCode, shift);
 }
 
 int frmMain::popupMarker() const

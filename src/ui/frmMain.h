@@ -34,6 +34,7 @@ class BufferPicture;
 class ClickLabel;
 class MarkTick;
 class MeterPicture;
+class MainKeys;
 class PlayPosBar;
 class SongListPanel;
 class SongListView;
@@ -94,13 +95,9 @@ public:
     // Enabling, checks, pictures and the intermittent lamp from the deck's
     // state: the one place that decides how the deck looks.
     void refreshCommands();
-    // Window keys: key code as the deck's keys name them (keypad 0 = 96,
-    // letters upper case, Up 38 ...), shift 1 Shift, 2 Ctrl, 4 Alt. True when
-    // the key goes no further.
+    // Window keys (MainKeys): the keypad hook and the key preview call these.
     bool Form_KeyDown(int keyCode, int shift);
     void Form_KeyUp(int keyCode, int shift);
-    // Speaks the status item before (-1) or after (1) the last one spoken.
-    void speakStatusItem(int direction);
 
     // Shows or hides what only -d shows.
     void setDebugVisible(bool visible);
@@ -160,6 +157,7 @@ public:
     // with commands->define and the command comes alive.
     MainCommands* commands = nullptr;
     SongListPanel* songList = nullptr;
+    MainKeys* keys = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuNew;
@@ -249,7 +247,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -260,7 +257,6 @@ private:
     void buildToolbar();
     // The export after a recording stopped by itself, then power-off when asked.
     void exportAfterAutoStop();
-    bool keyPreview(QObject* watched, QKeyEvent* event);
     void buildControls();
     void applyResize();
     void refreshHistoryMenu();
@@ -284,9 +280,6 @@ private:
     bool unloaded_ = false;
     // Armed buttons alternate their pictures on every engine tick.
     bool blinkPhase_ = false;
-    int statusItem_ = 0;
-    const QEvent* lastKeyEvent_ = nullptr;
-    QPointer<QWidget> lastKeyWidget_;
 };
 
 }  // namespace tavisto
