@@ -7,7 +7,9 @@
 #include "ui/frmMsgBox.h"
 #include "ui/frmReader.h"
 #include "ui/keyHookLink.h"
+#include "ui/frmHelp.h"
 #include "ui/mainKeys.h"
+#include "ui/mainMenus.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
@@ -62,9 +64,10 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
         app_.ini.readColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
     }
     commands = new MainCommands(this);
-    defineCommands();
+    menus = new MainMenus(*this, app_);
+    menus->defineCommands();
     buildControls();
-    buildMenus();
+    menus->buildMenus();
     keys = new MainKeys(*this, app_);
     resize(9555 / 15, 6225 / 15);
     loadWindowSettings();
@@ -88,6 +91,14 @@ frmMain::~frmMain()
     Timer1->stop();
     delete centralWidget();
     lvwSongList = nullptr;
+}
+
+void frmMain::showHelpTopic(const QString& topic)
+{
+    if (!helpWindow_) {
+        helpWindow_ = new frmHelp(this);
+    }
+    helpWindow_->showTopic(QString::fromStdString(app_.helpPath), topic);
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift)

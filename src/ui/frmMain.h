@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class frmHelp;
 class QIcon;
 class QKeyEvent;
 class QFrame;
@@ -35,6 +36,7 @@ class ClickLabel;
 class MarkTick;
 class MeterPicture;
 class MainKeys;
+class MainMenus;
 class PlayPosBar;
 class SongListPanel;
 class SongListView;
@@ -66,6 +68,8 @@ public:
     frmMain* openWithNewWindow(const std::string& path);
     std::string askNewTapeName();
     void addToFileHistory(const std::string& path);
+    // The file menu shows the history's entries.
+    void refreshHistoryMenu();
 
     void loadWindowSettings();
     void saveWindowSettings();
@@ -78,20 +82,8 @@ public:
     static bool isAnyWindowBusy(TavistoApp& app);
     // Speaking of song names and mark comments during playback: stored once
     // and checked in every window.
-    static void setVoiceSongNameAll(TavistoApp& app, bool on);
-    static void setVoiceMarkCommentAll(TavistoApp& app, bool on);
-    static void setRecStopExport(TavistoApp& app, bool on);
-    // Every window shows a program-wide setting changed in one of them.
-    static void refreshAllWindows(TavistoApp& app);
-    static void setRecStopShutdownAll(TavistoApp& app, bool on);
-    static void setPlayStopShutdownAll(TavistoApp& app, bool on);
-    // Hibernate and standby exclude each other: setting one clears the other.
-    static void setHibernateAll(TavistoApp& app, bool on);
-    static void setSuspendAll(TavistoApp& app, bool on);
     // Opens a topic of the help folder ("Abstruct.htm") in the help viewer.
     void showHelpTopic(const QString& topic);
-    // The edit menu opens: its items follow the selected row.
-    void mnuEdit_Click();
     // Enabling, checks, pictures and the intermittent lamp from the deck's
     // state: the one place that decides how the deck looks.
     void refreshCommands();
@@ -158,6 +150,7 @@ public:
     MainCommands* commands = nullptr;
     SongListPanel* songList = nullptr;
     MainKeys* keys = nullptr;
+    MainMenus* menus = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuNew;
@@ -251,15 +244,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
-    void defineCommands();
-    void buildMenus();
-    void buildToolbar();
+    ::frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
     // The export after a recording stopped by itself, then power-off when asked.
     void exportAfterAutoStop();
     void buildControls();
     void applyResize();
-    void refreshHistoryMenu();
     bool isNormalState() const;
     // Leaves the program's windows, handing the current and recordable roles on.
     void leaveWindows();

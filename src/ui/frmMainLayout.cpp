@@ -5,6 +5,7 @@
 #include "ui/clickLabel.h"
 #include "ui/frmMain.h"
 #include "ui/imageLists.h"
+#include "ui/mainMenus.h"
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
@@ -109,7 +110,7 @@ void frmMain::buildControls()
     Toolbar1->setAccessibleName(QStringLiteral("ツールバー"));
     Toolbar1->setMovable(false);
     Toolbar1->setFixedHeight(kToolbarTwips / kTwipsPerPixel);
-    buildToolbar();
+    menus->buildToolbar();
     picTimerSetting = new QWidget(Toolbar1);
     picTimerSetting->setObjectName(QStringLiteral("picTimerSetting"));
     lblTimerSetting = new ClickLabel(picTimerSetting);

@@ -1,6 +1,7 @@
-// The menu bar of a main window and the program-wide check settings it shows.
+#include "ui/mainMenus.h"
 
 #include "ui/frmAbout.h"
+#include "ui/programSwitches.h"
 #include "ui/frmHelp.h"
 #include "ui/frmMain.h"
 #include "ui/frmReader.h"
@@ -97,42 +98,38 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption)
 
 }  // namespace
 
-void frmMain::showHelpTopic(const QString& topic)
-{
-    if (!helpWindow_) {
-        helpWindow_ = new frmHelp(this);
-    }
-    helpWindow_->showTopic(QString::fromStdString(app_.helpPath), topic);
-}
+MainMenus::MainMenus(frmMain& window, TavistoApp& app) : QObject(&window), window_(window), app_(app) {}
 
-void frmMain::defineCommands()
+void MainMenus::defineCommands()
 {
-    MainCommands& c = *commands;
+    frmMain& w = window_;
+    Deck& deck = w.deck;
+    MainCommands& c = *w.commands;
     MarkerCommands& mc = deck.markerCommands;
     Recorder& rec = deck.recorder;
     Player& player = deck.player;
     const auto checked = [&c](C id) { return c.action(id)->isChecked(); };
 
-    c.define(C::New, [this] { mnuNew_Click(); });
-    c.define(C::Open, [this] { mnuOpen_Click(); });
-    c.define(C::NewWindow, [this] { mnuNewWindow_Click(); });
-    c.define(C::OpenWindow, [this] { mnuOpenWindow_Click(); });
-    c.define(C::Close, [this] { mnuClose_Click(); });
-    c.define(C::ClearHistory, [this] { mnuClearHistory_Click(); });
-    c.define(C::RecStopExport, [this, checked] { setRecStopExport(app_, checked(C::RecStopExport)); });
-    c.define(C::RecStopShutdown, [this, checked] { setRecStopShutdownAll(app_, checked(C::RecStopShutdown)); });
-    c.define(C::PlayStopShutdown, [this, checked] { setPlayStopShutdownAll(app_, checked(C::PlayStopShutdown)); });
-    c.define(C::Hibernate, [this, checked] { setHibernateAll(app_, checked(C::Hibernate)); });
-    c.define(C::Suspend, [this, checked] { setSuspendAll(app_, checked(C::Suspend)); });
-    c.define(C::Exit, [this] { mnuExit_Click(); });
+    c.define(C::New, [this] { window_.mnuNew_Click(); });
+    c.define(C::Open, [this] { window_.mnuOpen_Click(); });
+    c.define(C::NewWindow, [this] { window_.mnuNewWindow_Click(); });
+    c.define(C::OpenWindow, [this] { window_.mnuOpenWindow_Click(); });
+    c.define(C::Close, [this] { window_.mnuClose_Click(); });
+    c.define(C::ClearHistory, [this] { window_.mnuClearHistory_Click(); });
+    c.define(C::RecStopExport, [this, checked] { ProgramSwitches::setRecStopExport(app_, checked(C::RecStopExport)); });
+    c.define(C::RecStopShutdown, [this, checked] { ProgramSwitches::setRecStopShutdownAll(app_, checked(C::RecStopShutdown)); });
+    c.define(C::PlayStopShutdown, [this, checked] { ProgramSwitches::setPlayStopShutdownAll(app_, checked(C::PlayStopShutdown)); });
+    c.define(C::Hibernate, [this, checked] { ProgramSwitches::setHibernateAll(app_, checked(C::Hibernate)); });
+    c.define(C::Suspend, [this, checked] { ProgramSwitches::setSuspendAll(app_, checked(C::Suspend)); });
+    c.define(C::Exit, [this] { window_.mnuExit_Click(); });
 
-    c.define(C::Undo, [this] { deck.undo.undo(); });
+    c.define(C::Undo, [&deck] { deck.undo.undo(); });
     c.define(C::AddMarkAtRecPos, [&mc] { mc.addMarkAtRecPos(); });
     c.define(C::AddSongDelimiterAtRecPos, [&mc] { mc.addSongDelimiterAtRecPos(); });
     c.define(C::AddMarkAtPlayPos, [&mc] { mc.addMarkAtPlayPos(); });
     c.define(C::AddSongDelimiterAtPlayPos, [&mc] { mc.addSongDelimiterAtPlayPos(); });
     c.define(C::DeleteSelectedMark, [&mc] { mc.deleteSelectedMark(); });
-    c.define(C::SelectAll, [this] { lvwSongList->selectAll(); });
+    c.define(C::SelectAll, [this] { window_.lvwSongList->selectAll(); });
     c.define(C::AdjustSelectedMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(); });
     c.define(C::AdjustSelectedMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(); });
 
@@ -143,7 +140,7 @@ void frmMain::defineCommands()
     c.define(C::IntermittentRecStart, [&rec] { rec.startIntermittentRecording(); });
     c.define(C::RecStop, [&rec] { rec.recStopCommand(false, false); });
     c.define(C::ArmRecStop, [&rec] { rec.startRecStopArm(); });
-    c.define(C::SetRecordable, [this] { mnuSetRecordable_Click(); });
+    c.define(C::SetRecordable, [this] { window_.mnuSetRecordable_Click(); });
     // The record buttons (and X, C) read Shift and Ctrl themselves.
     c.define(C::RecStartButton, [&rec, &c] { rec.recStartCommand(true, (c.shift() & 1) != 0, (c.shift() & 2) != 0); });
     c.define(C::RecStopButton, [&rec, &c] { rec.recStopCommand(true, (c.shift() & 1) != 0); });
@@ -160,14 +157,14 @@ void frmMain::defineCommands()
     c.define(C::MonitorStart, [&player] { player.startMonitoring(); });
     c.define(C::StopPlayOrMonitor, [&player] { player.stopPlayingOrMonitoring(); });
     c.define(C::PlayList, [&player, checked] { player.setPlayListAll(checked(C::PlayList)); });
-    c.define(C::CheckAll, [this] { songList->doCheckAll(); });
-    c.define(C::Check, [this] { songList->mnuCheck_Click(); });
-    c.define(C::Uncheck, [this] { songList->mnuUncheck_Click(); });
+    c.define(C::CheckAll, [this] { window_.songList->doCheckAll(); });
+    c.define(C::Check, [this] { window_.songList->mnuCheck_Click(); });
+    c.define(C::Uncheck, [this] { window_.songList->mnuUncheck_Click(); });
     c.define(C::Repeat, [&player, checked] { player.setRepeatAll(checked(C::Repeat)); });
     c.define(C::FastPlayAccel, [&player, checked] { player.setFastPlayAccelAll(checked(C::FastPlayAccel)); });
-    c.define(C::DoVoiceSongName, [this, checked] { setVoiceSongNameAll(app_, checked(C::DoVoiceSongName)); });
+    c.define(C::DoVoiceSongName, [this, checked] { ProgramSwitches::setVoiceSongNameAll(app_, checked(C::DoVoiceSongName)); });
     c.define(C::DoVoiceMarkComment,
-             [this, checked] { setVoiceMarkCommentAll(app_, checked(C::DoVoiceMarkComment)); });
+             [this, checked] { ProgramSwitches::setVoiceMarkCommentAll(app_, checked(C::DoVoiceMarkComment)); });
     // The pair changes the setting only when the pressed one ends up down.
     c.define(C::FastPlayMomental, [&player, checked] {
         if (checked(C::FastPlayMomental)) {
@@ -181,13 +178,13 @@ void frmMain::defineCommands()
     });
 
     c.define(C::Reader, [this] {
-        frmReader dialog(app_.voice, this);
-        dialog.setHelpHandler([this](const QString& topic) { showHelpTopic(topic); });
+        frmReader dialog(app_.voice, &window_);
+        dialog.setHelpHandler([this](const QString& topic) { window_.showHelpTopic(topic); });
         dialog.exec();
     });
-    c.define(C::ShowHelp, [this] { showHelpTopic(QStringLiteral("Abstruct.htm")); });
+    c.define(C::ShowHelp, [this] { window_.showHelpTopic(QStringLiteral("Abstruct.htm")); });
     c.define(C::About, [this] {
-        frmAbout about(app_.voice, this);
+        frmAbout about(app_.voice, &window_);
         about.exec();
     });
 
@@ -197,42 +194,44 @@ void frmMain::defineCommands()
     c.define(C::AdjustMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(); });
 }
 
-void frmMain::buildMenus()
+void MainMenus::buildMenus()
 {
-    QMenuBar* bar = menuBar();
-    MainCommands& c = *commands;
+    frmMain& w = window_;
+    Deck& deck = w.deck;
+    QMenuBar* bar = w.menuBar();
+    MainCommands& c = *w.commands;
 
-    mnuFile = addMenu(bar, "mnuFile", QStringLiteral("ファイル(&F)"));
-    addItems(mnuFile, c, kFileItems);
-    mnuHistorySeparator = mnuFile->addSeparator();
-    mnuHistorySeparator->setObjectName(QStringLiteral("mnuHistorySeparator"));
-    mnuClearHistory = c.action(C::ClearHistory);
-    mnuFile->addAction(mnuClearHistory);
-    mnuFile->addSeparator();
-    addItems(mnuFile, c, kFileTail);
+    w.mnuFile = addMenu(bar, "mnuFile", QStringLiteral("ファイル(&F)"));
+    addItems(w.mnuFile, c, kFileItems);
+    w.mnuHistorySeparator = w.mnuFile->addSeparator();
+    w.mnuHistorySeparator->setObjectName(QStringLiteral("mnuHistorySeparator"));
+    w.mnuClearHistory = c.action(C::ClearHistory);
+    w.mnuFile->addAction(w.mnuClearHistory);
+    w.mnuFile->addSeparator();
+    addItems(w.mnuFile, c, kFileTail);
 
-    mnuEdit = addMenu(bar, "mnuEdit", QStringLiteral("編集(&E)"));
+    w.mnuEdit = addMenu(bar, "mnuEdit", QStringLiteral("編集(&E)"));
     // Its items follow the selected row when it opens.
-    connect(mnuEdit, &QMenu::aboutToShow, this, &frmMain::mnuEdit_Click);
-    addItems(mnuEdit, c, kEditItems);
-    mnuRecord = addMenu(bar, "mnuRecord", QStringLiteral("録音(&R)"));
-    addItems(mnuRecord, c, kRecordItems);
-    mnuPlay = addMenu(bar, "mnuPlay", QStringLiteral("再生(&P)"));
-    addItems(mnuPlay, c, kPlayItems);
+    connect(w.mnuEdit, &QMenu::aboutToShow, &w, &frmMain::refreshCommands);
+    addItems(w.mnuEdit, c, kEditItems);
+    w.mnuRecord = addMenu(bar, "mnuRecord", QStringLiteral("録音(&R)"));
+    addItems(w.mnuRecord, c, kRecordItems);
+    w.mnuPlay = addMenu(bar, "mnuPlay", QStringLiteral("再生(&P)"));
+    addItems(w.mnuPlay, c, kPlayItems);
     addItems(addMenu(bar, "mnuSetting", QStringLiteral("設定(&S)")), c, kSettingItems);
 
-    mnuDebug = addMenu(bar, "mnuDebug", QStringLiteral("デバッグ(&D)"));
-    mnuDebug->addAction(QStringLiteral("prepareForUndo"), this, [this] { deck.undo.prepareForUndo(false); });
-    mnuDebug->addAction(QStringLiteral("frmWindowのListUp"), this, [this] {
+    w.mnuDebug = addMenu(bar, "mnuDebug", QStringLiteral("デバッグ(&D)"));
+    w.mnuDebug->addAction(QStringLiteral("prepareForUndo"), this, [&deck] { deck.undo.prepareForUndo(false); });
+    w.mnuDebug->addAction(QStringLiteral("frmWindowのListUp"), this, [this] {
         const std::vector<frmMain*> windows = app_.windows();
         for (std::size_t i = 0; i < windows.size(); ++i) {
-            myMsgBox(std::to_string(i) + " " + windows[i]->windowTitle().toStdString(), vbOKOnly, "");
+            window_.myMsgBox(std::to_string(i) + " " + windows[i]->windowTitle().toStdString(), vbOKOnly, "");
         }
     });
-    mnuDebug->addAction(QStringLiteral("show app.EXEName"), this, [this] {
-        myMsgBox("app.EXEName is " + QCoreApplication::applicationName().toStdString(), vbOKOnly, "");
+    w.mnuDebug->addAction(QStringLiteral("show app.EXEName"), this, [this] {
+        window_.myMsgBox("app.EXEName is " + QCoreApplication::applicationName().toStdString(), vbOKOnly, "");
     });
-    mnuDebug->addAction(QStringLiteral("debug.print curFrmMain.caption"), this, [this] {
+    w.mnuDebug->addAction(QStringLiteral("debug.print curFrmMain.caption"), this, [this] {
         if (app_.currentWindow) {
             qDebug() << app_.currentWindow->windowTitle();
         }
@@ -240,44 +239,46 @@ void frmMain::buildMenus()
 
     addItems(addMenu(bar, "mnuHelp", QStringLiteral("ヘルプ(&H)")), c, kHelpItems);
 
-    mnuSongList = new QMenu(this);
-    mnuSongList->setObjectName(QStringLiteral("mnuSongList"));
-    addItems(mnuSongList, c, kSongMenuItems);
+    w.mnuSongList = new QMenu(&w);
+    w.mnuSongList->setObjectName(QStringLiteral("mnuSongList"));
+    addItems(w.mnuSongList, c, kSongMenuItems);
 
-    mnuNew = c.action(C::New);
-    mnuOpen = c.action(C::Open);
-    mnuNewWindow = c.action(C::NewWindow);
-    mnuOpenWindow = c.action(C::OpenWindow);
-    mnuClose = c.action(C::Close);
-    mnuExit = c.action(C::Exit);
-    mnuReader = c.action(C::Reader);
-    mnuDoVoiceSongName = c.action(C::DoVoiceSongName);
-    mnuDoVoiceMarkComment = c.action(C::DoVoiceMarkComment);
-    mnuAbout = c.action(C::About);
-    mnuUndo = c.action(C::Undo);
-    mnuSelectAll = c.action(C::SelectAll);
-    mnuRecStart = c.action(C::RecStart);
-    mnuRecStop = c.action(C::RecStop);
-    mnuMonitorStart = c.action(C::MonitorStart);
-    mnuStopPlayOrMonitor = c.action(C::StopPlayOrMonitor);
-    mnuPlayList = c.action(C::PlayList);
-    mnuCheckAll = c.action(C::CheckAll);
-    mnuCheck = c.action(C::Check);
-    mnuUncheck = c.action(C::Uncheck);
-    mnuFormat = c.action(C::Format);
-    mnuSetRecordable = c.action(C::SetRecordable);
-    refreshHistoryMenu();
+    w.mnuNew = c.action(C::New);
+    w.mnuOpen = c.action(C::Open);
+    w.mnuNewWindow = c.action(C::NewWindow);
+    w.mnuOpenWindow = c.action(C::OpenWindow);
+    w.mnuClose = c.action(C::Close);
+    w.mnuExit = c.action(C::Exit);
+    w.mnuReader = c.action(C::Reader);
+    w.mnuDoVoiceSongName = c.action(C::DoVoiceSongName);
+    w.mnuDoVoiceMarkComment = c.action(C::DoVoiceMarkComment);
+    w.mnuAbout = c.action(C::About);
+    w.mnuUndo = c.action(C::Undo);
+    w.mnuSelectAll = c.action(C::SelectAll);
+    w.mnuRecStart = c.action(C::RecStart);
+    w.mnuRecStop = c.action(C::RecStop);
+    w.mnuMonitorStart = c.action(C::MonitorStart);
+    w.mnuStopPlayOrMonitor = c.action(C::StopPlayOrMonitor);
+    w.mnuPlayList = c.action(C::PlayList);
+    w.mnuCheckAll = c.action(C::CheckAll);
+    w.mnuCheck = c.action(C::Check);
+    w.mnuUncheck = c.action(C::Uncheck);
+    w.mnuFormat = c.action(C::Format);
+    w.mnuSetRecordable = c.action(C::SetRecordable);
+    window_.refreshHistoryMenu();
 }
 
-void frmMain::buildToolbar()
+void MainMenus::buildToolbar()
 {
-    MainCommands& c = *commands;
+    frmMain& w = window_;
+    MainCommands& c = *w.commands;
+    QToolBar* Toolbar1 = w.Toolbar1;
     const auto tool = [&](const char* key, const QString& tip, C id, const QIcon& icon = QIcon()) {
         return c.addToolButton(Toolbar1, key, tip, icon, id);
     };
     tool("repeat", QStringLiteral("リピート再生"), C::Repeat);
     tool("playList", QStringLiteral("プレイリスト再生"), C::PlayList);
-    tbCheckAll = tool("checkAll", QStringLiteral("すべてプレイリストに追加/プレイリストからはずす"), C::CheckAll,
+    w.tbCheckAll = tool("checkAll", QStringLiteral("すべてプレイリストに追加/プレイリストからはずす"), C::CheckAll,
                       songListIcon(QStringLiteral("Checked")));
     Toolbar1->addSeparator();
     tool("recStopExport", QStringLiteral("録音が自動停止したらWAV/MP3/WMAに変換する"), C::RecStopExport);
@@ -288,7 +289,7 @@ void frmMain::buildToolbar()
     tool("recMixer", QStringLiteral("Windows標準録音ボリューム"), C::RecMixer);
     tool("playMixer", QStringLiteral("Windows標準再生ボリューム"), C::PlayMixer);
     tool("settings", QStringLiteral("その他の設定"), C::OtherSetting);
-    tbExport = tool("export", QStringLiteral("WAV/MP3/WMAファイルの作成"), C::Export);
+    w.tbExport = tool("export", QStringLiteral("WAV/MP3/WMAファイルの作成"), C::Export);
     Toolbar1->addSeparator();
     tool("fastPlayAccel", QStringLiteral("早送り、巻き戻しの加速"), C::FastPlayAccel,
          transportPicture(QStringLiteral("forwarding")));
@@ -298,67 +299,6 @@ void frmMain::buildToolbar()
                           transportPicture(QStringLiteral("forward"))));
     group->addAction(tool("fastPlaySticky", QStringLiteral("一度押したらそのまま（早送り/巻き戻し）"), C::FastPlaySticky,
                           transportPicture(QStringLiteral("forward"))));
-}
-
-void frmMain::mnuEdit_Click()
-{
-    refreshCommands();
-}
-
-void frmMain::refreshAllWindows(TavistoApp& app)
-{
-    for (frmMain* w : app.windows()) {
-        w->refreshCommands();
-    }
-}
-
-void frmMain::setRecStopExport(TavistoApp& app, bool on)
-{
-    app.settings.recStopExport = on;
-    refreshAllWindows(app);
-}
-
-void frmMain::setRecStopShutdownAll(TavistoApp& app, bool on)
-{
-    app.settings.recStopShutdown = on;
-    refreshAllWindows(app);
-}
-
-void frmMain::setPlayStopShutdownAll(TavistoApp& app, bool on)
-{
-    app.settings.playStopShutdown = on;
-    refreshAllWindows(app);
-}
-
-void frmMain::setHibernateAll(TavistoApp& app, bool on)
-{
-    app.settings.useHibernate = on;
-    refreshAllWindows(app);
-    // Hibernate and standby exclude each other.
-    if (on && app.settings.useSuspend) {
-        setSuspendAll(app, false);
-    }
-}
-
-void frmMain::setSuspendAll(TavistoApp& app, bool on)
-{
-    app.settings.useSuspend = on;
-    refreshAllWindows(app);
-    if (on && app.settings.useHibernate) {
-        setHibernateAll(app, false);
-    }
-}
-
-void frmMain::setVoiceSongNameAll(TavistoApp& app, bool on)
-{
-    app.settings.doVoiceSongName = on;
-    refreshAllWindows(app);
-}
-
-void frmMain::setVoiceMarkCommentAll(TavistoApp& app, bool on)
-{
-    app.settings.doVoiceMarkComment = on;
-    refreshAllWindows(app);
 }
 
 }  // namespace tavisto

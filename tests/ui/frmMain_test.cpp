@@ -1,5 +1,6 @@
 #include "ui/basMain.h"
 #include "ui/frmMain.h"
+#include "ui/programSwitches.h"
 #include "ui/tavistoApp.h"
 
 #include "support/tempDir.h"
@@ -93,7 +94,7 @@ TEST_F(FrmMainTest, SpeechSwitchesAreCheckedInEveryWindowAndInNewOnes)
     EXPECT_TRUE(app->settings.doVoiceSongName);
     EXPECT_TRUE(a->mnuDoVoiceSongName->isChecked());
     EXPECT_FALSE(a->mnuDoVoiceMarkComment->isChecked());
-    frmMain::setVoiceMarkCommentAll(*app, true);
+    ProgramSwitches::setVoiceMarkCommentAll(*app, true);
     frmMain* c = b->addWindow();
     EXPECT_TRUE(c->mnuDoVoiceSongName->isChecked());
     EXPECT_TRUE(c->mnuDoVoiceMarkComment->isChecked());

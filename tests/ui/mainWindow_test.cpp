@@ -1,6 +1,7 @@
 #include "ui/bufferPicture.h"
 #include "ui/clickLabel.h"
 #include "ui/frmMain.h"
+#include "ui/programSwitches.h"
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
@@ -777,7 +778,7 @@ TEST_F(MainWindowTest, CheckSettingsShowInEveryWindowAndHibernateExcludesStandby
     EXPECT_FALSE(app->settings.useHibernate);
     EXPECT_FALSE(item(w, "mnuHibernate")->isChecked());
     EXPECT_TRUE(item(w, "mnuSuspend")->isChecked());
-    frmMain::setRecStopShutdownAll(*app, true);
+    ProgramSwitches::setRecStopShutdownAll(*app, true);
     EXPECT_TRUE(item(other, "mnuRecStopShutdown")->isChecked());
 }
 
