@@ -58,7 +58,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* m : std::vector<frmMain*>(app->windows)) {
+        for (frmMain* m : std::vector<frmMain*>(app->windows())) {
             delete m;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
