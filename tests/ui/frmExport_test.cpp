@@ -197,7 +197,7 @@ TEST_F(FrmExportTest, BatchExportAtStartUpWritesEverySongAndEndsWithItsWindow)
     processCommandLine(*app, "-export wav -exportfolder " + out + " " + tapePath, first, dir.path());
     EXPECT_TRUE(exists("a.wav") && exists("b.wav") && exists("c.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(app->windows.empty());
+    EXPECT_TRUE(app->windows().empty());
 }
 
 TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
@@ -210,7 +210,7 @@ TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
     EXPECT_TRUE(exists("x.wav") && exists("y.wav"));
     EXPECT_FALSE(exists("a.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(app->windows, std::vector<frmMain*>{w});
+    EXPECT_EQ(app->windows(), std::vector<frmMain*>{w});
     EXPECT_TRUE(w->deck.tape.fileOpened);
 }
 
