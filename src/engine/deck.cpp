@@ -60,14 +60,14 @@ void Deck::timer1Tick()
     }
     // Reading the positions keeps their unwrapping from missing a wrap.
     double position = 0;
-    if (waveIo.inputOpen && !recorder.recording) {
+    if (waveIo.inputOpen() && !recorder.recording) {
         waveIo.getInputPosition(position);
     }
-    if (waveIo.outputOpen && !player.playing) {
+    if (waveIo.outputOpen() && !player.playing) {
         waveIo.getOutputPosition(position);
     }
     blinkArmedButtons();
-    collectBuffers();
+    waveIo.collectDoneBuffers();
     if (restartRequested) {
         restartRequested = false;
         player.restartPlaying();
@@ -135,31 +135,6 @@ void Deck::blinkArmedButtons()
     }
 }
 
-void Deck::collectBuffers()
-{
-    // Until a pass finds nothing, so a late tick catches up on every buffer,
-    // input and output alternating, oldest first.
-    for (bool found = true; found;) {
-        found = false;
-        if (waveIo.inQueued > 0 && waveIo.inHeaders[waveIo.inHead]->isDone()) {
-            waveIo.inputBusy = true;
-            processInputBuffer();
-            waveIo.inputBusy = false;
-            if (waveIo.stopInputRequested) {
-                waveIo.stopInputRequested = false;
-                waveIo.stopWaveInput();
-                recorder.finishIfDrained();
-            } else {
-                found = true;
-            }
-        }
-        if (waveIo.outQueued > 0 && waveIo.outHeaders[waveIo.outHead]->isDone()) {
-            processOutputBuffer();
-            found = true;
-        }
-    }
-}
-
 void Deck::stopAllActivities()
 {
     if (recorder.intermittentRecording) {
@@ -177,7 +152,7 @@ void Deck::stopAllActivities()
     if (recorder.recStartArmed) {
         recorder.stopRecStartArm();
     }
-    if (waveIo.inputOpen) {
+    if (waveIo.inputOpen()) {
         waveIo.stopWaveInput();
     }
     recorder.finishIfDrained();
@@ -270,7 +245,7 @@ void Deck::tapeOpened()
     view.updatePlayPosDisplay();
     view.updateCaption();
     // The time machine keeps the recordable window's wave-in running.
-    if (program.settings.timeMachineOn && isRecordableWindow() && !waveIo.inputOpen) {
+    if (program.settings.timeMachineOn && isRecordableWindow() && !waveIo.inputOpen()) {
         waveIo.startWaveInput();
     }
 }
@@ -296,16 +271,21 @@ void Deck::formatChanged()
     player.setCellBytes();
 }
 
-void Deck::processInputBuffer()
+void Deck::inputBufferDone(int index)
 {
     // The recorder meters and watches for silence also while monitoring,
     // then hands the buffer to the player to be heard.
-    recorder.processInputBuffer();
+    recorder.processInputBuffer(index);
 }
 
-void Deck::processOutputBuffer()
+void Deck::outputBufferDone(int index)
 {
-    player.processOutputBuffer();
+    player.processOutputBuffer(index);
+}
+
+void Deck::waveInputStoppedLate()
+{
+    recorder.finishIfDrained();
 }
 
 void Deck::finishRecordBlockIfHeld()

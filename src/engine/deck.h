@@ -106,8 +106,9 @@ public:
     void formatChanged() override;
 
     // --- WaveIoHost
-    void processInputBuffer() override;
-    void processOutputBuffer() override;
+    void inputBufferDone(int index) override;
+    void outputBufferDone(int index) override;
+    void waveInputStoppedLate() override;
     void finishRecordBlockIfHeld() override;
     void passHeldMonitorBuffer() override;
     void levelDisplayChanged(int meter) override { view.levelDisplayChanged(meter); }
@@ -116,7 +117,6 @@ public:
     WaveInputUse waveInputUse() const override;
 
 private:
-    void collectBuffers();
     void blinkArmedButtons();
 
     int positionRefreshCount_ = 0;

@@ -177,7 +177,7 @@ bool Player::startPlayingCommonSub()
             return false;
         }
     }
-    if (w.outQueued == 0) {
+    if (w.outQueued() == 0) {
         stopPlaying(true);
     }
     return true;
@@ -302,19 +302,14 @@ bool Player::refillPlayBuffer(int index)
     return w.sendForWaveOutput(*w.outHeaders[static_cast<std::size_t>(index)], buffer, static_cast<std::uint32_t>(n));
 }
 
-void Player::processOutputBuffer()
+void Player::processOutputBuffer(int i)
 {
-    WaveIo& w = deck_.waveIo;
-    const int i = w.outHead;
-    w.unprepareWaveOutHeader(i);
-    --w.outQueued;
+    const WaveIo& w = deck_.waveIo;
     if (monitoring && !playing) {
         // Monitoring sends input buffer i through output header i.
-        w.outHead = static_cast<std::int16_t>((i + 1) % std::max<int>(w.numInBuffers, 1));
         deck_.processMonitoredBuffer(i);
         return;
     }
-    w.outHead = static_cast<std::int16_t>((i + 1) % std::max<int>(deck_.program.settings.numWaveOutBuffers, 1));
     if (!playing) {
         return;  // the drain after a stop
     }
@@ -322,7 +317,7 @@ void Player::processOutputBuffer()
         if (!refillPlayBuffer(i)) {
             stopPlaying(false);
         }
-    } else if (w.outQueued < 1) {
+    } else if (w.outQueued() < 1) {
         stopPlaying(true);
     }
 }
@@ -335,7 +330,7 @@ double Player::getPlayPosition() const
     }
     double o = 0;
     if (!deck_.waveIo.getOutputPosition(o)) {
-        o = deck_.waveIo.outPosition;
+        o = deck_.waveIo.outPosition();
     }
     const bool list = deck_.program.settings.usePlayList;
     if (!fastPlaying) {
@@ -727,7 +722,7 @@ bool Player::startMonitoring()
     if (deck_.recorder.recording) {
         deck_.monitoringStarts();
     }
-    if (!w.inputOpen && !w.startWaveInput()) {
+    if (!w.inputOpen() && !w.startWaveInput()) {
         setPlayStatusDisplay("");
         return false;
     }
@@ -763,7 +758,7 @@ void Player::sendMonitored(int index)
 {
     WaveIo& w = deck_.waveIo;
     const auto i = static_cast<std::size_t>(index);
-    if (!w.outputOpen || !w.sendForWaveOutput(*w.outHeaders[i], w.inBuffers[i], w.recordedBytes(index))) {
+    if (!w.outputOpen() || !w.sendForWaveOutput(*w.outHeaders[i], w.inBuffers[i], w.recordedBytes(index))) {
         // Not heard, but never lost: the recording side still gets it.
         deck_.processMonitoredBuffer(index);
     }
@@ -804,12 +799,12 @@ double Player::unheardRecordedBytes() const
         return 0;
     }
     WaveIo& w = deck_.waveIo;
-    double in = w.inPosition;
-    double out = w.outPosition;
+    double in = w.inPosition();
+    double out = w.outPosition();
     if (!w.getInputPosition(in) || !w.getOutputPosition(out)) {
         return 0;
     }
-    return std::max(0.0, (w.outBytesTotal - out) + (in - w.inBytesTotal) + savedBytesForMonitor());
+    return std::max(0.0, (w.outBytesTotal() - out) + (in - w.inBytesTotal()) + savedBytesForMonitor());
 }
 
 // Edits while playing ----------------------------------------------------------------

@@ -65,7 +65,7 @@ public:
     // Reads the next piece into playback buffer i and queues it on output header i.
     bool refillPlayBuffer(int index);
     // Takes the oldest finished output buffer off the queue (engine tick, drain).
-    void processOutputBuffer();
+    void processOutputBuffer(int index);
     // The tape position heard now (bytes).
     double getPlayPosition() const;
 

@@ -41,7 +41,7 @@ bool Recorder::monitoring() const
 double Recorder::lagBytes(double inPos, double outPos) const
 {
     const WaveIo& w = deck_.waveIo;
-    return (w.outBytesTotal - outPos) + (inPos - w.inBytesTotal) + deck_.player.savedBytesForMonitor();
+    return (w.outBytesTotal() - outPos) + (inPos - w.inBytesTotal()) + deck_.player.savedBytesForMonitor();
 }
 
 // --- commands ---------------------------------------------------------------
@@ -121,10 +121,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         return false;
     }
     const WaveFormat& f = tape.format;
-    double heldBytes = 0;
-    for (int k = 0; k < w.heldCount; ++k) {
-        heldBytes += w.recordedBytes((w.heldFirst + k) % w.numInBuffers);
-    }
+    const double heldBytes = w.heldBytes();
     double preroll = 0;
     if (!isAutoStart && s.timeMachineOn && f.nBlockAlign > 0) {
         preroll = (roundEven(roundEven(s.timeMachineValueInSecond * f.nAvgBytesPerSec) / f.nBlockAlign) + 1) *
@@ -133,7 +130,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     }
 
     double inPos = 0;
-    if (!w.inputOpen) {
+    if (!w.inputOpen()) {
         recStartIn = 0;
         if (!w.startWaveInput()) {
             startFailed();
@@ -146,14 +143,14 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         }
         recStartIn = std::max(0.0, inPos - preroll);
     } else {
-        recStartIn = w.inBytesTotal - currentBufferBytes_;
+        recStartIn = w.inBytesTotal() - currentBufferBytes_;
     }
     recStartShownIn = recStartIn;
 
     double d = 0;
     if (isAutoStart) {
         if (monitoring()) {
-            recStartMon = w.outBytesTotal + deck_.player.savedBytesForMonitor();
+            recStartMon = w.outBytesTotal() + deck_.player.savedBytesForMonitor();
         }
         d = -1;
     } else if (monitoring()) {
@@ -169,9 +166,9 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         } else {
             recStartMon += lag;
         }
-        d = roundEven(w.monitorBytesTotal - recStartMon);
+        d = roundEven(w.monitorBytesTotal() - recStartMon);
     } else {
-        d = roundEven(w.inBytesTotal - recStartIn);
+        d = roundEven(w.inBytesTotal() - recStartIn);
     }
 
     recStartTapePos = tape.getTapeLength();
@@ -184,10 +181,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
 
     // The time machine's buffers, oldest first: the last d bytes they hold.
     double after = heldBytes;
-    const int held = w.heldCount;
-    w.heldCount = 0;
-    for (int k = 0; k < held; ++k) {
-        const int i = (w.heldFirst + k) % w.numInBuffers;
+    for (const int i : w.takeHeld()) {
         const std::uint32_t n = w.recordedBytes(i);
         after -= n;
         const double e = d - after;
@@ -240,14 +234,14 @@ void Recorder::stopRecording()
     recStopArmed = false;
 
     // A failed query was shown; the stop then falls where the delivered audio ends.
-    double inPos = std::max(w.inPosition, w.inBytesTotal);
-    if (w.inputOpen && !positionLost_ && w.getInputPosition(inPos)) {
-        inPos = std::max(inPos, w.inBytesTotal);
+    double inPos = std::max(w.inPosition(), w.inBytesTotal());
+    if (w.inputOpen() && !positionLost_ && w.getInputPosition(inPos)) {
+        inPos = std::max(inPos, w.inBytesTotal());
     }
     stopIn = inPos;
     stopShownIn = stopIn;
     if (monitoring()) {
-        double outPos = w.outPosition;
+        double outPos = w.outPosition();
         w.getOutputPosition(outPos);
         stopMon = outPos;
         const double lag = lagBytes(inPos, outPos);
@@ -283,7 +277,7 @@ void Recorder::monitoringStarts()
     if (!recording) {
         return;
     }
-    const double delivered = deck_.waveIo.inBytesTotal;
+    const double delivered = deck_.waveIo.inBytesTotal();
     if (waitForStart) {
         recStartMon = recStartIn - delivered;
     } else {
@@ -298,7 +292,7 @@ void Recorder::monitoringStarts()
 void Recorder::finishIfDrained()
 {
     const WaveIo& w = deck_.waveIo;
-    if (recording && stopPending && !w.inputOpen && !w.inputBusy && !monitoring()) {
+    if (recording && stopPending && !w.inputOpen() && !w.inputBusy() && !monitoring()) {
         stopRecordingFinal();
     }
 }
@@ -368,7 +362,7 @@ double Recorder::recordPositionKnown() const
     if (stopPending) {
         return recStartTapePos + stopShownIn - recStartShownIn;
     }
-    return recStartTapePos + std::max(w.inPosition, w.inBytesTotal) - recStartShownIn;
+    return recStartTapePos + std::max(w.inPosition(), w.inBytesTotal()) - recStartShownIn;
 }
 
 double Recorder::getRecordPosition()
@@ -389,7 +383,7 @@ double Recorder::currentTapeEnd() const
     double end = deck_.tape.getTapeLength();
     if (monitoring()) {
         const WaveIo& w = deck_.waveIo;
-        end += (w.outBytesTotal - w.monitorBytesTotal) + deck_.player.savedBytesForMonitor();
+        end += (w.outBytesTotal() - w.monitorBytesTotal()) + deck_.player.savedBytesForMonitor();
     }
     return end;
 }
@@ -452,20 +446,16 @@ void Recorder::appendOnScale(const std::uint8_t* a, std::uint32_t n, double prev
     }
 }
 
-void Recorder::processInputBuffer()
+void Recorder::processInputBuffer(int i)
 {
     WaveIo& w = deck_.waveIo;
     const Settings& s = deck_.program.settings;
-    const int i = w.inHead;
-    w.unprepareWaveInHeader(i);
-    --w.inQueued;
     const std::uint32_t n = w.recordedBytes(i);
-    const double prevTotal = w.inBytesTotal;
-    w.inBytesTotal += n;
+    const double prevTotal = w.inBytesTotal() - n;
     currentBufferBytes_ = n;
     std::uint8_t* a = w.inBuffers[static_cast<std::size_t>(i)];
 
-    if (n > 0 && w.inputOpen) {
+    if (n > 0 && w.inputOpen()) {
         if (s.useRecVolume) {
             doVolume(w.format(), a, static_cast<std::int32_t>(n), s.recVolume);
         }
@@ -480,50 +470,29 @@ void Recorder::processInputBuffer()
     if (monitoring()) {
         deck_.player.monitorInputBuffer(i);
     } else if (recording) {
-        appendOnScale(a, n, prevTotal, w.inBytesTotal, recStartIn, stopIn);
+        appendOnScale(a, n, prevTotal, w.inBytesTotal(), recStartIn, stopIn);
         w.sendForWaveInput(i);
     } else if (s.timeMachineOn) {
-        holdForTimeMachine(i);
+        w.holdForTimeMachine(i);
     } else if (recStartArmed) {
         w.sendForWaveInput(i);
     }
-    w.inHead = static_cast<std::int16_t>((i + 1) % w.numInBuffers);
 }
 
 void Recorder::processMonitoredBuffer(int index)
 {
     WaveIo& w = deck_.waveIo;
-    const std::uint32_t n = w.recordedBytes(index);
-    const double prevTotal = w.monitorBytesTotal;
-    w.monitorBytesTotal += n;
+    const std::uint32_t n = w.countMonitored(index);
+    const double prevTotal = w.monitorBytesTotal() - n;
     if (recording) {
-        appendOnScale(w.inBuffers[static_cast<std::size_t>(index)], n, prevTotal, w.monitorBytesTotal, recStartMon,
+        appendOnScale(w.inBuffers[static_cast<std::size_t>(index)], n, prevTotal, w.monitorBytesTotal(), recStartMon,
                       stopMon);
         w.sendForWaveInput(index);
     } else if (deck_.program.settings.timeMachineOn) {
-        holdForTimeMachine(index);
+        w.holdForTimeMachine(index);
     } else {
         w.sendForWaveInput(index);
     }
-}
-
-bool Recorder::holdForTimeMachine(int index)
-{
-    WaveIo& w = deck_.waveIo;
-    if (w.heldCount < 1) {
-        w.heldCount = 1;
-        w.heldFirst = static_cast<std::int16_t>(index);
-    } else {
-        ++w.heldCount;
-    }
-    while (w.heldCount > w.maxHeldBuffers) {
-        if (!w.sendForWaveInput(w.heldFirst)) {
-            return false;
-        }
-        w.heldFirst = static_cast<std::int16_t>((w.heldFirst + 1) % w.numInBuffers);
-        --w.heldCount;
-    }
-    return true;
 }
 
 // --- modes ------------------------------------------------------------------
@@ -542,7 +511,7 @@ void Recorder::startRecStartArm(bool isLevelCheckOnly)
     levelCheck = isLevelCheckOnly;
     silence.blankState = intermittentRecording ? SilenceDetector::silence : SilenceDetector::undecided;
     silence.blankCount = 0;
-    if (!deck_.waveIo.inputOpen && !deck_.waveIo.startWaveInput()) {
+    if (!deck_.waveIo.inputOpen() && !deck_.waveIo.startWaveInput()) {
         recStartArmed = false;
         levelCheck = false;
         deck_.waveIo.stopWaveInputIfNecessary();

@@ -84,9 +84,8 @@ public:
     void setRecStatusDisplay();
 
     // --- the buffer paths (engine tick, wave layer, monitoring)
-    void processInputBuffer();
+    void processInputBuffer(int index);
     void processMonitoredBuffer(int index);
-    bool holdForTimeMachine(int index);
     // Monitoring begins while recording: appending moves to the heard stream.
     void monitoringStarts();
     // After wave-in closed under a pending stop whose position was never

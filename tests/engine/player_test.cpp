@@ -121,7 +121,7 @@ TEST_F(Playback, EmptyTapeAndEmptyPlayListStartNothing)
     EXPECT_EQ(view.status(), "プレイリストが空です");
     ASSERT_FALSE(port.shown.empty());
     EXPECT_EQ(port.shown.back().text, "プレイリストが空です");
-    EXPECT_FALSE(deck.waveIo.outputOpen);
+    EXPECT_FALSE(deck.waveIo.outputOpen());
 }
 
 // The play list ----------------------------------------------------------------------
@@ -564,18 +564,18 @@ TEST_F(Playback, MonitoringPlaysEveryInputBufferOnceAndHandsEachBack)
     tick(2);  // 0.4 s: the first 65536-byte buffer is in
     // The first buffer is held back as the margin of the output queue.
     EXPECT_GT(player.savedBytesForMonitor(), 0);
-    EXPECT_EQ(deck.waveIo.outBytesTotal, 0);
+    EXPECT_EQ(deck.waveIo.outBytesTotal(), 0);
     tick(20);
     EXPECT_GT(heard().size(), 0u);
     EXPECT_EQ(heard(), countedBytes(heard().size()));
-    EXPECT_EQ(deck.waveIo.inBytesTotal, deck.waveIo.outBytesTotal + player.savedBytesForMonitor());
-    const double delivered = deck.waveIo.inBytesTotal;
+    EXPECT_EQ(deck.waveIo.inBytesTotal(), deck.waveIo.outBytesTotal() + player.savedBytesForMonitor());
+    const double delivered = deck.waveIo.inBytesTotal();
     player.stopPlayingOrMonitoring();
     EXPECT_FALSE(player.monitoring);
-    EXPECT_FALSE(deck.waveIo.inputOpen);
+    EXPECT_FALSE(deck.waveIo.inputOpen());
     EXPECT_EQ(player.monitorHeldIndex, -1);
     // Every buffer delivered while monitoring went to the recording side exactly once.
-    EXPECT_EQ(deck.waveIo.monitorBytesTotal, delivered);
+    EXPECT_EQ(deck.waveIo.monitorBytesTotal(), delivered);
     EXPECT_EQ(view.status(), "");
 }
 

@@ -530,15 +530,15 @@ TEST_F(PulseBackendTest, WaveLayerRecordsAndPlaysThroughTheServer)
     }
     double position = 0;
     ASSERT_TRUE(wave.getOutputPosition(position));
-    EXPECT_EQ(position, wave.outBytesTotal);  // all of it heard, nothing more
+    EXPECT_EQ(position, wave.outBytesTotal());  // all of it heard, nothing more
     ASSERT_TRUE(wave.getInputPosition(position));
-    EXPECT_GE(position, wave.inBytesTotal);  // recorded, partly into a buffer not yet back
-    EXPECT_LT(position, wave.inBytesTotal + 7.0 * wave.bufferBytes);
+    EXPECT_GE(position, wave.inBytesTotal());  // recorded, partly into a buffer not yet back
+    EXPECT_LT(position, wave.inBytesTotal() + 7.0 * wave.bufferBytes);
 
     wave.stopWaveOutput();
     wave.stopWaveInput();
-    EXPECT_FALSE(wave.inputOpen);
-    EXPECT_EQ(wave.inQueued, 0);
+    EXPECT_FALSE(wave.inputOpen());
+    EXPECT_EQ(wave.inQueued(), 0);
     EXPECT_TRUE(port.shown.empty());
 }
 

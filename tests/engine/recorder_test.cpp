@@ -37,14 +37,14 @@ TEST_P(ManualStartStop, TheTapeHoldsExactlyTheBytesBetweenTheCommands)
     EXPECT_EQ(r.recStatus, "録音レベルチェック");
 
     ASSERT_TRUE(r.startRecording(false, 0, false));
-    EXPECT_EQ(r.recStartIn, deck->waveIo.inPosition);
+    EXPECT_EQ(r.recStartIn, deck->waveIo.inPosition());
     EXPECT_NE(static_cast<int>(r.recStartIn) % bufferBytes, 0);
     EXPECT_FALSE(r.levelCheck);
     EXPECT_EQ(r.recStatus, "録音中");
     run(GetParam().beforeStop);
     r.recStopCommand(false, false);
     EXPECT_FALSE(r.recording);
-    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_FALSE(deck->waveIo.inputOpen());
 
     const double length = r.stopIn - r.recStartIn;
     ASSERT_GT(length, 0);
@@ -77,7 +77,7 @@ TEST_P(TimeMachine, StartReachesBackByThePrerollAndTheStopLandsInALaterBuffer)
     ASSERT_TRUE(deck->waveIo.startWaveInput());
     Recorder& r = deck->recorder;
     run(GetParam().beforeStart);
-    const double position = deck->waveIo.inPosition;
+    const double position = deck->waveIo.inPosition();
     ASSERT_TRUE(r.startRecording(false, 0, false));
     EXPECT_EQ(r.recStartIn, position - GetParam().expectedPreroll);
     run(0.7);
@@ -85,7 +85,7 @@ TEST_P(TimeMachine, StartReachesBackByThePrerollAndTheStopLandsInALaterBuffer)
     EXPECT_TRUE(r.recording);  // until the buffer holding the stop arrives
     EXPECT_EQ(r.recStatus, "録音停止処理中");
     runUntilStopped();
-    EXPECT_TRUE(deck->waveIo.inputOpen);
+    EXPECT_TRUE(deck->waveIo.inputOpen());
 
     const double length = r.stopIn - r.recStartIn;
     EXPECT_EQ(deck->tape.getTapeLength(), length);
@@ -298,7 +298,7 @@ TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
     r.recStopCommand(false, false);
     EXPECT_FALSE(r.intermittentRecording);
     EXPECT_FALSE(r.recStartArmed);
-    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_FALSE(deck->waveIo.inputOpen());
     EXPECT_EQ(r.recStatus, "");
 }
 
@@ -372,7 +372,7 @@ TEST_F(RecorderTest, AFailedDeviceOpenLeavesTheTapeReadyForTheNextStart)
     EXPECT_FALSE(r.startRecording(false, 0, false));
     EXPECT_EQ(port.shown.back().text, "waveInStart waveInError 5 Input/output error");
     EXPECT_EQ(deck->tape.recordingBlock, -1);
-    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_FALSE(deck->waveIo.inputOpen());
     EXPECT_TRUE(r.startRecording(false, 0, false));
 }
 
@@ -412,7 +412,7 @@ TEST_F(RecorderTest, ArmedDeckBlinksHoldsTheMachineAwakeAndStopsCleanly)
     deck->stopAllActivities();
     EXPECT_FALSE(r.recording);
     EXPECT_FALSE(r.recStartArmed);
-    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_FALSE(deck->waveIo.inputOpen());
     EXPECT_EQ(inhibitor.held, 0);
     EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
     program.sleepInhibitor = nullptr;
