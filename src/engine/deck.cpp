@@ -44,32 +44,32 @@ void Deck::timer1Tick()
     if (isRecordableWindow() && checkTimer) {
         checkTimer();
     }
-    if (recorder.recording) {
+    if (recorder.recording()) {
         recorder.getRecordPosition();  // a device that cannot tell its position stops the recording
         view.updateRecPosDisplay();
     } else if (tape.fileOpened && ++positionRefreshCount_ >= positionRefreshDivider) {
         positionRefreshCount_ = 0;
         view.updateRecPosDisplay();
     }
-    if (recorder.recording || player.playing) {
+    if (recorder.recording() || player.playing()) {
         view.updatePlayPosDisplay();
         tape.headerIsModified = true;
     }
-    if (recorder.recording && program.settings.useAutoSongDelimiterWithInterval) {
+    if (recorder.recording() && program.settings.useAutoSongDelimiterWithInterval) {
         recorder.checkAutoSongDelimiterInterval();
     }
     // Reading the positions keeps their unwrapping from missing a wrap.
     double position = 0;
-    if (waveIo.inputOpen() && !recorder.recording) {
+    if (waveIo.inputOpen() && !recorder.recording()) {
         waveIo.getInputPosition(position);
     }
-    if (waveIo.outputOpen() && !player.playing) {
+    if (waveIo.outputOpen() && !player.playing()) {
         waveIo.getOutputPosition(position);
     }
     blinkArmedButtons();
     waveIo.collectDoneBuffers();
-    if (restartRequested) {
-        restartRequested = false;
+    if (restartRequested_) {
+        restartRequested_ = false;
         player.restartPlaying();
     }
     if (tape.fileOpened && tape.headerIsModified && ++headerWriteCount_ >= headerWriteDivider) {
@@ -89,18 +89,18 @@ void Deck::setTickInterval(int milliseconds)
 
 void Deck::enableTimer2()
 {
-    timer2On = true;
+    timer2On_ = true;
     view.timer2Enabled();
 }
 
 void Deck::timer2Tick()
 {
-    if (!timer2On) {
+    if (!timer2On_) {
         return;
     }
-    timer2On = false;
+    timer2On_ = false;
     view.openAutoExport();
-    if (recorder.shouldShutdownAfterExport) {
+    if (recorder.shouldShutdownAfterExport()) {
         armPowerOff();
     }
 }
@@ -108,7 +108,7 @@ void Deck::timer2Tick()
 bool Deck::startPingPongPlaying()
 {
     player.startPlaying(true);
-    return player.playing;
+    return player.playing();
 }
 
 void Deck::updateSleepInhibitor()
@@ -128,28 +128,28 @@ void Deck::updateSleepInhibitor()
 void Deck::blinkArmedButtons()
 {
     blinkPhase_ = !blinkPhase_;
-    if (recorder.stopPending || recorder.recStopArmed) {
+    if (recorder.stopPending() || recorder.recStopArmed()) {
         view.setRecStopPicture(blinkPhase_ ? "stop" : "stopBlink");
-    } else if (recorder.recStartArmed) {
+    } else if (recorder.recStartArmed()) {
         view.setRecStartPicture(blinkPhase_ ? "recording" : "record");
     }
 }
 
 void Deck::stopAllActivities()
 {
-    if (recorder.intermittentRecording) {
+    if (recorder.intermittentRecording()) {
         recorder.stopIntermittentRecording();
     }
-    if (player.monitoring) {
+    if (player.monitoring()) {
         player.stopMonitoring();
     }
-    if (player.playing) {
+    if (player.playing()) {
         player.stopPlaying();
     }
-    if (recorder.recording) {
+    if (recorder.recording()) {
         recorder.abortRecording();
     }
-    if (recorder.recStartArmed) {
+    if (recorder.recStartArmed()) {
         recorder.stopRecStartArm();
     }
     if (waveIo.inputOpen()) {
@@ -161,7 +161,7 @@ void Deck::stopAllActivities()
 
 bool Deck::isRecording() const
 {
-    return recorder.recording;
+    return recorder.recording();
 }
 
 double Deck::recordingPosition() const
@@ -177,7 +177,7 @@ double Deck::unheardRecordedBytes() const
 
 bool Deck::isPlaying() const
 {
-    return player.playing;
+    return player.playing();
 }
 
 double Deck::playingPosition() const
@@ -227,7 +227,7 @@ bool Deck::isOpenInAnotherWindow(const std::string& path)
 
 TapeLocation* Deck::playCursor()
 {
-    return player.playing ? &player.playCursor : nullptr;
+    return player.playCursor();
 }
 
 void Deck::tapeOpened()
@@ -303,11 +303,11 @@ void Deck::passHeldMonitorBuffer()
 WaveInputUse Deck::waveInputUse() const
 {
     WaveInputUse use;
-    use.recording = recorder.recording;
-    use.stopPending = recorder.stopPending;
-    use.monitoring = player.monitoring;
-    use.armed = recorder.recStartArmed || recorder.recStopArmed;
-    use.intermittent = recorder.intermittentRecording;
+    use.recording = recorder.recording();
+    use.stopPending = recorder.stopPending();
+    use.monitoring = player.monitoring();
+    use.armed = recorder.recStartArmed() || recorder.recStopArmed();
+    use.intermittent = recorder.intermittentRecording();
     return use;
 }
 

@@ -56,8 +56,9 @@ public:
     void timer1Tick();
     // Timer1's interval in milliseconds, set from the wave buffer time.
     int tickInterval = 200;
-    // Asked by playback; the next tick restarts it.
-    bool restartRequested = false;
+    // Playback asks for its next run; the next tick starts it.
+    void requestRestart() { restartRequested_ = true; }
+    bool restartRequested() const { return restartRequested_; }
     // Ticks between display refreshes while idle (2 s) and between header
     // writes (10 s), following the interval: a 1 ms tick counting 50 ticks
     // would make the header durable twenty times a second.
@@ -69,7 +70,7 @@ public:
     void stopAllActivities() override;
 
     // Timer2: the export dialog after an automatic stop, deferred.
-    bool timer2On = false;
+    bool timer2On() const { return timer2On_; }
     void enableTimer2();
     void timer2Tick();
 
@@ -119,6 +120,8 @@ public:
 private:
     void blinkArmedButtons();
 
+    bool restartRequested_ = false;
+    bool timer2On_ = false;
     int positionRefreshCount_ = 0;
     bool holdsSleepLock_ = false;
     int headerWriteCount_ = 0;

@@ -30,11 +30,11 @@ double toTimerMinutes(double date)
 
 }  // namespace
 
-Recorder::Recorder(Deck& deck) : clock(nowDate), deck_(deck) {}
+Recorder::Recorder(Deck& deck) : deck_(deck), clock_(nowDate) {}
 
 bool Recorder::monitoring() const
 {
-    return deck_.player.monitoring;
+    return deck_.player.monitoring();
 }
 
 // The bytes between capture and hearing while monitoring.
@@ -52,7 +52,7 @@ void Recorder::recStartCommand(bool fromButton, bool shift, bool ctrl)
         deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
         return;
     }
-    if (recStopArmed) {
+    if (recStopArmed_) {
         stopRecStopArm();
     } else if (fromButton && shift) {
         startRecStartArm(false);
@@ -69,10 +69,10 @@ void Recorder::recStopCommand(bool fromButton, bool shift)
         startRecStopArm();
         return;
     }
-    if (intermittentRecording) {
+    if (intermittentRecording_) {
         stopIntermittentRecording();
     }
-    if (recStartArmed) {
+    if (recStartArmed_) {
         stopRecStartArm();
     } else {
         stopRecording();
@@ -81,13 +81,13 @@ void Recorder::recStopCommand(bool fromButton, bool shift)
 
 void Recorder::mnuIntermittentRecStart()
 {
-    if (recording || recStartArmed) {
+    if (recording_ || recStartArmed_) {
         return;
     }
-    intermittentRecording = true;
-    controls.shpIntermittent = true;
+    intermittentRecording_ = true;
+    controls_.shpIntermittent = true;
     startRecStartArm(false);
-    if (!recStartArmed) {
+    if (!recStartArmed_) {
         stopIntermittentRecording();
     }
 }
@@ -105,7 +105,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     Tape& tape = deck_.tape;
     WaveIo& w = deck_.waveIo;
     const Settings& s = deck_.program.settings;
-    if (recording || !tape.fileOpened) {
+    if (recording_ || !tape.fileOpened) {
         return false;
     }
     // Timers and ping-pong start here without the button's guard.
@@ -131,7 +131,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
 
     double inPos = 0;
     if (!w.inputOpen()) {
-        recStartIn = 0;
+        recStartIn_ = 0;
         if (!w.startWaveInput()) {
             startFailed();
             return false;
@@ -141,16 +141,16 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
             startFailed();
             return false;
         }
-        recStartIn = std::max(0.0, inPos - preroll);
+        recStartIn_ = std::max(0.0, inPos - preroll);
     } else {
-        recStartIn = w.inBytesTotal() - currentBufferBytes_;
+        recStartIn_ = w.inBytesTotal() - currentBufferBytes_;
     }
-    recStartShownIn = recStartIn;
+    recStartShownIn_ = recStartIn_;
 
     double d = 0;
     if (isAutoStart) {
         if (monitoring()) {
-            recStartMon = w.outBytesTotal() + deck_.player.savedBytesForMonitor();
+            recStartMon_ = w.outBytesTotal() + deck_.player.savedBytesForMonitor();
         }
         d = -1;
     } else if (monitoring()) {
@@ -159,24 +159,24 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
             startFailed();
             return false;
         }
-        recStartMon = std::max(0.0, outPos - preroll);
+        recStartMon_ = std::max(0.0, outPos - preroll);
         const double lag = lagBytes(inPos, outPos);
         if (s.useMonitorTime) {
-            recStartIn -= lag;
+            recStartIn_ -= lag;
         } else {
-            recStartMon += lag;
+            recStartMon_ += lag;
         }
-        d = roundEven(w.monitorBytesTotal() - recStartMon);
+        d = roundEven(w.monitorBytesTotal() - recStartMon_);
     } else {
-        d = roundEven(w.inBytesTotal() - recStartIn);
+        d = roundEven(w.inBytesTotal() - recStartIn_);
     }
 
-    recStartTapePos = tape.getTapeLength();
-    deck_.markers.insertMarker(MARKER_SONG, recStartTapePos, true, false, false);
-    silence.blankState = SilenceDetector::started;
-    recording = true;
-    waitForStart = d < 0;
-    stopPending = false;
+    recStartTapePos_ = tape.getTapeLength();
+    deck_.markers.insertMarker(MARKER_SONG, recStartTapePos_, true, false, false);
+    silence_.blankState = SilenceDetector::started;
+    recording_ = true;
+    waitForStart_ = d < 0;
+    stopPending_ = false;
     autoStopFollowedUp_ = false;
 
     // The time machine's buffers, oldest first: the last d bytes they hold.
@@ -193,26 +193,26 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         }
         w.sendForWaveInput(i);
     }
-    if (!recording) {
+    if (!recording_) {
         return false;  // the tape could take no more: the store aborted it
     }
 
-    pingPongRecording = isPingPong;
-    recStartArmed = false;
-    levelCheck = false;
+    pingPongRecording_ = isPingPong;
+    recStartArmed_ = false;
+    levelCheck_ = false;
 
     deck_.view.setRecStartPicture("recording");
-    controls.mnuRecStart = controls.mnuPingPongRecStart = controls.mnuArmRecStart = false;
-    controls.mnuIntermittentRecStart = controls.mnuRecLevelCheck = controls.mnuFormat = false;
-    controls.mnuRecStop = controls.mnuArmRecStop = true;
+    controls_.mnuRecStart = controls_.mnuPingPongRecStart = controls_.mnuArmRecStart = false;
+    controls_.mnuIntermittentRecStart = controls_.mnuRecLevelCheck = controls_.mnuFormat = false;
+    controls_.mnuRecStop = controls_.mnuArmRecStop = true;
     deck_.view.updateCommandStates();
 
-    const double now = clock();
-    recStopDateRounded = periodMinutes >= 1 ? toTimerMinutes(now + periodMinutes / 1440.0) : 0;
-    nextIntervalDelimiterTime = now + s.autoSongDelimiterInterval / 1440.0;
+    const double now = clock_();
+    recStopDateRounded_ = periodMinutes >= 1 ? toTimerMinutes(now + periodMinutes / 1440.0) : 0;
+    nextIntervalDelimiterTime_ = now + s.autoSongDelimiterInterval / 1440.0;
 
     deck_.view.updateTimerLabels();
-    if (intermittentRecording) {
+    if (intermittentRecording_) {
         startRecStopArm();
     }
     setRecStatusDisplay();
@@ -224,46 +224,46 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
 
 void Recorder::stopRecording()
 {
-    if (!recording || stopPending) {
+    if (!recording_ || stopPending_) {
         return;
     }
     WaveIo& w = deck_.waveIo;
-    recStopDateRounded = 0;
+    recStopDateRounded_ = 0;
     deck_.program.timerAutoNameLabel.clear();
     deck_.view.recordingStopped();
-    recStopArmed = false;
+    recStopArmed_ = false;
 
     // A failed query was shown; the stop then falls where the delivered audio ends.
     double inPos = std::max(w.inPosition(), w.inBytesTotal());
     if (w.inputOpen() && !positionLost_ && w.getInputPosition(inPos)) {
         inPos = std::max(inPos, w.inBytesTotal());
     }
-    stopIn = inPos;
-    stopShownIn = stopIn;
+    stopIn_ = inPos;
+    stopShownIn_ = stopIn_;
     if (monitoring()) {
         double outPos = w.outPosition();
         w.getOutputPosition(outPos);
-        stopMon = outPos;
+        stopMon_ = outPos;
         const double lag = lagBytes(inPos, outPos);
         if (deck_.program.settings.useMonitorTime) {
-            stopIn -= lag;
+            stopIn_ -= lag;
         } else {
-            stopMon += lag;
+            stopMon_ += lag;
         }
     }
-    stopPending = true;
-    controls.mnuRecStop = controls.mnuArmRecStop = false;
+    stopPending_ = true;
+    controls_.mnuRecStop = controls_.mnuArmRecStop = false;
     deck_.view.setRecStopPicture("stop");
     deck_.view.updateCommandStates();
     w.stopWaveInputIfNecessary();
 
-    if (pingPongRecording) {
+    if (pingPongRecording_) {
         for (Deck* other : deck_.program.decks) {
-            if (other != &deck_ && other->player.pingPongPlaying) {
+            if (other != &deck_ && other->player.pingPongPlaying()) {
                 other->player.stopPlaying();
             }
         }
-        pingPongRecording = false;
+        pingPongRecording_ = false;
     }
     setRecStatusDisplay();
     finishIfDrained();
@@ -274,52 +274,52 @@ void Recorder::monitoringStarts()
     // The monitored count starts at 0 with wave-out: what the input delivers
     // from now on is heard in order, so the positions move to that scale and
     // the appending switches streams without losing or repeating a buffer.
-    if (!recording) {
+    if (!recording_) {
         return;
     }
     const double delivered = deck_.waveIo.inBytesTotal();
-    if (waitForStart) {
-        recStartMon = recStartIn - delivered;
+    if (waitForStart_) {
+        recStartMon_ = recStartIn_ - delivered;
     } else {
-        recStartMon = 0;
-        waitForStart = true;
+        recStartMon_ = 0;
+        waitForStart_ = true;
     }
-    if (stopPending) {
-        stopMon = stopIn - delivered;
+    if (stopPending_) {
+        stopMon_ = stopIn_ - delivered;
     }
 }
 
 void Recorder::finishIfDrained()
 {
     const WaveIo& w = deck_.waveIo;
-    if (recording && stopPending && !w.inputOpen() && !w.inputBusy() && !monitoring()) {
+    if (recording_ && stopPending_ && !w.inputOpen() && !w.inputBusy() && !monitoring()) {
         stopRecordingFinal();
     }
 }
 
 void Recorder::stopRecordingFinal()
 {
-    if (!recording) {
+    if (!recording_) {
         return;
     }
     deck_.tape.finishRecordBlock();
-    recording = false;
+    recording_ = false;
     deck_.waveIo.stopWaveInputIfNecessary();
 
     deck_.view.setRecStartPicture("record");
     deck_.view.setRecStopPicture("stop");
-    controls.mnuRecStart = controls.mnuArmRecStart = controls.mnuRecLevelCheck = true;
-    controls.mnuPingPongRecStart = controls.mnuIntermittentRecStart = !intermittentRecording;
-    controls.mnuFormat = true;
+    controls_.mnuRecStart = controls_.mnuArmRecStart = controls_.mnuRecLevelCheck = true;
+    controls_.mnuPingPongRecStart = controls_.mnuIntermittentRecStart = !intermittentRecording_;
+    controls_.mnuFormat = true;
     deck_.view.updateCommandStates();
 
-    stopPending = false;
-    waitForStart = false;
+    stopPending_ = false;
+    waitForStart_ = false;
     deck_.view.updateRecPosDisplay();
     deck_.view.updatePlayPosDisplay();
     deck_.view.refreshSongList();
     deck_.tape.headerIsModified = true;
-    if (intermittentRecording) {
+    if (intermittentRecording_) {
         startRecStartArm(false);
     }
     setRecStatusDisplay();
@@ -344,7 +344,7 @@ void Recorder::autoStopRecording()
     const Settings& s = deck_.program.settings;
     if (s.recStopExport) {
         stopRecordingFinal();
-        shouldShutdownAfterExport = s.recStopShutdown;
+        shouldShutdownAfterExport_ = s.recStopShutdown;
         deck_.enableTimer2();
     } else if (s.recStopShutdown) {
         deck_.armPowerOff();
@@ -356,18 +356,18 @@ void Recorder::autoStopRecording()
 double Recorder::recordPositionKnown() const
 {
     const WaveIo& w = deck_.waveIo;
-    if (!recording) {
+    if (!recording_) {
         return deck_.tape.getTapeLength();
     }
-    if (stopPending) {
-        return recStartTapePos + stopShownIn - recStartShownIn;
+    if (stopPending_) {
+        return recStartTapePos_ + stopShownIn_ - recStartShownIn_;
     }
-    return recStartTapePos + std::max(w.inPosition(), w.inBytesTotal()) - recStartShownIn;
+    return recStartTapePos_ + std::max(w.inPosition(), w.inBytesTotal()) - recStartShownIn_;
 }
 
 double Recorder::getRecordPosition()
 {
-    if (recording && !stopPending) {
+    if (recording_ && !stopPending_) {
         double pos = 0;
         if (!deck_.waveIo.getInputPosition(pos)) {
             positionLost_ = true;  // shown once: the stop does not ask again
@@ -391,18 +391,18 @@ double Recorder::currentTapeEnd() const
 void Recorder::setRecStatusDisplay()
 {
     std::string text;
-    if (intermittentRecording) {
-        text = recording ? "間欠録音：録音中" : "間欠録音：録音開始待機中";
-    } else if (recStopArmed) {
+    if (intermittentRecording_) {
+        text = recording_ ? "間欠録音：録音中" : "間欠録音：録音開始待機中";
+    } else if (recStopArmed_) {
         text = "録音停止待機中";
-    } else if (recStartArmed) {
-        text = levelCheck ? "録音レベルチェック" : "録音開始待機中";
-    } else if (stopPending) {
+    } else if (recStartArmed_) {
+        text = levelCheck_ ? "録音レベルチェック" : "録音開始待機中";
+    } else if (stopPending_) {
         text = "録音停止処理中";
-    } else if (recording) {
-        text = pingPongRecording ? "ピンポン録音中" : "録音中";
+    } else if (recording_) {
+        text = pingPongRecording_ ? "ピンポン録音中" : "録音中";
     }
-    recStatus = text;
+    recStatus_ = text;
     deck_.view.setRecStatus(text);
 }
 
@@ -414,14 +414,14 @@ void Recorder::appendOnScale(const std::uint8_t* a, std::uint32_t n, double prev
                              double stop)
 {
     Tape& tape = deck_.tape;
-    if (waitForStart) {
+    if (waitForStart_) {
         const std::int32_t k = std::min<std::int32_t>(byteCount(total - start), static_cast<std::int32_t>(n));
         if (k <= 0) {
             return;
         }
-        waitForStart = false;
+        waitForStart_ = false;
         const std::int32_t length = byteCount(stop - start);
-        if (stopPending && k >= length) {
+        if (stopPending_ && k >= length) {
             tape.appendBytes(a + (n - static_cast<std::uint32_t>(k)), std::max(length, 0));
             stopRecordingFinal();
         } else {
@@ -429,7 +429,7 @@ void Recorder::appendOnScale(const std::uint8_t* a, std::uint32_t n, double prev
         }
         return;
     }
-    if (!stopPending) {
+    if (!stopPending_) {
         tape.appendBytes(a, static_cast<std::int32_t>(n));
         return;
     }
@@ -469,12 +469,12 @@ void Recorder::processInputBuffer(int i)
 
     if (monitoring()) {
         deck_.player.monitorInputBuffer(i);
-    } else if (recording) {
-        appendOnScale(a, n, prevTotal, w.inBytesTotal(), recStartIn, stopIn);
+    } else if (recording_) {
+        appendOnScale(a, n, prevTotal, w.inBytesTotal(), recStartIn_, stopIn_);
         w.sendForWaveInput(i);
     } else if (s.timeMachineOn) {
         w.holdForTimeMachine(i);
-    } else if (recStartArmed) {
+    } else if (recStartArmed_) {
         w.sendForWaveInput(i);
     }
 }
@@ -484,9 +484,9 @@ void Recorder::processMonitoredBuffer(int index)
     WaveIo& w = deck_.waveIo;
     const std::uint32_t n = w.countMonitored(index);
     const double prevTotal = w.monitorBytesTotal() - n;
-    if (recording) {
-        appendOnScale(w.inBuffers[static_cast<std::size_t>(index)], n, prevTotal, w.monitorBytesTotal(), recStartMon,
-                      stopMon);
+    if (recording_) {
+        appendOnScale(w.inBuffers[static_cast<std::size_t>(index)], n, prevTotal, w.monitorBytesTotal(), recStartMon_,
+                      stopMon_);
         w.sendForWaveInput(index);
     } else if (deck_.program.settings.timeMachineOn) {
         w.holdForTimeMachine(index);
@@ -500,28 +500,28 @@ void Recorder::processMonitoredBuffer(int index)
 void Recorder::startRecStartArm(bool isLevelCheckOnly)
 {
     Tape& tape = deck_.tape;
-    if (recording || !tape.fileOpened) {
+    if (recording_ || !tape.fileOpened) {
         return;
     }
     if (tape.tapeFileReadOnly) {
         deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
         return;
     }
-    recStartArmed = true;
-    levelCheck = isLevelCheckOnly;
-    silence.blankState = intermittentRecording ? SilenceDetector::silence : SilenceDetector::undecided;
-    silence.blankCount = 0;
+    recStartArmed_ = true;
+    levelCheck_ = isLevelCheckOnly;
+    silence_.blankState = intermittentRecording_ ? SilenceDetector::silence : SilenceDetector::undecided;
+    silence_.blankCount = 0;
     if (!deck_.waveIo.inputOpen() && !deck_.waveIo.startWaveInput()) {
-        recStartArmed = false;
-        levelCheck = false;
+        recStartArmed_ = false;
+        levelCheck_ = false;
         deck_.waveIo.stopWaveInputIfNecessary();
         setRecStatusDisplay();
         return;
     }
-    controls.mnuRecStop = true;
-    controls.mnuRecLevelCheck = false;
+    controls_.mnuRecStop = true;
+    controls_.mnuRecLevelCheck = false;
     if (!isLevelCheckOnly) {
-        controls.mnuArmRecStart = controls.mnuIntermittentRecStart = controls.mnuPingPongRecStart = false;
+        controls_.mnuArmRecStart = controls_.mnuIntermittentRecStart = controls_.mnuPingPongRecStart = false;
     }
     deck_.view.updateCommandStates();
     setRecStatusDisplay();
@@ -529,14 +529,14 @@ void Recorder::startRecStartArm(bool isLevelCheckOnly)
 
 void Recorder::stopRecStartArm()
 {
-    if (recStartArmed) {
-        recStartArmed = false;
-        levelCheck = false;
+    if (recStartArmed_) {
+        recStartArmed_ = false;
+        levelCheck_ = false;
         deck_.waveIo.stopWaveInputIfNecessary();
         deck_.view.setRecStartPicture("record");
-        controls.mnuArmRecStart = controls.mnuIntermittentRecStart = controls.mnuPingPongRecStart = true;
-        controls.mnuRecLevelCheck = true;
-        controls.mnuRecStop = false;
+        controls_.mnuArmRecStart = controls_.mnuIntermittentRecStart = controls_.mnuPingPongRecStart = true;
+        controls_.mnuRecLevelCheck = true;
+        controls_.mnuRecStop = false;
         deck_.view.updateCommandStates();
     }
     setRecStatusDisplay();
@@ -544,16 +544,16 @@ void Recorder::stopRecStartArm()
 
 void Recorder::startRecStopArm()
 {
-    if (!recording || recStopArmed || stopPending) {
+    if (!recording_ || recStopArmed_ || stopPending_) {
         return;
     }
-    recStopArmed = true;
-    controls.mnuArmRecStop = false;
-    if (!intermittentRecording) {
-        if (pingPongRecording) {
-            controls.mnuPingPongRecStart = true;
+    recStopArmed_ = true;
+    controls_.mnuArmRecStop = false;
+    if (!intermittentRecording_) {
+        if (pingPongRecording_) {
+            controls_.mnuPingPongRecStart = true;
         } else {
-            controls.mnuRecStart = true;
+            controls_.mnuRecStart = true;
         }
     }
     deck_.view.updateCommandStates();
@@ -562,22 +562,22 @@ void Recorder::startRecStopArm()
 
 void Recorder::stopRecStopArm()
 {
-    if (!recording || !recStopArmed) {
+    if (!recording_ || !recStopArmed_) {
         return;
     }
     deck_.view.setRecStopPicture("stop");
-    recStopArmed = false;
-    controls.mnuArmRecStop = true;
-    controls.mnuRecStart = controls.mnuPingPongRecStart = false;
+    recStopArmed_ = false;
+    controls_.mnuArmRecStop = true;
+    controls_.mnuRecStart = controls_.mnuPingPongRecStart = false;
     deck_.view.updateCommandStates();
     setRecStatusDisplay();
 }
 
 void Recorder::stopIntermittentRecording()
 {
-    intermittentRecording = false;
-    controls.shpIntermittent = false;
-    controls.mnuIntermittentRecStart = !recording && !recStartArmed;
+    intermittentRecording_ = false;
+    controls_.shpIntermittent = false;
+    controls_.mnuIntermittentRecStart = !recording_ && !recStartArmed_;
     deck_.view.updateCommandStates();
 }
 
@@ -611,10 +611,10 @@ void Recorder::updateBlankStateMachine(bool blank)
 {
     using Action = SilenceDetector::Action;
     const Settings& s = deck_.program.settings;
-    switch (silence.updateBlankStateMachine(blank, recStartArmed && !levelCheck, recording, recStopArmed, s)) {
+    switch (silence_.updateBlankStateMachine(blank, recStartArmed_ && !levelCheck_, recording_, recStopArmed_, s)) {
     case Action::startRecording:
         startRecording(true, 0, false);
-        silence.blankState = SilenceDetector::sound;
+        silence_.blankState = SilenceDetector::sound;
         break;
     case Action::stopRecording:
         stopRecording();
@@ -637,17 +637,17 @@ void Recorder::insertSongDelimiter()
 
 void Recorder::checkAutoSongDelimiterInterval()
 {
-    const double now = clock();
-    if (now < nextIntervalDelimiterTime) {
+    const double now = clock_();
+    if (now < nextIntervalDelimiterTime_) {
         return;
     }
     insertSongDelimiter();
-    nextIntervalDelimiterTime = now + deck_.program.settings.autoSongDelimiterInterval / 1440.0;
+    nextIntervalDelimiterTime_ = now + deck_.program.settings.autoSongDelimiterInterval / 1440.0;
 }
 
 bool Recorder::keepsMachineAwake() const
 {
-    return recording || recStartArmed || intermittentRecording || deck_.player.monitoring;
+    return recording_ || recStartArmed_ || intermittentRecording_ || deck_.player.monitoring();
 }
 
 }  // namespace tavisto

@@ -30,34 +30,41 @@ class Recorder {
 public:
     explicit Recorder(Deck& deck);
 
-    bool recording = false;
-    bool stopPending = false;
-    bool waitForStart = false;
-    bool recStartArmed = false;
-    bool recStopArmed = false;
-    bool levelCheck = false;
-    bool intermittentRecording = false;
-    bool pingPongRecording = false;
-
-    double recStartTapePos = 0;
-    double recStartIn = 0;
-    double recStartShownIn = 0;
-    double recStartMon = 0;
-    double stopIn = 0;
-    double stopMon = 0;
-    double stopShownIn = 0;
+    // --- state the window and the other decks read
+    bool recording() const { return recording_; }
+    // The stop is placed; the recording ends when the buffer holding it arrives.
+    bool stopPending() const { return stopPending_; }
+    // The start lies ahead of what has been appended.
+    bool waitForStart() const { return waitForStart_; }
+    bool recStartArmed() const { return recStartArmed_; }
+    bool recStopArmed() const { return recStopArmed_; }
+    bool levelCheck() const { return levelCheck_; }
+    bool intermittentRecording() const { return intermittentRecording_; }
+    bool pingPongRecording() const { return pingPongRecording_; }
+    // Where the recording began on the tape (bytes).
+    double recStartTapePos() const { return recStartTapePos_; }
+    // Start and stop on the input scale: bytes the input delivered since
+    // wave-in opened (the device position). "Shown" is where the displays put
+    // them, before any shift for the monitor's lag.
+    double recStartIn() const { return recStartIn_; }
+    double recStartShownIn() const { return recStartShownIn_; }
+    double stopIn() const { return stopIn_; }
+    double stopShownIn() const { return stopShownIn_; }
+    // Start and stop on the monitored scale: input bytes that passed the
+    // monitor since wave-out opened; appending follows it while monitoring.
+    double recStartMon() const { return recStartMon_; }
+    double stopMon() const { return stopMon_; }
     // Timer minutes at which a timed recording stops; 0 none.
-    double recStopDateRounded = 0;
-    double nextIntervalDelimiterTime = 0;
+    double recStopDateRounded() const { return recStopDateRounded_; }
+    double nextIntervalDelimiterTime() const { return nextIntervalDelimiterTime_; }
     // The automatic export after this stop should power off afterwards.
-    bool shouldShutdownAfterExport = false;
-
-    SilenceDetector silence;
-    RecControls controls;
-    std::string recStatus;
+    bool shouldShutdownAfterExport() const { return shouldShutdownAfterExport_; }
+    const SilenceDetector& silence() const { return silence_; }
+    const RecControls& controls() const { return controls_; }
+    const std::string& recStatus() const { return recStatus_; }
 
     // The date now (days); the command line runs it on the sound clock.
-    std::function<double()> clock;
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
     // --- commands (menus, buttons, keys)
     // F5 / the record button: disarms an armed stop, else starts; the button
@@ -116,6 +123,30 @@ private:
     void startFailed();
 
     Deck& deck_;
+    std::function<double()> clock_;
+
+    bool recording_ = false;
+    bool stopPending_ = false;
+    bool waitForStart_ = false;
+    bool recStartArmed_ = false;
+    bool recStopArmed_ = false;
+    bool levelCheck_ = false;
+    bool intermittentRecording_ = false;
+    bool pingPongRecording_ = false;
+    double recStartTapePos_ = 0;
+    double recStartIn_ = 0;
+    double recStartShownIn_ = 0;
+    double recStartMon_ = 0;
+    double stopIn_ = 0;
+    double stopMon_ = 0;
+    double stopShownIn_ = 0;
+    double recStopDateRounded_ = 0;
+    double nextIntervalDelimiterTime_ = 0;
+    bool shouldShutdownAfterExport_ = false;
+    SilenceDetector silence_;
+    RecControls controls_;
+    std::string recStatus_;
+
     // Recorded bytes of the input buffer being processed (an automatic start
     // begins at its start).
     std::uint32_t currentBufferBytes_ = 0;

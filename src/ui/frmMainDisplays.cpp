@@ -100,7 +100,7 @@ void frmMain::updateRecPosDisplay()
     }
     bool limited = false;
     double available = tape.availableBytesInFreeList + tape.getGrowableBytes(limited);
-    if (deck.recorder.recording && tape.recordingBlock >= 0) {
+    if (deck.recorder.recording() && tape.recordingBlock >= 0) {
         available += tape.getAvailableBytes(tape.recordingBlock);
     }
     std::string line = formatSongNo(songNo) + ": " + formatTime(inSong);
@@ -109,7 +109,7 @@ void frmMain::updateRecPosDisplay()
     }
     setLine(lblRecPos, line);
     setLine(lblRecPos2, "Total: " + formatTime(length) + " Remain: " + formatTime(available));
-    if (length > 0 && deck.recorder.recording && last >= 0) {
+    if (length > 0 && deck.recorder.recording() && last >= 0) {
         if (QTreeWidgetItem* item = rowItem(last)) {
             item->setText(2, QString::fromStdString(formatTime(deck.markers.getSongLength(last))));
         }
@@ -184,7 +184,7 @@ void frmMain::updatePlayPosDisplay()
         picPlayPos->setLineX(x);
         playLineX_ = x;
     }
-    if (deck.currentSong != oldSong || (deck.currentSong == deck.markers.lastSongDelimiter && deck.recorder.recording)) {
+    if (deck.currentSong != oldSong || (deck.currentSong == deck.markers.lastSongDelimiter && deck.recorder.recording())) {
         updatePicMarkers();
     }
 }
@@ -240,7 +240,7 @@ void frmMain::markTickPressed(MarkTick& tick, QMouseEvent* e)
     if (e->button() == Qt::RightButton) {
         return;
     }
-    if (deck.player.playing) {
+    if (deck.player.playing()) {
         deck.player.stopPlaying();
     }
     if (tick.marker >= 0 && tick.marker < deck.tape.numMarkers) {
@@ -264,7 +264,7 @@ void frmMain::picPlayPos_MouseDown(int x)
     if (!tape.fileOpened || tape.numMarkers <= 0) {
         return;
     }
-    if (deck.player.playing) {
+    if (deck.player.playing()) {
         deck.player.stopPlaying();
     }
     const int song = deck.currentSong;
@@ -377,12 +377,12 @@ void frmMain::setTransportPicture(const std::string& button, const std::string& 
 
 void frmMain::updateCommandStates()
 {
-    const bool playOrMonitor = deck.player.playing || deck.player.monitoring;
+    const bool playOrMonitor = deck.player.playing() || deck.player.monitoring();
     cmdPlayStop->setEnabled(playOrMonitor);
     mnuStopPlayOrMonitor->setEnabled(playOrMonitor);
     // The record commands as the recorder leaves them, within what the
     // window allows (an open, writable tape in the recordable window).
-    const RecControls& c = deck.recorder.controls;
+    const RecControls& c = deck.recorder.controls();
     const bool rec = deck.tape.fileOpened && app_.recordableWindow == this && !deck.tape.tapeFileReadOnly;
     enableByName("mnuRecStart", rec && c.mnuRecStart);
     enableByName("mnuPingPongRecStart", rec && c.mnuPingPongRecStart);

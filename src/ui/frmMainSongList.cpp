@@ -309,7 +309,7 @@ void frmMain::checkSong(int i)
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
     }
-    if (i == deck.markers.lastSongDelimiter && deck.recorder.recording) {
+    if (i == deck.markers.lastSongDelimiter && deck.recorder.recording()) {
         myMsgBox("録音中の曲はプレイリストに入れることが出来ません。", vbOKOnly, "");
     } else {
         deck.tape.markers[static_cast<std::size_t>(i)].inPlayList = true;
@@ -404,7 +404,7 @@ void frmMain::lvwSongList_DblClick()
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
     }
-    if (deck.player.playing) {
+    if (deck.player.playing()) {
         deck.player.stopPlaying();
     }
     deck.tape.playPosition = deck.tape.markers[static_cast<std::size_t>(i)].pos;
