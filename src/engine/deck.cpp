@@ -238,6 +238,8 @@ void Deck::tapeOpened()
     player.setCellBytes();
     currentMarker = 0;
     currentSong = 0;
+    // The list opens on the first song, so the first arrow key moves from it.
+    markers.selectedMarker = tape.numMarkers > 0 ? 0 : -1;
     view.setFileOpened(true);
     view.refreshSongList();
     view.updatePlayListInfo();

@@ -143,14 +143,14 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         }
         recStartIn_ = std::max(0.0, inPos - preroll);
     } else {
-        recStartIn_ = w.inBytesTotal() - currentBufferBytes_;
+        recStartIn_ = resumeAt_ ? resumeAt_->in : currentBufferStart().in;
     }
     recStartShownIn_ = recStartIn_;
 
     double d = 0;
     if (isAutoStart) {
         if (monitoring()) {
-            recStartMon_ = w.outBytesTotal() + deck_.player.savedBytesForMonitor();
+            recStartMon_ = resumeAt_ ? resumeAt_->mon : currentBufferStart().mon;
         }
         d = -1;
     } else if (monitoring()) {
@@ -177,6 +177,8 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     recording_ = true;
     waitForStart_ = d < 0;
     stopPending_ = false;
+    stopBySilence_ = false;
+    resumeAt_.reset();
     autoStopFollowedUp_ = false;
 
     // The time machine's buffers, oldest first: the last d bytes they hold.
@@ -446,6 +448,38 @@ void Recorder::appendOnScale(const std::uint8_t* a, std::uint32_t n, double prev
     }
 }
 
+Recorder::StartPoint Recorder::currentBufferStart() const
+{
+    const WaveIo& w = deck_.waveIo;
+    return {w.inBytesTotal() - currentBufferBytes_, w.outBytesTotal() + deck_.player.savedBytesForMonitor()};
+}
+
+void Recorder::appendAndResume(const std::uint8_t* a, std::uint32_t n, double prevTotal, double total, bool monitored)
+{
+    const auto append = [&] {
+        if (monitored) {
+            appendOnScale(a, n, prevTotal, total, recStartMon_, stopMon_);
+        } else {
+            appendOnScale(a, n, prevTotal, total, recStartIn_, stopIn_);
+        }
+    };
+    // The detector has judged this buffer already (and, while monitoring, the
+    // ones after it): the re-arming must not undo that.
+    const SilenceDetector judged = silence_;
+    append();
+    if (recording_ || !resumeAt_) {
+        return;
+    }
+    if (recStartArmed_ && intermittentRecording_) {
+        startRecording(true, 0, false);
+        silence_ = judged;
+        if (recording_) {
+            append();
+        }
+    }
+    resumeAt_.reset();
+}
+
 void Recorder::processInputBuffer(int i)
 {
     WaveIo& w = deck_.waveIo;
@@ -470,7 +504,7 @@ void Recorder::processInputBuffer(int i)
     if (monitoring()) {
         deck_.player.monitorInputBuffer(i);
     } else if (recording_) {
-        appendOnScale(a, n, prevTotal, w.inBytesTotal(), recStartIn_, stopIn_);
+        appendAndResume(a, n, prevTotal, w.inBytesTotal(), false);
         w.sendForWaveInput(i);
     } else if (s.timeMachineOn) {
         w.holdForTimeMachine(i);
@@ -485,8 +519,7 @@ void Recorder::processMonitoredBuffer(int index)
     const std::uint32_t n = w.countMonitored(index);
     const double prevTotal = w.monitorBytesTotal() - n;
     if (recording_) {
-        appendOnScale(w.inBuffers[static_cast<std::size_t>(index)], n, prevTotal, w.monitorBytesTotal(), recStartMon_,
-                      stopMon_);
+        appendAndResume(w.inBuffers[static_cast<std::size_t>(index)], n, prevTotal, w.monitorBytesTotal(), true);
         w.sendForWaveInput(index);
     } else if (deck_.program.settings.timeMachineOn) {
         w.holdForTimeMachine(index);
@@ -611,22 +644,51 @@ void Recorder::updateBlankStateMachine(bool blank)
 {
     using Action = SilenceDetector::Action;
     const Settings& s = deck_.program.settings;
-    switch (silence_.updateBlankStateMachine(blank, recStartArmed_ && !levelCheck_, recording_, recStopArmed_, s)) {
+    // Sound after the silence that placed a still pending stop: this buffer
+    // belongs to the next stretch, so the stop moves back to its start. The
+    // device position the stop was read from lies inside it, and a delimiter
+    // here would make a song of the few bytes before the stop.
+    const bool resumed = recording_ && stopPending_ && stopBySilence_ &&
+                         silence_.blankState == SilenceDetector::silence && !blank;
+    const Action action = silence_.updateBlankStateMachine(blank, recStartArmed_ && !levelCheck_, recording_,
+                                                           recStopArmed_, s);
+    if (resumed) {
+        const StartPoint at = currentBufferStart();
+        stopIn_ = std::min(stopIn_, at.in);
+        stopShownIn_ = std::min(stopShownIn_, at.in);
+        stopMon_ = std::min(stopMon_, at.mon);
+        resumeAt_ = at;
+        return;
+    }
+    switch (action) {
     case Action::startRecording:
         startRecording(true, 0, false);
         silence_.blankState = SilenceDetector::sound;
         break;
     case Action::stopRecording:
-        stopRecording();
+        stopBySilence(false);
         break;
     case Action::insertDelimiter:
         insertSongDelimiter();
         break;
     case Action::autoStop:
-        autoStopRecording();
+        stopBySilence(true);
         break;
     case Action::none:
         break;
+    }
+}
+
+void Recorder::stopBySilence(bool automatic)
+{
+    const bool pending = stopPending_;
+    if (automatic) {
+        autoStopRecording();
+    } else {
+        stopRecording();
+    }
+    if (!pending && stopPending_) {
+        stopBySilence_ = true;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tavisto {
@@ -117,6 +118,18 @@ public:
 private:
     void appendOnScale(const std::uint8_t* a, std::uint32_t n, double prevTotal, double total, double start,
                        double stop);
+    // appendOnScale on the input scale (monitored false) or the monitored one;
+    // where a stop placed by silence is reached at the buffer where sound
+    // resumed, an intermittent recording starts again with that buffer.
+    void appendAndResume(const std::uint8_t* a, std::uint32_t n, double prevTotal, double total, bool monitored);
+    // Where the input buffer being processed begins on the input scale and
+    // on the monitored one; an automatic start begins there.
+    struct StartPoint {
+        double in = 0;
+        double mon = 0;
+    };
+    StartPoint currentBufferStart() const;
+    void stopBySilence(bool automatic);
     void insertSongDelimiter();
     double lagBytes(double inPos, double outPos) const;
     bool monitoring() const;
@@ -153,6 +166,12 @@ private:
     // Follow-ups of an automatic stop (export, power-off) run once per recording.
     bool autoStopFollowedUp_ = false;
     bool positionLost_ = false;
+    // The pending stop was placed by silence, not by a command.
+    bool stopBySilence_ = false;
+    // Sound resumed while a stop placed by silence was pending: the stop moved
+    // back to the start of that buffer, where the next intermittent recording
+    // begins once the stop is reached.
+    std::optional<StartPoint> resumeAt_;
 };
 
 }  // namespace tavisto

@@ -302,6 +302,97 @@ TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
     EXPECT_EQ(r.recStatus(), "");
 }
 
+// Three buffers of sound, a pause, three more of sound. Wave-in stays open
+// while the stop at the end of the first stretch is pending, so the buffer
+// where sound resumes may arrive before the stop is reached: it still opens
+// the second song whole, and nothing of the second stretch is lost.
+struct PauseCase {
+    double pauseBuffers;
+    std::uint64_t offsetFrames;  // where the first stretch begins in its buffer
+    std::size_t songs;           // a pause of fewer than five blank buffers is no silence
+};
+
+class IntermittentPause : public RecorderFixture, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(IntermittentPause, EachSoundingStretchIsOneSongFromTheBufferWhereItBegins)
+{
+    const std::uint64_t b = bufferFrames;
+    const std::uint64_t first = GetParam().offsetFrames;
+    const std::uint64_t firstEnd = first + 3 * b;
+    const auto second = static_cast<std::uint64_t>(static_cast<double>(firstEnd) + GetParam().pauseBuffers * b);
+    const std::uint64_t secondEnd = second + 3 * b;
+    source->sounding = [=](std::uint64_t f) { return (f >= first && f < firstEnd) || (f >= second && f < secondEnd); };
+    Recorder& r = deck->recorder;
+    r.mnuIntermittentRecStart();
+    run(0.512 * (static_cast<double>(secondEnd) / b + 9));
+    EXPECT_FALSE(r.recording());
+    EXPECT_TRUE(r.recStartArmed());
+
+    const auto starts = songStarts();
+    ASSERT_EQ(starts.size(), GetParam().songs);
+    const std::string tape = tapeBytes();
+    const std::uint64_t firstBuffer = first / b * b;
+    const std::uint64_t secondBuffer = second / b * b;
+    if (GetParam().songs == 1) {
+        EXPECT_TRUE(tape.substr(0, 2 * (secondEnd - firstBuffer)) == source->bytes(firstBuffer, secondEnd - firstBuffer));
+        return;
+    }
+    EXPECT_TRUE(tape.substr(0, 2 * (firstEnd - firstBuffer)) == source->bytes(firstBuffer, firstEnd - firstBuffer));
+    // The first song ends no later than the buffer where sound resumed.
+    EXPECT_LE(starts[1], 2.0 * static_cast<double>(secondBuffer - firstBuffer));
+    EXPECT_TRUE(tape.substr(static_cast<std::size_t>(starts[1]), 2 * (secondEnd - secondBuffer)) ==
+                source->bytes(secondBuffer, secondEnd - secondBuffer));
+    EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntermittentPause,
+                         ::testing::Values(PauseCase{4, 0, 1}, PauseCase{5, 0, 2}, PauseCase{6, 0, 2},
+                                           PauseCase{7, 0, 2}, PauseCase{5, RecorderFixture::bufferFrames / 2, 1},
+                                           PauseCase{6, RecorderFixture::bufferFrames / 2, 2},
+                                           PauseCase{5.5, 0, 2}),
+                         [](const auto& info) {
+                             return "pause" + std::to_string(static_cast<int>(info.param.pauseBuffers * 10)) +
+                                    "tenths_offset" + std::to_string(info.param.offsetFrames);
+                         });
+
+// The same hazard for a stop placed by silence while the time machine keeps
+// wave-in open: the recording ends where sound resumes, as one song, without
+// a near-empty song made of the new sound's first bytes.
+struct SilenceStopCase {
+    bool armedStop;
+    std::size_t blankBuffers;  // the stop falls in the buffer after the last blank one
+};
+
+class SilenceStop : public RecorderFixture, public ::testing::WithParamInterface<SilenceStopCase> {};
+
+TEST_P(SilenceStop, EndsAtTheBufferWhereSoundResumes)
+{
+    settings.timeMachineOn = true;
+    settings.useBlankRecStop = !GetParam().armedStop;
+    settings.blankCountRecStopThreshold = 6;
+    deck->waveIo.setupBufferParams();
+    ASSERT_TRUE(deck->waveIo.allocWaveBuffers());
+    std::vector<bool> pattern(3, true);
+    pattern.resize(3 + GetParam().blankBuffers, false);
+    pattern.resize(pattern.size() + 3, true);
+    source->sounding = buffersSounding(pattern);
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    if (GetParam().armedStop) {
+        r.startRecStopArm();
+    }
+    run(0.512 * static_cast<double>(pattern.size() + 2));
+    ASSERT_FALSE(r.recording());
+    EXPECT_EQ(songStarts(), std::vector<double>{0});
+    const std::uint64_t frames = bufferFrames * (3 + GetParam().blankBuffers);
+    EXPECT_EQ(deck->tape.getTapeLength(), 2.0 * static_cast<double>(frames));
+    EXPECT_TRUE(tapeBytes() == source->bytes(0, frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilenceStop,
+                         ::testing::Values(SilenceStopCase{true, 5}, SilenceStopCase{false, 7}),
+                         [](const auto& info) { return info.param.armedStop ? "armedStop" : "automaticStop"; });
+
 TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn)
 {
     Recorder& r = deck->recorder;
