@@ -350,9 +350,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntermittentPause,
                                            PauseCase{7, 0, 2}, PauseCase{5, RecorderFixture::bufferFrames / 2, 1},
                                            PauseCase{6, RecorderFixture::bufferFrames / 2, 2},
                                            PauseCase{5.5, 0, 2}),
-                         [](const auto& info) {
-                             return "pause" + std::to_string(static_cast<int>(info.param.pauseBuffers * 10)) +
-                                    "tenths_offset" + std::to_string(info.param.offsetFrames);
+                         [](const auto& c) {
+                             return "pause" + std::to_string(static_cast<int>(c.param.pauseBuffers * 10)) +
+                                    "tenths_offset" + std::to_string(c.param.offsetFrames);
                          });
 
 // The same hazard for a stop placed by silence while the time machine keeps
@@ -391,7 +391,7 @@ TEST_P(SilenceStop, EndsAtTheBufferWhereSoundResumes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SilenceStop,
                          ::testing::Values(SilenceStopCase{true, 5}, SilenceStopCase{false, 7}),
-                         [](const auto& info) { return info.param.armedStop ? "armedStop" : "automaticStop"; });
+                         [](const auto& c) { return c.param.armedStop ? "armedStop" : "automaticStop"; });
 
 TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn)
 {

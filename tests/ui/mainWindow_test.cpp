@@ -578,6 +578,25 @@ TEST_F(MainWindowTest, TheListSaysItsNameOnFocusAndEachRowTheArrowsReach)
     EXPECT_EQ(w->spoken.back(), w->getRowText(2, true));
 }
 
+// Opened again, the tape shows its first song selected: the first arrow key
+// moves on from it.
+TEST_F(MainWindowTest, AnOpenedTapeSelectsItsFirstRow)
+{
+    buildTwoSongs();
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(tape().openTapeFile(path(), false));
+    EXPECT_EQ(w->deck.markers.selectedMarker, 0);
+    ASSERT_GE(w->lvwSongList->topLevelItemCount(), 2);
+    EXPECT_TRUE(w->lvwSongList->topLevelItem(0)->isSelected());
+    EXPECT_FALSE(w->lvwSongList->topLevelItem(1)->isSelected());
+    w->lvwSongList->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down);
+    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+}
+
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
 {
     buildTwoSongs();
