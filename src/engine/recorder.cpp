@@ -301,6 +301,8 @@ void Recorder::stopRecordingFinal()
     }
     deck_.tape.finishRecordBlock();
     recording_ = false;
+    stopBySilence_ = false;
+    resumeAt_.reset();
     deck_.waveIo.stopWaveInputIfNecessary();
 
     deck_.view.setRecStartPicture("record");
@@ -461,11 +463,13 @@ void Recorder::appendAndResume(const std::uint8_t* a, std::uint32_t n, double pr
     // The detector has judged this buffer already (and, while monitoring, the
     // ones after it): the re-arming must not undo that.
     const SilenceDetector judged = silence_;
+    const std::optional<StartPoint> resume = resumeAt_;
     append();
-    if (recording_ || !resumeAt_) {
+    if (recording_ || !resume) {
         return;
     }
     if (recStartArmed_ && intermittentRecording_) {
+        resumeAt_ = resume;
         startRecording(true, 0, false);
         silence_ = judged;
         if (recording_) {

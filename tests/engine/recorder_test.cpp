@@ -310,6 +310,7 @@ struct PauseCase {
     double pauseBuffers;
     std::uint64_t offsetFrames;  // where the first stretch begins in its buffer
     std::size_t songs;           // a pause of fewer than five blank buffers is no silence
+    bool monitored = false;      // the recording follows the monitored stream
 };
 
 class IntermittentPause : public RecorderFixture, public ::testing::WithParamInterface<PauseCase> {};
@@ -323,6 +324,9 @@ TEST_P(IntermittentPause, EachSoundingStretchIsOneSongFromTheBufferWhereItBegins
     const std::uint64_t secondEnd = second + 3 * b;
     source->sounding = [=](std::uint64_t f) { return (f >= first && f < firstEnd) || (f >= second && f < secondEnd); };
     Recorder& r = deck->recorder;
+    if (GetParam().monitored) {
+        ASSERT_TRUE(deck->player.startMonitoring());
+    }
     r.mnuIntermittentRecStart();
     run(0.512 * (static_cast<double>(secondEnd) / b + 9));
     EXPECT_FALSE(r.recording());
@@ -349,10 +353,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntermittentPause,
                          ::testing::Values(PauseCase{4, 0, 1}, PauseCase{5, 0, 2}, PauseCase{6, 0, 2},
                                            PauseCase{7, 0, 2}, PauseCase{5, RecorderFixture::bufferFrames / 2, 1},
                                            PauseCase{6, RecorderFixture::bufferFrames / 2, 2},
-                                           PauseCase{5.5, 0, 2}),
+                                           PauseCase{5.5, 0, 2}, PauseCase{5, 0, 2, true},
+                                           PauseCase{6, RecorderFixture::bufferFrames / 2, 2, true}),
                          [](const auto& c) {
                              return "pause" + std::to_string(static_cast<int>(c.param.pauseBuffers * 10)) +
-                                    "tenths_offset" + std::to_string(c.param.offsetFrames);
+                                    "tenths_offset" + std::to_string(c.param.offsetFrames) +
+                                    (c.param.monitored ? "_monitored" : "");
                          });
 
 // The same hazard for a stop placed by silence while the time machine keeps
