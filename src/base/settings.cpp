@@ -73,6 +73,19 @@ void forEachGeneralKey(S& s, Visit visit)
     visit("MP3", "MP3VBR", s.mp3VBR);
 }
 
+template <typename F, typename Visit>
+void forEachFormatKey(F& f, Visit visit)
+{
+    visit("Format", "wFormatTag", f.wFormatTag);
+    visit("Format", "nChannels", f.nChannels);
+    visit("Format", "nSamplesPerSec", f.nSamplesPerSec);
+    visit("Format", "nAvgBytesPerSec", f.nAvgBytesPerSec);
+    visit("Format", "nBlockAlign", f.nBlockAlign);
+    visit("Format", "wBitsPerSample", f.wBitsPerSample);
+    visit("Format", "cbSize", f.cbSize);
+    visit("Format", "wSamplesPerBlock", f.wSamplesPerBlock);
+}
+
 // The export folder is read from "exportFolder" and written as "ExportFolder";
 // keys ignore case, so both name one entry.
 const char* const kExportFolderReadKey = "exportFolder";
@@ -150,27 +163,13 @@ WaveFormat builtInFormat()
 
 void loadFormatSetting(IniFile& ini, WaveFormat& f)
 {
-    ini.readIniInt16("Format", "wFormatTag", f.wFormatTag);
-    ini.readIniInt16("Format", "nChannels", f.nChannels);
-    ini.readIniInt32("Format", "nSamplesPerSec", f.nSamplesPerSec);
-    ini.readIniInt32("Format", "nAvgBytesPerSec", f.nAvgBytesPerSec);
-    ini.readIniInt16("Format", "nBlockAlign", f.nBlockAlign);
-    ini.readIniInt16("Format", "wBitsPerSample", f.wBitsPerSample);
-    ini.readIniInt16("Format", "cbSize", f.cbSize);
-    ini.readIniInt16("Format", "wSamplesPerBlock", f.wSamplesPerBlock);
+    forEachFormatKey(f, Reader{ini});
 }
 
 bool saveFormatSetting(IniFile& ini, const WaveFormat& f)
 {
     IniFile::Batch batch(ini);
-    ini.writeIniNumber("Format", "wFormatTag", f.wFormatTag);
-    ini.writeIniNumber("Format", "nChannels", f.nChannels);
-    ini.writeIniNumber("Format", "nSamplesPerSec", f.nSamplesPerSec);
-    ini.writeIniNumber("Format", "nAvgBytesPerSec", f.nAvgBytesPerSec);
-    ini.writeIniNumber("Format", "nBlockAlign", f.nBlockAlign);
-    ini.writeIniNumber("Format", "wBitsPerSample", f.wBitsPerSample);
-    ini.writeIniNumber("Format", "cbSize", f.cbSize);
-    ini.writeIniNumber("Format", "wSamplesPerBlock", f.wSamplesPerBlock);
+    forEachFormatKey(f, Writer{ini});
     return batch.commit();
 }
 

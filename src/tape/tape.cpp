@@ -465,7 +465,6 @@ bool Tape::openTapeSession(const std::string& path)
     recordingBlock = -1;
     recalcAvailableBytesInFreeList();
     fileOpened = true;
-    headerTicks_ = 0;
     isNtfs = !isFatVolume(path);
     owner_.tapeOpened();
     return true;
@@ -513,16 +512,6 @@ void Tape::closeTapeFile()
     owner_.tapeClosed();
 }
 
-void Tape::headerWriteBackTick()
-{
-    if (!fileOpened || !headerIsModified) {
-        return;
-    }
-    if (++headerTicks_ >= headerWriteBackTicks) {
-        writeBackHeader();
-    }
-}
-
 bool Tape::writeBackHeader()
 {
     // Audio first, then the header that counts it.
@@ -531,7 +520,6 @@ bool Tape::writeBackHeader()
     // A failed write keeps the header marked, so the next write-back or the
     // close tries again instead of dropping the markers since the last one.
     headerIsModified = !ok;
-    headerTicks_ = 0;
     return ok;
 }
 

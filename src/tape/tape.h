@@ -80,10 +80,6 @@ public:
     bool openTapeHandle(const std::string& path);
     static std::string getFileSystemName(const std::string& path);
 
-    // Engine tick entry: counts ticks while the header is modified and writes it
-    // back every headerWriteBackTicks ticks.
-    void headerWriteBackTick();
-    int headerWriteBackTicks = 50;
     // Writes the cache and then the header, both made durable; clears
     // headerIsModified. False when anything failed (reported).
     bool writeBackHeader();
@@ -153,7 +149,6 @@ private:
     TapeOwner& owner_;
     const Settings& settings_;
     const NewTapeSettings& newTape_;
-    int headerTicks_ = 0;
     std::int32_t bufferBytes_ = 0;
     // The header bytes the file holds, as last read or written, so a write-back
     // touches only the pages that changed; empty when not known.

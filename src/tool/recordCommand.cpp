@@ -143,7 +143,7 @@ int recordCommand(const std::vector<std::string>& args)
     }
     const double startDate = nowDate();
     double soundSeconds = 0;
-    deck.recorder.clock = [&] { return startDate + soundSeconds / 86400.0; };
+    deck.recorder.setClock([&] { return startDate + soundSeconds / 86400.0; });
 
     std::signal(SIGINT, askStop);
     std::signal(SIGTERM, askStop);
@@ -159,7 +159,7 @@ int recordCommand(const std::vector<std::string>& args)
     } else {
         r.startRecording(false, 0, false);
     }
-    bool started = r.recording || r.recStartArmed;
+    bool started = r.recording() || r.recStartArmed();
 
     const auto wallStart = std::chrono::steady_clock::now();
     while (started && !stopAsked && port.shown == 0) {
@@ -178,7 +178,7 @@ int recordCommand(const std::vector<std::string>& args)
         } else {
             soundSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         }
-        if (!r.recording && !r.recStartArmed && !r.intermittentRecording) {
+        if (!r.recording() && !r.recStartArmed() && !r.intermittentRecording()) {
             break;  // stopped by silence, the disk or the device
         }
     }
@@ -186,7 +186,7 @@ int recordCommand(const std::vector<std::string>& args)
     // The two-phase stop: the ticks write up to the stop position.
     r.stopIntermittentRecording();
     r.stopRecording();
-    for (int i = 0; i < 1000 && r.recording; ++i) {
+    for (int i = 0; i < 1000 && r.recording(); ++i) {
         if (!simulated) {
             std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
         }
