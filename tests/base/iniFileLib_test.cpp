@@ -19,7 +19,12 @@ protected:
     std::string path = dir.file("Tavisto.ini");
     IniFile ini{path};
 
-    void fileHolds(const std::string& text) { test::writeFile(path, text); }
+    // Written behind the object's back, so it must read the file again.
+    void fileHolds(const std::string& text)
+    {
+        test::writeFile(path, text);
+        ini.reload();
+    }
 };
 
 TEST_F(IniFileTest, StringsKeepTheirDefaultUnlessMarkedBlank)
