@@ -122,6 +122,10 @@ public:
     void deleteBlock(int b);
     bool beginAppend(std::int32_t minBytes, std::int16_t mode);
     bool appendBytes(const void* buffer, std::int32_t n);
+    // Told after appendBytes took bytes into the tape, before they are
+    // written back: how much audio a crash at that moment may cost is
+    // measured against it.
+    std::function<void()> appended;
     void finishRecordBlock();
     std::int16_t getNextWritingBlock(std::int32_t n);
     std::int16_t getNextWritingBlockSub(std::int32_t n);

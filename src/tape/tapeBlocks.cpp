@@ -273,6 +273,9 @@ bool Tape::appendBytes(const void* buffer, std::int32_t n)
     }
     appendedBytes += n;
     headerIsModified = true;
+    if (appended) {
+        appended();
+    }
     if (appendMode == APPEND_RECORDING) {
         // A live recording goes to the disk every quarter second of sound, so
         // a crash takes little of it; the header catches up at its write-back
