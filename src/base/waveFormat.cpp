@@ -1,5 +1,6 @@
 #include "base/waveFormat.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace tavisto {
@@ -42,9 +43,9 @@ std::string findWaveFormatDamage(const WaveFormat& f)
     if (f.wSamplesPerBlock != (align - header) * 8 / (4 * f.nChannels) + 1) {
         return "wSamplesPerBlock " + n(f.wSamplesPerBlock) + " がnBlockAlignに合いません";
     }
-    const std::int64_t exact = rate * align;
-    const std::int64_t spb = f.wSamplesPerBlock;
-    if (avg != exact / spb && avg != (exact + spb - 1) / spb) {
+    // Writers round this field differently; it only has to give the rate.
+    const double exact = static_cast<double>(rate * align) / f.wSamplesPerBlock;
+    if (std::fabs(static_cast<double>(avg) - exact) > exact / 100 + 1) {
         return "nAvgBytesPerSec " + n(avg) + " がサンプリング周波数とnBlockAlignに合いません";
     }
     return {};
