@@ -2,6 +2,9 @@
 
 #include "base/iniFileLib.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavisto {
 namespace {
 
@@ -143,6 +146,17 @@ void loadGeneralSettings(IniFile& ini, Settings& s, const DeviceNameByNumber& wa
     loadDevice(ini, "RecDevice", "RecDeviceName", s.recDevice, s.recDeviceName, waveInName);
     loadDevice(ini, "PlayDevice", "PlayDeviceName", s.playDevice, s.playDeviceName, waveOutName);
     forEachGeneralKey(s, Reader{ini});
+    // Values outside what the dialogs offer are taken at the nearest end, so
+    // a hand-edited file cannot, say, reserve the whole disk.
+    s.freeSpaceMarginInBeki = std::clamp<std::int16_t>(s.freeSpaceMarginInBeki, 20, 29);
+    if (!std::isfinite(s.waveBufferSizeInTime)) {
+        s.waveBufferSizeInTime = Settings{}.waveBufferSizeInTime;
+    }
+    s.waveBufferSizeInTime = std::clamp(s.waveBufferSizeInTime, 0.2, 3.0);
+    if (!std::isfinite(s.timeMachineValueInSecond)) {
+        s.timeMachineValueInSecond = Settings{}.timeMachineValueInSecond;
+    }
+    s.timeMachineValueInSecond = std::clamp(s.timeMachineValueInSecond, 0.0, 3600.0);
 }
 
 bool saveGeneralSettings(IniFile& ini, const Settings& s)
@@ -164,6 +178,10 @@ WaveFormat builtInFormat()
 void loadFormatSetting(IniFile& ini, WaveFormat& f)
 {
     forEachFormatKey(f, Reader{ini});
+    // A damaged section must not make tapes nothing can play.
+    if (!findWaveFormatDamage(f).empty()) {
+        f = builtInFormat();
+    }
 }
 
 bool saveFormatSetting(IniFile& ini, const WaveFormat& f)

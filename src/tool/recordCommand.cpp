@@ -12,6 +12,9 @@
 #include "tape/newTapeSettings.h"
 #include "tool/consolePort.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -131,6 +134,15 @@ int recordCommand(const std::vector<std::string>& args)
     if (!tape.openTapeFile(absolutePath(o.path), true)) {
         return 1;
     }
+    // For crash tests: the file's length follows the tape length the
+    // recording has reached, so a kill at any moment leaves what was accepted.
+    const char* acceptedPath = std::getenv("TAVISTO_ACCEPTED_FILE");
+    const int acceptedFd = acceptedPath ? ::open(acceptedPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (acceptedFd >= 0) {
+        tape.appended = [&tape, acceptedFd] {
+            [[maybe_unused]] const int r = ::ftruncate(acceptedFd, static_cast<off_t>(tape.getTapeLength()));
+        };
+    }
     deck.waveIo.setupBufferParams();
     if (!deck.waveIo.allocWaveBuffers()) {
         tape.closeTapeFile();
@@ -194,6 +206,10 @@ int recordCommand(const std::vector<std::string>& args)
     }
     deck.stopAllActivities();
     tape.closeTapeFile();
+    tape.appended = nullptr;
+    if (acceptedFd >= 0) {
+        ::close(acceptedFd);
+    }
     if (port.shown > 0) {
         return 1;
     }
