@@ -65,6 +65,7 @@ private:
     double orcaCheckedAt_ = -1e9;
     double dispatcherTriedAt_ = -1e9;
     bool dispatcherSpawned_ = false;
+    bool dispatcherLost_ = false;
     bool orcaSeen_ = false;
 };
 
