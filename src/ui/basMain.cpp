@@ -142,6 +142,10 @@ int Main(int argc, char* argv[])
     const std::string settingsPath = settingsPathIn(programFolder);
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (asksForHelp(args)) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
     const std::string commandLine = joinArguments(args);
     const std::string startDir = QDir::currentPath().toStdString();
 
@@ -194,7 +198,7 @@ int Main(int argc, char* argv[])
     if (server.listen(folder)) {
         app.handOverName = server.serverName();
     }
-    EndSignals endSignals([&app] { app.endProgram(); });
+    EndSignals endSignals([&app] { app.requestEnd(); });
 
     auto* first = new frmMain(app);
     first->show();
@@ -202,15 +206,17 @@ int Main(int argc, char* argv[])
     lock.release();
 
     processCommandLine(app, commandLine, first, startDir);
-    if (app.windows.empty()) {
-        return 0;  // a batch export closed the only window
-    }
     if (!app.debugMode) {
         for (frmMain* w : app.windows) {
             w->setDebugVisible(false);
         }
     }
-    return QApplication::exec();
+    // Empty after a batch export closed the only window; ending when a
+    // signal came during the command line's messages.
+    const int status = app.windows.empty() || app.ending ? 0 : QApplication::exec();
+    app.endProgram();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
 
 }  // namespace tavisto

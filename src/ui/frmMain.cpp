@@ -426,8 +426,10 @@ int frmMain::systemMsgBox(const std::string& text, int style, const std::string&
         return vbYes;
     case QMessageBox::No:
         return vbNo;
-    default:
+    case QMessageBox::Cancel:
         return vbCancel;
+    default:
+        return declinedAnswer(style);
     }
 }
 
