@@ -6,6 +6,7 @@
 #include "base/lib.h"
 #include "base/programFolder.h"
 #include "ui/endSignals.h"
+#include "ui/focusSpeaker.h"
 #include "ui/frmMain.h"
 #include "ui/tavistoApp.h"
 
@@ -189,6 +190,7 @@ int Main(int argc, char* argv[])
     // Speech comes up before the first window, so messages of the command
     // line are spoken too.
     app.voice.initSpeech();
+    FocusSpeaker focusSpeaker(app.voice);
 
     HandOverServer server([&app](const std::string& line, const std::string& dir) {
         if (app.currentWindow) {

@@ -101,6 +101,9 @@ void Voice::initSpeech()
 
 void Voice::connectReaders()
 {
+    if (standIn_) {
+        return;
+    }
     const bool wantsDispatcher =
         setting_ == readerAutomatic || setting_ == readerOrca || setting_ == readerSpeechDispatcher;
     // A service that was not there is looked for again, but not on every
@@ -149,18 +152,47 @@ int Voice::resolveReader()
         return readerNone;
     }
     connectReaders();
-    return resolveReaderFor(setting_, orcaOn(), dispatcher_.isOpen(), espeak_.isOpen());
+    return resolveReaderFor(setting_, orcaOn(), standIn_ || dispatcher_.isOpen(), espeak_.isOpen());
+}
+
+bool Voice::speaksFocusItself()
+{
+    const int reader = resolveReader();
+    return reader == readerSpeechDispatcher || reader == readerEspeak;
+}
+
+void Voice::speakAnnouncement()
+{
+    deliver(std::string());
 }
 
 void Voice::speakText(const std::string& text)
 {
-    if (suppressed_ || !hasSomethingToSay(text)) {
+    ++textsHandedOver_;
+    deliver(text);
+}
+
+void Voice::deliver(const std::string& said)
+{
+    if (suppressed_) {
+        return;
+    }
+    std::string text = said;
+    if (!announcement_.empty()) {
+        if (text.compare(0, announcement_.size(), announcement_) != 0) {
+            text = hasSomethingToSay(text) ? announcement_ + " " + text : announcement_;
+        }
+        announcement_.clear();
+    }
+    if (!hasSomethingToSay(text)) {
         return;
     }
     switch (resolveReader()) {
     case readerOrca:
     case readerSpeechDispatcher:
-        if (!dispatcher_.say(text)) {
+        if (standIn_) {
+            standIn_(text);
+        } else if (!dispatcher_.say(text)) {
             // The connection broke under this text: once more on a new one,
             // else by whatever reader is left.
             dispatcherLost_ = true;
@@ -184,6 +216,8 @@ void Voice::speakFocusText(const std::string& text)
     // Orca reads the focused control's accessible name itself.
     if (resolveReader() != readerOrca) {
         speakText(text);
+    } else {
+        ++textsHandedOver_;
     }
 }
 
