@@ -1,3 +1,4 @@
+#include "base/lib.h"
 #include "ui/basMain.h"
 #include "ui/frmMain.h"
 #include "ui/frmMsgBox.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 
 namespace tavisto {
 namespace {
@@ -122,6 +124,32 @@ TEST_F(FrmMainTest, NewTapeIsProposedBesideTheCurrentOneAndHistoryFollows)
     w->mnuClearHistory_Click();
     EXPECT_TRUE(w->mnuHistory.empty());
     EXPECT_FALSE(w->mnuClearHistory->isVisible());
+}
+
+TEST_F(FrmMainTest, TheFirstNewTapeIsProposedInTheDocumentsFolderAndGetsItsExtension)
+{
+    frmMain* w = firstWindow();
+    const struct {
+        std::string typed;
+        std::string created;
+    } cases[] = {
+        {tape("talk"), tape("talk.tap")},
+        {tape("news.tap"), tape("news.tap")},
+        {tape("radio.show.2026"), tape("radio.show.2026")},  // an extension of the user's own
+        {tape(".hidden"), tape(".hidden.tap")},
+    };
+    for (const auto& c : cases) {
+        w->mnuClose_Click();
+        w->deck.tape.tapeFname.clear();
+        proposals.clear();
+        fileAnswers = {c.typed};
+        w->mnuNew_Click();
+        ASSERT_EQ(proposals.size(), 1u);
+        EXPECT_EQ(proposals[0], getMyDocumentsFolder() + "/無題");
+        EXPECT_TRUE(w->deck.tape.fileOpened) << c.typed;
+        EXPECT_EQ(w->deck.tape.tapeFname, c.created);
+        EXPECT_TRUE(std::filesystem::exists(c.created)) << c.created;
+    }
 }
 
 TEST_F(FrmMainTest, CtrlClickOnHistoryOpensInANewWindowThatInheritsTheHistory)
