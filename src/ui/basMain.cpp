@@ -8,6 +8,7 @@
 #include "ui/endSignals.h"
 #include "ui/focusSpeaker.h"
 #include "ui/frmMain.h"
+#include "ui/qtTranslations.h"
 #include "ui/tavistoApp.h"
 
 #include <QApplication>
@@ -174,6 +175,7 @@ int Main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavisto"));
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtTranslations(&qapp);
 
     TavistoApp app(settingsPath);
     app.errorLog = ErrorLog(errorLogPathIn(programFolder));

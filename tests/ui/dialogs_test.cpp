@@ -4,6 +4,7 @@
 #include "ui/frmMsgBox.h"
 #include "ui/frmProgress.h"
 #include "ui/frmReader.h"
+#include "ui/qtTranslations.h"
 #include "ui/voice.h"
 
 #include "support/recordingMessagePort.h"
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +284,27 @@ TEST_F(DialogTest, EveryFocusableControlHasAName)
                 << dialog->objectName().toStdString() << " " << w->metaObject()->className();
         }
     }
+}
+
+TEST_F(DialogTest, QtsOwnDialogsSpeakJapanese)
+{
+    QTranslator* translator = installQtTranslations(nullptr);
+    ASSERT_NE(translator, nullptr) << "qtbase_ja is not installed";
+    const struct {
+        const char* context;
+        const char* english;
+    } texts[] = {
+        {"QFileDialog", "Look in:"},
+        {"QFileDialog", "File &name:"},
+        {"QPlatformTheme", "Cancel"},
+        {"QPlatformTheme", "Save"},
+    };
+    for (const auto& t : texts) {
+        const QString shown = QCoreApplication::translate(t.context, t.english);
+        EXPECT_NE(shown, QString::fromLatin1(t.english)) << t.english;
+    }
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 }  // namespace
