@@ -204,8 +204,18 @@ TEST_F(DialogTest, ProgressCountersAndCancel)
 TEST_F(DialogTest, AboutSpeaksItsCaptionAndVersion)
 {
     frmAbout about(speech);
-    whenShown([&](QWidget*) { about.cmdOK->click(); });
+    int shownWidth = 0;
+    whenShown([&](QWidget*) {
+        shownWidth = about.width();
+        about.cmdOK->click();
+    });
     about.exec();
+    // The caption "Tavistoについて" is not cut in the title bar: besides the
+    // icon and buttons there is room for it even in a large bold font.
+    QFont titleFont = about.font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    EXPECT_GE(shownWidth, QFontMetrics(titleFont).horizontalAdvance(about.windowTitle()) + 150);
     ASSERT_EQ(speech.spoken.size(), 1u);
     EXPECT_EQ(speech.spoken[0], "Tavistoについて Tavisto Version " TAVISTO_TEST_VERSION);
 }
