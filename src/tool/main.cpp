@@ -1,10 +1,12 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/exportCommand.h"
 #include "tool/recordCommand.h"
 #include "tool/playCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
+#include "tool/timersCommand.h"
 #include "tool/toolCommand.h"
 
 #include <cstdio>
@@ -28,6 +30,11 @@ const ToolCommand commands[] = {
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},
+    {"export",
+     "export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] [--add-song-no] "
+     "[--overwrite ask|always|skip] [--delete]",
+     tavisto::tool::exportCommand},
+    {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},
 };
 
 int usage(std::FILE* out)
