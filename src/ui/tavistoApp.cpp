@@ -1,5 +1,6 @@
 #include "ui/tavistoApp.h"
 
+#include "edit/editDeck.h"
 #include "ui/frmMain.h"
 
 namespace tavisto {
@@ -8,6 +9,7 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     : ini(settingsPath), audio(createAudioBackend(false)), program(settings, errorLog, *audio, newTape)
 {
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
+    installEditOperations(program);
 }
 
 void TavistoApp::endProgram()
