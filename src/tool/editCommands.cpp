@@ -1,13 +1,18 @@
 #include "tool/editCommands.h"
 
 #include "edit/editDeck.h"
+#include "edit/fadeInOut.h"
+#include "edit/insertBlank.h"
 #include "edit/songClipboard.h"
 #include "edit/songDelete.h"
 #include "edit/songJoin.h"
 #include "tool/openTape.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace tavisto::tool {
@@ -53,6 +58,19 @@ int finish(EditTape& t, bool ok)
         return 1;
     }
     return t.save() ? 0 : 1;
+}
+
+// Seconds as the dialogs read them; false (told with the dialog's message)
+// when the text is not a number.
+bool parseSeconds(const std::string& text, double& seconds, const char* notNumber)
+{
+    char* end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(seconds)) {
+        std::fprintf(stderr, "%s\n", notNumber);
+        return false;
+    }
+    return true;
 }
 
 int usageError(const char* synopsis)
@@ -172,6 +190,52 @@ int transferCommand(const std::vector<std::string>& args)
         ok = src->save();
     }
     return dst->save() && ok ? 0 : 1;
+}
+
+int fadeCommand(const std::vector<std::string>& args)
+{
+    if (args.size() != 4 || (args[2] != "--in" && args[2] != "--out")) {
+        return usageError("fade TAPE SONG --in|--out SECONDS");
+    }
+    double seconds = 0;
+    if (!parseSeconds(args[3], seconds, "フェードイン・アウトの時間が数字ではありません。")) {
+        return 1;
+    }
+    // Whole seconds, as the dialog reads its 16-bit number.
+    seconds = std::clamp(std::nearbyint(seconds), -32768.0, 32767.0);
+    EditTape t;
+    if (!t.open(args[0])) {
+        return 1;
+    }
+    const int i = songIndex(t, args[1]);
+    if (i < 0) {
+        t.discard();
+        return 1;
+    }
+    t.view.rows = {i + 1};
+    return finish(t, fadeInOut(t.edit, args[2] == "--out", static_cast<int>(seconds)));
+}
+
+int blankCommand(const std::vector<std::string>& args)
+{
+    if (args.size() != 4 || (args[2] != "--start" && args[2] != "--end")) {
+        return usageError("blank TAPE SONG --start|--end SECONDS");
+    }
+    double seconds = 0;
+    if (!parseSeconds(args[3], seconds, "ブランクの時間が数字ではありません。")) {
+        return 1;
+    }
+    EditTape t;
+    if (!t.open(args[0])) {
+        return 1;
+    }
+    const int i = songIndex(t, args[1]);
+    if (i < 0) {
+        t.discard();
+        return 1;
+    }
+    t.view.rows = {i + 1};
+    return finish(t, insertBlank(t.edit, args[2] == "--end", seconds));
 }
 
 }  // namespace tavisto::tool

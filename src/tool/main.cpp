@@ -29,6 +29,8 @@ const ToolCommand commands[] = {
     {"join", "join TAPE FIRST LAST", tavisto::tool::joinCommand},
     {"move", "move TAPE SONG TARGET|end", tavisto::tool::moveCommand},
     {"transfer", "transfer SRC SONG DST [TARGET|end] [--copy]", tavisto::tool::transferCommand},
+    {"fade", "fade TAPE SONG --in|--out SECONDS", tavisto::tool::fadeCommand},
+    {"blank", "blank TAPE SONG --start|--end SECONDS", tavisto::tool::blankCommand},
     {"devices", "devices", tavisto::tool::devicesCommand},
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
