@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,6 +206,50 @@ TEST_F(EditTool, ARefusedTransferLeavesBothFilesAsTheyWere)
     EXPECT_NE(r.err.find("録音フォーマットが違うテープファイルからの移動、コピーは出来ません"), std::string::npos) << r.err;
     EXPECT_TRUE(test::readFile(src) == srcBefore);
     EXPECT_TRUE(test::readFile(dst2) == dstBefore);
+}
+
+TEST_F(EditTool, FadeAndBlankChangeTheSongAndRefusalsLeaveTheFile)
+{
+    // 44.1 kHz 16-bit stereo: one second is 176400 bytes.
+    const std::string path = makeTape("f.tap", {4000, 2 * 176400, 4008});
+    ToolRun r = tool("fade '" + path + "' 2 --out 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto [audio, names] = contents(path);
+    ASSERT_EQ(audio.size(), 4000u + 2 * 176400 + 4008);
+    EXPECT_TRUE(std::equal(audio.begin(), audio.begin() + 4000 + 176400, cat({0, 1}).begin()));
+    EXPECT_FALSE(std::equal(audio.begin() + 4000 + 176400, audio.end() - 4008, songs[1].begin() + 176400));
+    expectChecked(path);
+
+    r = tool("blank '" + path + "' 1 --end 0.5");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes faded = audio;
+    std::tie(audio, names) = contents(path);
+    Bytes expected(faded.begin(), faded.begin() + 4000);
+    expected.insert(expected.end(), 88200, 0);
+    expected.insert(expected.end(), faded.begin() + 4000, faded.end());
+    EXPECT_EQ(audio, expected);
+    expectChecked(path);
+
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case refusals[] = {
+        {"fade TAPE 1 --in 1", "曲が短すぎます。"},
+        {"fade TAPE 2 --in x", "フェードイン・アウトの時間が数字ではありません。"},
+        {"blank TAPE 2 --start 1s", "ブランクの時間が数字ではありません。"},
+        {"blank TAPE 4 --start 1", "there is no song 4"},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.args);
+        std::string args = c.args;
+        args.replace(args.find("TAPE"), 4, "'" + path + "'");
+        const std::string before = test::readFile(path);
+        r = tool(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(test::readFile(path) == before);
+    }
 }
 
 }  // namespace
