@@ -6,6 +6,7 @@
 #include "tool/playCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
+#include "tool/timersCommand.h"
 #include "tool/toolCommand.h"
 
 #include <cstdio>
@@ -35,6 +36,7 @@ const ToolCommand commands[] = {
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},
+    {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},
 };
 
 int usage(std::FILE* out)
