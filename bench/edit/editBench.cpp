@@ -4,6 +4,7 @@
 // 44.1 kHz 16-bit stereo, 6.35 GB) with 200 songs; files go to
 // $TAVISTO_BENCH_DIR (default /tmp).
 #include "base/settings.h"
+#include "benchTools.h"
 #include "edit/editDeck.h"
 #include "edit/songDelete.h"
 #include "edit/songJoin.h"
@@ -13,18 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace tavisto {
 namespace {
@@ -32,41 +26,9 @@ namespace {
 constexpr double TAPE_BYTES = 10.0 * 3600 * 176400;
 constexpr int SONGS = 200;
 
-class SilentPort : public MessagePort {
-public:
-    int myMsgBox(const std::string& text, int, const std::string&) override { return say(text); }
-    int systemMsgBox(const std::string& text, int, const std::string&) override { return say(text); }
-
-private:
-    static int say(const std::string& text)
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return vbOK;
-    }
-};
-
-std::string benchDir()
-{
-    const char* d = std::getenv("TAVISTO_BENCH_DIR");
-    return d && *d ? d : "/tmp";
-}
-
-bool run(std::vector<std::string> args)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return err == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::SilentPort;
+using bench::benchDir;
+using bench::run;
 
 struct Window {
     SilentPort port;

@@ -40,6 +40,22 @@ bool EditDeck::refuseFragmented(int splits) const
     return false;
 }
 
+bool EditDeck::refuseSampleEdit(const char* adpcmMessage) const
+{
+    if (tape.format.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
+        port.myMsgBox(adpcmMessage, vbOKOnly, "");
+        return true;
+    }
+    if (refuseReadOnly()) {
+        return true;
+    }
+    if (deck.isRecording()) {
+        port.myMsgBox("録音中は実行できません", vbOKOnly, "");
+        return true;
+    }
+    return false;
+}
+
 EditDeck editDeckOf(Deck& deck, SpeechPort* speech)
 {
     return EditDeck(deck.tape, deck.markers, deck.undo, deck, deck.view, deck.port, speech);

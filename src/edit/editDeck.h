@@ -61,7 +61,22 @@ struct EditDeck {
     bool refuseReadOnly() const;
     // False (told) when the block table lacks room for `splits` more blocks.
     bool refuseFragmented(int splits) const;
+    // The guards of the commands that process samples (fades, blanks): true
+    // (told) for an ADPCM tape (with adpcmMessage), a read-only one, or while
+    // recording.
+    bool refuseSampleEdit(const char* adpcmMessage) const;
 };
+
+// Runs body inside an undo bracket closed with its result, so a failure half
+// way gives the tape back as it was.
+template <typename Body>
+bool inUndoBracket(EditDeck& w, Body body)
+{
+    w.undo.startPrepareForUndo(false);
+    const bool ok = body();
+    w.undo.endPrepareForUndo(ok);
+    return ok;
+}
 
 // The deck's tape, markers, undo and window as an edit target.
 EditDeck editDeckOf(Deck& deck, SpeechPort* speech = nullptr);

@@ -97,20 +97,10 @@ bool fadeSelectedSongs(EditDeck& w, bool fadeOut, int seconds)
 
 bool fadeInOut(EditDeck& w, bool fadeOut, int seconds)
 {
-    if (w.tape.format.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
-        w.port.myMsgBox("ADPCMで録音したテープファイルではフェードイン・アウトはサポートされていません。", vbOKOnly, "");
+    if (w.refuseSampleEdit("ADPCMで録音したテープファイルではフェードイン・アウトはサポートされていません。")) {
         return false;
     }
-    if (w.refuseReadOnly()) {
-        return false;
-    }
-    if (w.deck.isRecording()) {
-        w.port.myMsgBox("録音中は実行できません", vbOKOnly, "");
-        return false;
-    }
-    w.undo.startPrepareForUndo(false);
-    const bool ok = fadeSelectedSongs(w, fadeOut, seconds);
-    w.undo.endPrepareForUndo(ok);
+    const bool ok = inUndoBracket(w, [&] { return fadeSelectedSongs(w, fadeOut, seconds); });
     w.markers.refreshAfterChange();
     return ok;
 }

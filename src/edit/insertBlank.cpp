@@ -94,20 +94,10 @@ bool insertBlankToSelectedSongs(EditDeck& w, bool atEnd, double seconds)
 
 bool insertBlank(EditDeck& w, bool atEnd, double seconds)
 {
-    if (w.tape.format.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
-        w.port.myMsgBox("ADPCMで録音したテープファイルではブランク挿入はサポートされていません。", vbOKOnly, "");
+    if (w.refuseSampleEdit("ADPCMで録音したテープファイルではブランク挿入はサポートされていません。")) {
         return false;
     }
-    if (w.refuseReadOnly()) {
-        return false;
-    }
-    if (w.deck.isRecording()) {
-        w.port.myMsgBox("録音中は実行できません", vbOKOnly, "");
-        return false;
-    }
-    w.undo.startPrepareForUndo(false);
-    const bool ok = insertBlankToSelectedSongs(w, atEnd, seconds);
-    w.undo.endPrepareForUndo(ok);
+    const bool ok = inUndoBracket(w, [&] { return insertBlankToSelectedSongs(w, atEnd, seconds); });
     w.markers.refreshAfterChange();
     return ok;
 }

@@ -70,9 +70,7 @@ bool pasteSongs(EditDeck& w, EditDeck* source, SongClipboard& clip, int t, Progr
     t = std::max(t, 0);
     bool ok = false;
     if (&source->tape == &w.tape) {
-        w.undo.startPrepareForUndo(false);
-        ok = moveSongsWithinTape(w, clip, t);
-        w.undo.endPrepareForUndo(ok);
+        ok = inUndoBracket(w, [&] { return moveSongsWithinTape(w, clip, t); });
     } else {
         w.undo.startPrepareForUndo(false);
         source->undo.startPrepareForUndo(false);

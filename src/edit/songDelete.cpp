@@ -12,17 +12,6 @@ namespace tavisto {
 
 namespace {
 
-// Runs body inside an undo bracket closed with its result, so a failure half
-// way gives the tape back as it was.
-template <typename Body>
-bool inUndoBracket(EditDeck& w, Body body)
-{
-    w.undo.startPrepareForUndo(false);
-    const bool ok = body();
-    w.undo.endPrepareForUndo(ok);
-    return ok;
-}
-
 // A recording whose block sits at the file's end, full, while room opened
 // elsewhere moves on to that room, so the deletion's space is used.
 void moveRecordingIntoFreedRoom(Tape& tape)

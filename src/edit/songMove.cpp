@@ -138,8 +138,7 @@ bool moveSongRegion(EditDeck& w, double a, double b, double c)
 
 bool moveSong(EditDeck& w, int s, int t)
 {
-    w.undo.startPrepareForUndo(false);
-    const bool ok = [&] {
+    return inUndoBracket(w, [&] {
         Tape& tape = w.tape;
         if (s < 0 || s >= tape.numMarkers || tape.markers[s].kind != MARKER_SONG) {
             return false;
@@ -178,13 +177,8 @@ bool moveSong(EditDeck& w, int s, int t)
         if (refuseInsideStretch(w, d, e, f)) {
             return false;
         }
-        w.undo.startPrepareForUndo(false);
-        const bool moved = moveSongRegion(w, d, e, f);
-        w.undo.endPrepareForUndo(moved);
-        return moved;
-    }();
-    w.undo.endPrepareForUndo(ok);
-    return ok;
+        return inUndoBracket(w, [&] { return moveSongRegion(w, d, e, f); });
+    });
 }
 
 bool moveSongsWithinTape(EditDeck& w, SongClipboard& clip, int t)

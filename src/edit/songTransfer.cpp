@@ -69,9 +69,8 @@ bool transferOneSong(EditDeck& w, EditDeck& v, int i, int number, int count, int
     const std::string spokenItem = count > 1 ? std::to_string(count) + "分の" + std::to_string(number) : "";
     progress.setItem(number, count);
     progress.setCaption(caption);
-    w.undo.startPrepareForUndo(false);
-    const bool arrived = moveSongFromAnotherTapeBody(w, v, song, progress, spokenItem, caption);
-    w.undo.endPrepareForUndo(arrived);
+    const bool arrived =
+        inUndoBracket(w, [&] { return moveSongFromAnotherTapeBody(w, v, song, progress, spokenItem, caption); });
     tape.finishRecordBlock();
     if (!arrived) {
         return false;

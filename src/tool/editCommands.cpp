@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace tavisto::tool {
@@ -73,6 +74,23 @@ bool parseSeconds(const std::string& text, double& seconds, const char* notNumbe
     return true;
 }
 
+// Opens the tape, selects the row of one-based song `song` and runs the
+// command on it; exit status as finish gives it.
+int editSong(const std::string& path, const std::string& song, const std::function<bool(EditTape&)>& command)
+{
+    EditTape t;
+    if (!t.open(path)) {
+        return 1;
+    }
+    const int i = songIndex(t, song);
+    if (i < 0) {
+        t.discard();
+        return 1;
+    }
+    t.view.rows = {i + 1};
+    return finish(t, command(t));
+}
+
 int usageError(const char* synopsis)
 {
     std::fprintf(stderr, "usage: tavisto-tool %s\n", synopsis);
@@ -127,20 +145,15 @@ int moveCommand(const std::vector<std::string>& args)
     if (args.size() != 3) {
         return usageError("move TAPE SONG TARGET|end");
     }
-    EditTape t;
-    if (!t.open(args[0])) {
-        return 1;
-    }
-    const int s = songIndex(t, args[1]);
-    int target = 0;
-    if (s < 0 || !targetIndex(t, args[2], target)) {
-        t.discard();
-        return 1;
-    }
-    t.view.rows = {s + 1};
-    SongClipboard clip;
-    cutSongs(t.edit, clip);
-    return finish(t, pasteSongs(t.edit, &t.edit, clip, target, quietProgress()));
+    return editSong(args[0], args[1], [&](EditTape& t) {
+        int target = 0;
+        if (!targetIndex(t, args[2], target)) {
+            return false;
+        }
+        SongClipboard clip;
+        cutSongs(t.edit, clip);
+        return pasteSongs(t.edit, &t.edit, clip, target, quietProgress());
+    });
 }
 
 int transferCommand(const std::vector<std::string>& args)
@@ -202,18 +215,8 @@ int fadeCommand(const std::vector<std::string>& args)
         return 1;
     }
     // Whole seconds, as the dialog reads its 16-bit number.
-    seconds = std::clamp(std::nearbyint(seconds), -32768.0, 32767.0);
-    EditTape t;
-    if (!t.open(args[0])) {
-        return 1;
-    }
-    const int i = songIndex(t, args[1]);
-    if (i < 0) {
-        t.discard();
-        return 1;
-    }
-    t.view.rows = {i + 1};
-    return finish(t, fadeInOut(t.edit, args[2] == "--out", static_cast<int>(seconds)));
+    const int whole = static_cast<int>(std::clamp(std::nearbyint(seconds), -32768.0, 32767.0));
+    return editSong(args[0], args[1], [&](EditTape& t) { return fadeInOut(t.edit, args[2] == "--out", whole); });
 }
 
 int blankCommand(const std::vector<std::string>& args)
@@ -225,17 +228,7 @@ int blankCommand(const std::vector<std::string>& args)
     if (!parseSeconds(args[3], seconds, "ブランクの時間が数字ではありません。")) {
         return 1;
     }
-    EditTape t;
-    if (!t.open(args[0])) {
-        return 1;
-    }
-    const int i = songIndex(t, args[1]);
-    if (i < 0) {
-        t.discard();
-        return 1;
-    }
-    t.view.rows = {i + 1};
-    return finish(t, insertBlank(t.edit, args[2] == "--end", seconds));
+    return editSong(args[0], args[1], [&](EditTape& t) { return insertBlank(t.edit, args[2] == "--end", seconds); });
 }
 
 }  // namespace tavisto::tool

@@ -23,6 +23,17 @@ namespace {
 using test::ToolRun;
 using Bytes = std::vector<unsigned char>;
 
+// The library's view of a tape file, to make fixtures and read results.
+struct LibraryTape {
+    test::RecordingMessagePort port;
+    DeckState deck;
+    TapeView view;
+    Settings settings;
+    NewTapeSettings newTape{true, 64, 64};
+    Tape tape{port, deck, settings, newTape};
+    Markers markers{tape, deck, view, port, settings};
+};
+
 class EditTool : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -35,13 +46,9 @@ protected:
     std::string makeTape(const std::string& name, const std::vector<std::size_t>& lengths)
     {
         const std::string path = dir.file(name);
-        test::RecordingMessagePort port;
-        DeckState deck;
-        TapeView view;
-        Settings settings;
-        NewTapeSettings newTape{true, 64, 64};
-        Tape tape(port, deck, settings, newTape);
-        Markers markers(tape, deck, view, port, settings);
+        LibraryTape library;
+        Tape& tape = library.tape;
+        Markers& markers = library.markers;
         EXPECT_TRUE(tape.newTapeFile(path));
         tape.setBufferBytes(4096);
         std::mt19937 rng(static_cast<unsigned>(lengths.size() * 31 + name.size()));
@@ -68,13 +75,9 @@ protected:
     // The tape's audio in tape order and its marker names.
     std::pair<Bytes, std::vector<std::string>> contents(const std::string& path)
     {
-        test::RecordingMessagePort port;
-        DeckState deck;
-        TapeView view;
-        Settings settings;
-        NewTapeSettings newTape{true, 64, 64};
-        Tape tape(port, deck, settings, newTape);
-        Markers markers(tape, deck, view, port, settings);
+        LibraryTape library;
+        Tape& tape = library.tape;
+        Markers& markers = library.markers;
         EXPECT_TRUE(tape.openTapeFile(path, false));
         Bytes audio(static_cast<std::size_t>(tape.getTapeLength()));
         TapeLocation cursor = tape.tapePosToBlock(0);
@@ -188,11 +191,8 @@ TEST_F(EditTool, ARefusedTransferLeavesBothFilesAsTheyWere)
     // A different format on the non-empty destination.
     const std::string dst2 = makeTape("d.tap", {3000});
     {
-        test::RecordingMessagePort port;
-        DeckState deck;
-        Settings settings;
-        NewTapeSettings newTape{true, 64, 64};
-        Tape tape(port, deck, settings, newTape);
+        LibraryTape library;
+        Tape& tape = library.tape;
         ASSERT_TRUE(tape.openTapeFile(dst2, false));
         tape.format.nSamplesPerSec = 48000;
         tape.format.nAvgBytesPerSec = 192000;
