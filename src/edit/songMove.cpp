@@ -9,7 +9,8 @@ namespace tavisto {
 
 namespace {
 
-// The description of the first song, or of the song of a mark.
+// The description of the song a paste before marker t follows: the previous
+// song of a song delimiter, the song of a mark ("" when there is none).
 std::string songBefore(const Markers& markers, int t)
 {
     const Marker& m = markers.tape().markers[t];
