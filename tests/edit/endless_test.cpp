@@ -1,6 +1,8 @@
 // Endless recording on a small disk of its own: the oldest songs make room,
 // and what stays is the newest audio, byte for byte.
 #include "edit/songDelete.h"
+#include "engine/deck.h"
+#include "engine/deckProgram.h"
 #include "songTape.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,41 @@ TEST(EndlessRecording, TenMinutesOnADiskForFourKeepTheNewestAudio)
     EXPECT_EQ(t.faults(), std::vector<std::string>{});
     EXPECT_EQ(t.tape.markers[0].pos, 0);
     t.tape.closeTapeFile();
+}
+
+TEST(EndlessRecording, ADeckOfTheProgramDropsAtLeastAMinuteOfItsOldestSongs)
+{
+    test::DeckProgram p(64);
+    installEditOperations(p.program);
+    DeckView view;
+    Deck deck(p.program, p.port, view);
+    ASSERT_TRUE(deck.tape.newTapeFile(p.dir.file("d.tap")));
+    deck.tape.format = {WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0, 0};
+    // Three songs of 40 seconds: the first goes whole, the second loses its
+    // first 20 seconds, together one minute.
+    std::vector<test::Bytes> songs;
+    for (int k = 0; k < 3; ++k) {
+        const int i = deck.markers.insertMarker(MARKER_SONG, deck.tape.getTapeLength(), false, false, true);
+        deck.markers.setComment(i, "S" + std::to_string(k + 1));
+        songs.push_back(test::randomBytes(320000, static_cast<unsigned>(k)));
+        ASSERT_TRUE(deck.tape.beginAppend(4096, APPEND_TRANSFER));
+        ASSERT_TRUE(deck.tape.appendBytes(songs.back().data(), 320000));
+        deck.tape.finishRecordBlock();
+    }
+    ASSERT_TRUE(deck.dropOldestForEndless());
+
+    test::Bytes expected(songs[1].begin() + 160000, songs[1].end());
+    expected.insert(expected.end(), songs[2].begin(), songs[2].end());
+    test::Bytes audio(static_cast<std::size_t>(deck.tape.getTapeLength()));
+    TapeLocation cursor = deck.tape.tapePosToBlock(0);
+    ASSERT_EQ(deck.tape.readFromFile(cursor, audio.data(), static_cast<std::int32_t>(audio.size())),
+              static_cast<std::int32_t>(audio.size()));
+    EXPECT_EQ(audio, expected);
+    ASSERT_EQ(deck.tape.numMarkers, 2);
+    EXPECT_EQ(deck.markers.getComment(0), "S2");
+    EXPECT_EQ(deck.tape.markers[1].pos, 160000);
+    EXPECT_EQ(checkTapeInvariants(deck.tape), std::vector<std::string>{});
+    deck.tape.closeTapeFile();
 }
 
 }  // namespace
