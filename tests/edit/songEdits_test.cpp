@@ -170,6 +170,22 @@ TEST_F(SongEdits, WhileRecordingSongsBeforeTheRecordingOneGoAndTheRecordPosition
     EXPECT_EQ(t.faults(), std::vector<std::string>{});
 }
 
+TEST_F(SongEdits, DeletingAllSongsAbortsTheRecordingAndLeavesAnEmptyTapeOfTheSameName)
+{
+    threeSongs();
+    t.deck.recording = true;
+    t.deck.recordPos = t.tape.getTapeLength();
+    const std::string name = t.tape.tapeFname;
+    ASSERT_TRUE(deleteAllSongs(t.w));
+    EXPECT_EQ(t.deck.aborts, 1);
+    EXPECT_EQ(t.port.shown.at(0).text, "注意！\r\n\r\nこの操作は元に戻せません。本当に全ての曲を削除していいですか？");
+    EXPECT_TRUE(t.tape.fileOpened);
+    EXPECT_EQ(t.tape.tapeFname, name);
+    EXPECT_EQ(t.tape.getTapeLength(), 0);
+    EXPECT_EQ(t.tape.numMarkers, 0);
+    EXPECT_FALSE(t.undo.undoEnabled);
+}
+
 TEST_F(SongEdits, AReadOnlyTapeRefusesEveryDelete)
 {
     threeSongs();
@@ -240,13 +256,16 @@ TEST_F(SongEdits, MovedSongsKeepTheirOrderMarksAndAudio)
         std::vector<int> songs;  // song numbers (from 0) cut
         int before;              // song number they go before; 5 the end
         std::vector<int> order;  // songs in tape order afterwards
+        std::string question;
     };
     const Case cases[] = {
-        {"the first behind the last", {0}, 5, {1, 2, 3, 4, 0}},
-        {"two apart towards the end", {0, 2}, 4, {1, 3, 0, 2, 4}},
-        {"two apart towards the start", {2, 4}, 0, {2, 4, 0, 1, 3}},
-        {"one onto its own place", {1}, 1, {0, 1, 2, 3, 4}},
-        {"one right behind itself", {1}, 2, {0, 1, 2, 3, 4}},
+        {"the first behind the last", {0}, 5, {1, 2, 3, 4, 0}, "001   S1 を\r\n005   S5 の後に移動します。"},
+        {"two apart towards the end", {0, 2}, 4, {1, 3, 0, 2, 4},
+         "001   S1\r\n003   S3 を\r\n004   S4 と\r\n005   S5 の間に移動します。"},
+        {"two apart towards the start", {2, 4}, 0, {2, 4, 0, 1, 3},
+         "003   S3\r\n005   S5 を\r\n001   S1 の前に移動します。"},
+        {"one onto its own place", {1}, 1, {0, 1, 2, 3, 4}, "002   S2 を\r\n001   S1 と\r\n002   S2 の間に移動します。"},
+        {"one right behind itself", {1}, 2, {0, 1, 2, 3, 4}, "002   S2 を\r\n002   S2 と\r\n003   S3 の間に移動します。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,6 +306,8 @@ TEST_F(SongEdits, MovedSongsKeepTheirOrderMarksAndAudio)
         expectEditAndUndo(
             [&] {
                 const bool ok = pasteSongs(t.w, &t.w, clip, markerOf(c.before), quietProgress());
+                EXPECT_EQ(t.port.shown.at(0).text, c.question);
+                EXPECT_EQ(t.port.shown.at(0).style, vbOKCancel | vbExclamation | vbDefaultButton2);
                 EXPECT_EQ(t.names(), names);
                 EXPECT_EQ(t.positions(), positions);
                 return ok;

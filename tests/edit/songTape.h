@@ -24,6 +24,12 @@ using Bytes = std::vector<unsigned char>;
 class EditTestDeck : public FakeDeck {
 public:
     std::function<bool()> onDropOldest;
+    int aborts = 0;
+    void abortRecording() override
+    {
+        ++aborts;
+        recording = false;
+    }
     void shiftRecordingPosition(double delta) override { recordPos += delta; }
     bool dropOldestForEndless() override { return onDropOldest && onDropOldest(); }
 };

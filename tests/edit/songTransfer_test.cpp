@@ -55,6 +55,8 @@ TEST_F(Transfers, AMovedSongArrivesWithItsMarksAndLeavesTheSourceAndUndoGivesBot
     const auto dstBefore = dst.state();
     const double recorded = src.tape.recordingDateAt(4000);
     ASSERT_TRUE(transfer({1}, 1, false));  // S2 of the source before the second song
+    EXPECT_EQ(dst.port.shown.at(0).text,
+              "002   S2 を\r\n" + dst.tape.tapeFname + " 001   S1と\r\n002   S2 の間に移動します。");
     EXPECT_EQ(dst.audio(), concat({dst.songs[0], src.songs[1], dst.songs[1]}));
     EXPECT_EQ(dst.names(), (std::vector<std::string>{"S1", "S2", "M2", "S2"}));
     EXPECT_EQ(dst.positions(), (std::vector<double>{0, 3000, 4000, 9000}));
