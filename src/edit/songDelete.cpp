@@ -24,7 +24,13 @@ void moveRecordingIntoFreedRoom(Tape& tape)
     tape.recordingBlock = -1;
     tape.addToFreeList(r);
     const std::int16_t next = tape.getNextWritingBlockSub(tape.bufferBytes());
-    tape.recordingBlock = next >= 0 ? next : -1;
+    if (next >= 0) {
+        tape.recordingBlock = next;
+        return;
+    }
+    // No entry for the split: the recording stays where it was.
+    tape.removeFromFreeList(r);
+    tape.recordingBlock = static_cast<std::int16_t>(r);
 }
 
 }  // namespace

@@ -152,21 +152,32 @@ TEST_F(SongEdits, DeletingByPlayListTakesTheCheckedOrTheOtherSongs)
     }
 }
 
-TEST_F(SongEdits, WhileRecordingSongsBeforeTheRecordingOneGoAndTheRecordPositionFollows)
+TEST_F(SongEdits, WhileRecordingSongsBeforeTheRecordingOneGoAndTheRecordingUsesTheirRoom)
 {
-    threeSongs();
+    record({20000, 6000, 8000});
+    // A live recording runs at the end of the file, its block full.
+    const Bytes live = test::randomBytes(4096, 1);
+    const Bytes more = test::randomBytes(4096, 2);
     t.deck.recording = true;
+    ASSERT_TRUE(t.tape.beginAppend(4096, APPEND_RECORDING));
+    ASSERT_TRUE(t.tape.appendBytes(live.data(), 4096));
     t.deck.recordPos = t.tape.getTapeLength();
-    EXPECT_FALSE(deleteSong(t.w, 3, false, false));
+    const double songEnd = t.deck.recordPos;
+
+    EXPECT_FALSE(deleteSong(t.w, 2, false, false));
     EXPECT_TRUE(t.shown("録音中の曲は削除出来ません。"));
-    t.selectMarkers({0, 3});  // the highest first: refused, so nothing goes
+    t.selectMarkers({0, 2});  // the highest first: refused, so nothing goes
     EXPECT_FALSE(deleteSelectedSongs(t.w));
-    EXPECT_EQ(t.audio(), concat({song(0), song(1), song(2)}));
+    EXPECT_EQ(t.audio(), concat({song(0), song(1), song(2), live}));
 
     ASSERT_TRUE(deleteSong(t.w, 0, false, false));
-    EXPECT_EQ(t.deck.recordPos, 14000);
-    EXPECT_EQ(t.audio(), concat({song(1), song(2)}));
+    EXPECT_EQ(t.deck.recordPos, songEnd - 20000);
     EXPECT_FALSE(t.undo.undoEnabled);  // no undo while recording
+    // The recording goes on in the room the song left at the file's start.
+    EXPECT_EQ(t.tape.blocks[t.tape.recordingBlock].fileOffset, t.tape.dataOffset);
+    ASSERT_TRUE(t.tape.appendBytes(more.data(), 4096));
+    t.tape.finishRecordBlock();
+    EXPECT_EQ(t.audio(), concat({song(1), song(2), live, more}));
     EXPECT_EQ(t.faults(), std::vector<std::string>{});
 }
 
