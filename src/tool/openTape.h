@@ -2,6 +2,7 @@
 // One tape opened as a window would open it, with the user's settings, its
 // markers and undo, and a song list whose selection the command sets.
 
+#include "base/lib.h"
 #include "base/settings.h"
 #include "tape/deckState.h"
 #include "tape/markers.h"
