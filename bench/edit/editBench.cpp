@@ -93,10 +93,10 @@ void timeEdit(benchmark::State& state, Edit edit)
             break;
         }
         state.PauseTiming();
-        d.undo.mnuUndo();
+        d.undo.undo();
         state.ResumeTiming();
     }
-    d.undo.mnuUndo();
+    d.undo.undo();
     d.tape.closeTapeFile();
 }
 

@@ -146,7 +146,7 @@ TEST_F(FadeAndBlank, FadedSamplesFollowTheChunkwiseGainAndTheRestStaysByteForByt
         EXPECT_EQ(t.positions(), before.positions);  // the length does not change
         EXPECT_EQ(t.faults(), std::vector<std::string>{});
 
-        t.undo.mnuUndo();
+        t.undo.undo();
         EXPECT_TRUE(t.state() == before);
     }
 }
@@ -197,7 +197,7 @@ TEST_F(FadeAndBlank, BlanksAreSilenceOfWholeFramesThatBelongToTheirSong)
         // song 3 moves either way.
         EXPECT_EQ(t.positions(), (std::vector<double>{0, 4000, c.atEnd ? 5000 : 5000 + h, 10000 + h}));
         EXPECT_EQ(t.faults(), std::vector<std::string>{});
-        t.undo.mnuUndo();
+        t.undo.undo();
         EXPECT_TRUE(t.state() == before);
     }
 }

@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(command());
         EXPECT_EQ(t.audio(), expected);
         EXPECT_EQ(t.faults(), std::vector<std::string>{});
-        t.undo.mnuUndo();
+        t.undo.undo();
         EXPECT_TRUE(t.state() == before);
         EXPECT_EQ(t.faults(), std::vector<std::string>{});
     }
@@ -361,7 +361,7 @@ TEST_F(SongEdits, AMoveTakesThePlayPositionAlongAndUndoBringsItBack)
     t.tape.playPosition = 500;
     ASSERT_TRUE(moveSong(t.w, 0, 4));
     EXPECT_EQ(t.tape.playPosition, 14500);
-    t.undo.mnuUndo();
+    t.undo.undo();
     EXPECT_EQ(t.tape.playPosition, 500);
 }
 

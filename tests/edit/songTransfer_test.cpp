@@ -67,8 +67,8 @@ TEST_F(Transfers, AMovedSongArrivesWithItsMarksAndLeavesTheSourceAndUndoGivesBot
     // The blocks of the arriving song carry the source's recording time.
     EXPECT_EQ(dst.tape.recordingDateAt(3000), recorded);
 
-    dst.undo.mnuUndo();
-    src.undo.mnuUndo();
+    dst.undo.undo();
+    src.undo.undo();
     EXPECT_TRUE(dst.state() == dstBefore);
     EXPECT_TRUE(src.state() == srcBefore);
 }
