@@ -161,6 +161,16 @@ void Deck::repairPlaybackForEdit(const EditRecord& edit, double oldPlayPosition)
     player.repairForEdit(edit, oldPlayPosition);
 }
 
+void Deck::shiftRecordingPosition(double delta)
+{
+    recorder.shiftRecStartTapePos(delta);
+}
+
+bool Deck::dropOldestForEndless()
+{
+    return program.dropOldestForEndless && program.dropOldestForEndless(*this);
+}
+
 void Deck::abortRecording()
 {
     recorder.abortRecording();

@@ -91,9 +91,13 @@ public:
     double playingPosition() const override;
     std::string timerAutoNameLabel() const override { return program.timerAutoNameLabel; }
     void repairPlaybackForEdit(const EditRecord& edit, double oldPlayPosition) override;
+    void shiftRecordingPosition(double delta) override;
 
     // --- TapeOwner (the rest of it)
     void abortRecording() override;
+    // Endless recording: the editing layer's drop of the oldest songs, which
+    // the program installs in ProgramState.
+    bool dropOldestForEndless() override;
     void armPowerOff() override;
     bool isOpenInAnotherWindow(const std::string& path) override;
     TapeLocation* playCursor() override;

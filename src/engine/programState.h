@@ -8,6 +8,7 @@
 #include "engine/sleepInhibitor.h"
 #include "tape/newTapeSettings.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct ProgramState {
     // Keeps the machine awake while a deck records, is armed or monitors
     // (null: nothing to ask).
     SleepInhibitor* sleepInhibitor = nullptr;
+    // Endless recording's drop of at least a minute of the oldest songs. The
+    // editing layer sits above the engine, so the program installs it
+    // (installEditOperations); empty: nothing can be dropped.
+    std::function<bool(Deck&)> dropOldestForEndless;
 };
 
 }  // namespace tavisto

@@ -50,6 +50,9 @@ public:
     const SilenceDetector& silence() const { return silence_; }
     const std::string& recStatus() const { return recStatus_; }
 
+    // An edit moved the tape before the recording by delta bytes.
+    void shiftRecStartTapePos(double delta) { recStartTapePos_ += delta; }
+
     // The date now (days); the command line runs it on the sound clock.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 

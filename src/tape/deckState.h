@@ -33,6 +33,10 @@ public:
     // The label a timer recording gives its songs; "" when none runs.
     virtual std::string timerAutoNameLabel() const { return {}; }
 
+    // Audio before the song being recorded was cut out: the record position
+    // moves by delta bytes (negative); UI thread; cannot fail.
+    virtual void shiftRecordingPosition(double /*delta*/) {}
+
     // The play-list bounds and a running playback follow an edit of the tape
     // order (oldPlayPosition: where playback was before the edit); UI thread;
     // cannot fail.

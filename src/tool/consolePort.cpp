@@ -4,10 +4,11 @@
 
 namespace tavisto::tool {
 
-namespace {
-
-int show(const std::string& text, int style)
+int ConsolePort::show(const std::string& text, int style) const
 {
+    if (answerYes_ && (style & 7) != vbOKOnly) {
+        return (style & 7) == vbYesNo || (style & 7) == vbYesNoCancel ? vbYes : vbOK;
+    }
     std::fprintf(stderr, "%s\n", text.c_str());
     switch (style & 7) {
     case vbYesNo:
@@ -16,8 +17,6 @@ int show(const std::string& text, int style)
     default: return vbOK;
     }
 }
-
-}  // namespace
 
 int ConsolePort::myMsgBox(const std::string& text, int style, const std::string& /*caption*/)
 {

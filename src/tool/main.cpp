@@ -1,6 +1,7 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/editCommands.h"
 #include "tool/exportCommand.h"
 #include "tool/recordCommand.h"
 #include "tool/playCommand.h"
@@ -26,6 +27,12 @@ const ToolCommand commands[] = {
     {"marker", "marker add TAPE --song|--mark POS [--name TEXT] | remove TAPE INDEX | move TAPE INDEX POS",
      tavisto::tool::markerCommand},
     {"label", "label TAPE TEXT", tavisto::tool::labelCommand},
+    {"delete", "delete TAPE SONG...", tavisto::tool::deleteCommand},
+    {"join", "join TAPE FIRST LAST", tavisto::tool::joinCommand},
+    {"move", "move TAPE SONG TARGET|end", tavisto::tool::moveCommand},
+    {"transfer", "transfer SRC SONG DST [TARGET|end] [--copy]", tavisto::tool::transferCommand},
+    {"fade", "fade TAPE SONG --in|--out SECONDS", tavisto::tool::fadeCommand},
+    {"blank", "blank TAPE SONG --start|--end SECONDS", tavisto::tool::blankCommand},
     {"devices", "devices", tavisto::tool::devicesCommand},
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",

@@ -1,25 +1,35 @@
 #pragma once
 // One tape opened as a window would open it, with the user's settings, its
-// markers and its undo.
+// markers and undo, and a song list whose selection the command sets.
 
-#include "base/iniFileLib.h"
 #include "base/lib.h"
-#include "base/programFolder.h"
 #include "base/settings.h"
+#include "tape/deckState.h"
 #include "tape/markers.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
+#include "tape/tapeView.h"
 #include "tape/undo.h"
 #include "tool/consolePort.h"
 
 #include <string>
+#include <vector>
 
 namespace tavisto::tool {
 
+// The rows a command selects, as the window's song list would hold them.
+class SelectionView : public TapeView {
+public:
+    std::vector<int> rows;
+    std::vector<int> selectedRows() const override { return rows; }
+};
+
 struct OpenTape {
+    explicit OpenTape(bool answerYes = false) : port(answerYes) {}
+
     ConsolePort port;
     DeckState deck;
-    TapeView view;
+    SelectionView view;
     Settings settings;
     NewTapeSettings newTape;
     Tape tape{port, deck, settings, newTape};
@@ -28,32 +38,16 @@ struct OpenTape {
 
     // readOnly: only looking, so never waiting for or refused by a program
     // writing the tape.
-    bool open(const std::string& path, bool readOnly = false)
-    {
-        tape.openReadOnly = readOnly;
-        IniFile ini(settingsPathIn(resolveProgramFolder(executableFolder())));
-        setGeneralDefaults(settings, "");
-        loadGeneralSettings(ini, settings, nullptr, nullptr);
-        if (!tape.openTapeFile(absolutePath(path), false)) {
-            return false;
-        }
-        markers.linkMarkers();
-        markers.updateSongSerial();
-        return true;
-    }
+    bool open(const std::string& path, bool readOnly = false);
+    // Writes the header back and closes; false (reported) when it could not
+    // be saved, or the tape is read-only.
+    bool save();
+    // Closes leaving the file as it was opened: the header unwritten and
+    // audio appended since cut off again.
+    void discard();
 
-    // Writes the header back and closes; false (reported) when it could not be saved.
-    bool save()
-    {
-        if (tape.tapeFileReadOnly) {
-            port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly, "");
-            tape.closeTapeFile();
-            return false;
-        }
-        const bool ok = !tape.headerIsModified || tape.writeBackHeader();
-        tape.closeTapeFile();
-        return ok;
-    }
+private:
+    double fileBytesAtOpen_ = -1;
 };
 
 }  // namespace tavisto::tool

@@ -6,6 +6,7 @@
 #include "base/lib.h"
 #include "base/programFolder.h"
 #include "base/settings.h"
+#include "edit/editDeck.h"
 #include "engine/deck.h"
 #include "engine/logindSleepInhibitor.h"
 #include "engine/simulated/simulatedBackend.h"
@@ -116,6 +117,7 @@ int recordCommand(const std::vector<std::string>& args)
     ErrorLog log(errorLogPathIn(folder));
     CountingPort port;
     ProgramState program(settings, log, *backend, newTape);
+    installEditOperations(program);
     DeckView view;
     // A real recording runs unattended: the machine must not sleep under it.
     LogindSleepInhibitor inhibitor;

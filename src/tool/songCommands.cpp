@@ -1,16 +1,8 @@
 #include "tool/songCommands.h"
 
-#include "base/iniFileLib.h"
 #include "base/lib.h"
-#include "base/programFolder.h"
-#include "base/settings.h"
-#include "tape/markers.h"
-#include "tape/newTapeSettings.h"
 #include "tape/songListText.h"
-#include "tape/tape.h"
 #include "tool/openTape.h"
-
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "ui/tavistoApp.h"
 
+#include "edit/editDeck.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     : ini(settingsPath), audio(createAudioBackend(false)), program(settings, errorLog, *audio, newTape)
 {
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
+    installEditOperations(program);
 }
 
 frmMain* TavistoApp::windowOf(const Deck* deck)

@@ -1,0 +1,72 @@
+#include "edit/editDeck.h"
+
+#include "edit/songDelete.h"
+#include "engine/deck.h"
+
+#include <algorithm>
+
+namespace tavisto {
+
+std::vector<int> EditDeck::selectedSongIndexes() const
+{
+    std::vector<int> rows = view.selectedRows();
+    std::sort(rows.begin(), rows.end());
+    std::vector<int> out;
+    for (const int row : rows) {
+        const int i = row - 1;
+        if (i >= 0 && i < tape.numMarkers && tape.markers[i].kind == MARKER_SONG &&
+            (out.empty() || out.back() != i)) {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+bool EditDeck::refuseReadOnly() const
+{
+    if (tape.tapeFileReadOnly) {
+        port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly, "");
+        return true;
+    }
+    return false;
+}
+
+bool EditDeck::refuseFragmented(int splits) const
+{
+    if (tape.maxBlocks < tape.posList.count + splits) {
+        port.myMsgBox("テープファイルが分断されすぎています。これ以上作業できません。", vbOKOnly, "");
+        return true;
+    }
+    return false;
+}
+
+bool EditDeck::refuseSampleEdit(const char* adpcmMessage) const
+{
+    if (tape.format.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
+        port.myMsgBox(adpcmMessage, vbOKOnly, "");
+        return true;
+    }
+    if (refuseReadOnly()) {
+        return true;
+    }
+    if (deck.isRecording()) {
+        port.myMsgBox("録音中は実行できません", vbOKOnly, "");
+        return true;
+    }
+    return false;
+}
+
+EditDeck editDeckOf(Deck& deck, SpeechPort* speech)
+{
+    return EditDeck(deck.tape, deck.markers, deck.undo, deck, deck.view, deck.port, speech);
+}
+
+void installEditOperations(ProgramState& program)
+{
+    program.dropOldestForEndless = [](Deck& deck) {
+        EditDeck w = editDeckOf(deck);
+        return dropOldestForEndless(w);
+    };
+}
+
+}  // namespace tavisto

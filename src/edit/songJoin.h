@@ -1,0 +1,20 @@
+#pragma once
+// Joining neighbouring songs: song delimiters go, the audio stays. Neither
+// the read-only flag nor a running recording stops a join.
+
+#include "edit/editDeck.h"
+
+namespace tavisto {
+
+// The selected song becomes the tail of the previous one; false when there
+// is none (the first song, or a mark selected).
+bool joinWithPrevSong(EditDeck& w);
+// The next song becomes the tail of the selected one.
+bool joinWithNextSong(EditDeck& w);
+// The first contiguous run of selected songs becomes one song with the first
+// one's name; false (told) when no two adjacent songs are selected.
+bool joinSelectedSongs(EditDeck& w);
+// Every run of adjacent checked (play list) songs becomes one song.
+bool joinCheckedSongs(EditDeck& w);
+
+}  // namespace tavisto
