@@ -2,13 +2,12 @@
 
 #include "base/dateTime.h"
 #include "base/lib.h"
+#include "edit/readableFile.h"
 #include "edit/wavHeader.h"
 #include "engine/levelMeter.h"
 #include "engine/silenceDetector.h"
 #include "tape/songListText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,33 +193,14 @@ bool WavImport::importFilesBody(const std::vector<std::string>& paths, int posit
 
 bool WavImport::openWav(const std::string& path, File& file)
 {
-    MessagePort& port = deck_.port;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
-        port.myMsgBox("ファイル " + path + " が存在しません", vbOKOnly, "");
-        return false;
-    }
-    // Non-blocking, so a FIFO or device under the name cannot stall the
-    // window; only a regular file is read.
     file.path = path;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    file.fd = openReadableFile(path, deck_.port, file.size);
     if (file.fd < 0) {
-        port.myMsgBox("ファイルが開けません。" + path + " " + systemErrorText(errno), vbOKOnly, "");
         return false;
     }
-    if (::fstat(file.fd, &st) != 0) {
-        port.myMsgBox("ファイルが開けません。" + path + " " + systemErrorText(errno), vbOKOnly, "");
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        const std::string why = S_ISDIR(st.st_mode) ? systemErrorText(EISDIR) : "通常のファイルではありません";
-        port.myMsgBox("ファイルが開けません。" + path + " " + why, vbOKOnly, "");
-        return false;
-    }
-    file.size = static_cast<std::uint64_t>(st.st_size);
     std::string message;
     if (!readWavHeader(file.fd, file.size, file.header, message)) {
-        port.myMsgBox(message, vbOKOnly, "");
+        deck_.port.myMsgBox(message, vbOKOnly, "");
         return false;
     }
     return true;
