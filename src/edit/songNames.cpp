@@ -101,7 +101,8 @@ int SongNames::assignLines(const std::vector<std::string>& lines)
         }
         const int before = k;
         assignNextSongName(markers_, k, line);
-        named += k > before ? 1 : 0;
+        // Trailing marks move k without naming anything.
+        named += k > before && tape.markers[k - 1].kind == MARKER_SONG ? 1 : 0;
     }
     refreshDisplays();
     return named;
