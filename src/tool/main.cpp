@@ -1,6 +1,7 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/importCommand.h"
 #include "tool/recordCommand.h"
 #include "tool/playCommand.h"
 #include "tool/songCommands.h"
@@ -28,6 +29,8 @@ const ToolCommand commands[] = {
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},
+    {"import", "import TAPE FILE.wav... [--at SONG|end]", tavisto::tool::importCommand},
+    {"names", "names TAPE FILE", tavisto::tool::namesCommand},
 };
 
 int usage(std::FILE* out)
