@@ -3,6 +3,7 @@
 #include "base/dateTime.h"
 #include "engine/deck.h"
 #include "engine/softwareVolume.h"
+#include "engine/timerSchedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,6 @@ double roundEven(double x)
 std::int32_t byteCount(double x)
 {
     return static_cast<std::int32_t>(std::clamp(roundEven(x), -2147483648.0, 2147483647.0));
-}
-
-// Whole minutes since 1930/1/1 0:00, the unit the recording timers compare.
-double toTimerMinutes(double date)
-{
-    return std::nearbyint((date - dateSerial(1930, 1, 1)) * 1440.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tool/playCommand.h"
 #include "tool/songCommands.h"
 #include "tool/tapeCommands.h"
+#include "tool/timersCommand.h"
 #include "tool/toolCommand.h"
 
 #include <cstdio>
@@ -31,6 +32,7 @@ const ToolCommand commands[] = {
      tavisto::tool::playCommand},
     {"import", "import TAPE FILE.wav... [--at SONG|end]", tavisto::tool::importCommand},
     {"names", "names TAPE FILE", tavisto::tool::namesCommand},
+    {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},
 };
 
 int usage(std::FILE* out)
