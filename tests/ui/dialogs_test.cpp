@@ -1,4 +1,5 @@
 #include "ui/frmAbout.h"
+#include "ui/frmEditSongNames.h"
 #include "ui/frmFolder.h"
 #include "ui/frmInputBox.h"
 #include "ui/frmMsgBox.h"
@@ -271,6 +272,7 @@ TEST_F(DialogTest, EveryFocusableControlHasAName)
     dialogs.push_back(std::make_unique<frmProgress>(speech, messages));
     dialogs.push_back(std::make_unique<frmAbout>(speech));
     dialogs.push_back(std::make_unique<frmReader>(voice));
+    dialogs.push_back(std::make_unique<frmEditSongNames>(speech));
     for (const auto& dialog : dialogs) {
         for (QWidget* w : dialog->findChildren<QWidget*>()) {
             const bool control = w->inherits("QAbstractScrollArea") || w->inherits("QAbstractButton") ||
