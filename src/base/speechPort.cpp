@@ -2,6 +2,25 @@
 
 namespace tavisto {
 
+namespace {
+
+class Silent : public SpeechPort {
+public:
+    void speakText(const std::string&) override {}
+    void speakFocusText(const std::string&) override {}
+    void speakTextAndWait(const std::string&) override {}
+    bool isSpeaking() override { return false; }
+    void stopSpeaking() override {}
+};
+
+}  // namespace
+
+SpeechPort& silentSpeech()
+{
+    static Silent silent;
+    return silent;
+}
+
 void speakCheckBox(SpeechPort& port, const std::string& label, bool checked)
 {
     port.speakFocusText(label + " " + (checked ? "チェック" : "チェックなし"));

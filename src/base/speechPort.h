@@ -33,6 +33,9 @@ public:
     virtual void stopSpeaking() = 0;
 };
 
+// A speech port that says nothing, for the command-line tool and benchmarks.
+SpeechPort& silentSpeech();
+
 // label + " チェック" / " チェックなし", spoken as a focus text.
 void speakCheckBox(SpeechPort& port, const std::string& label, bool checked);
 

@@ -2,6 +2,7 @@
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
 #include "tool/importCommand.h"
+#include "tool/exportCommand.h"
 #include "tool/recordCommand.h"
 #include "tool/playCommand.h"
 #include "tool/songCommands.h"
@@ -32,6 +33,10 @@ const ToolCommand commands[] = {
      tavisto::tool::playCommand},
     {"import", "import TAPE FILE.wav... [--at SONG|end]", tavisto::tool::importCommand},
     {"names", "names TAPE FILE", tavisto::tool::namesCommand},
+    {"export",
+     "export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] [--add-song-no] "
+     "[--overwrite ask|always|skip] [--delete]",
+     tavisto::tool::exportCommand},
     {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},
 };
 

@@ -8,7 +8,7 @@
 #include "tape/newTapeSettings.h"
 #include "tape/songListText.h"
 #include "tape/tape.h"
-#include "tool/consolePort.h"
+#include "tool/openTape.h"
 
 #include <unistd.h>
 
@@ -20,43 +20,6 @@
 namespace tavisto::tool {
 
 namespace {
-
-// One tape opened as a window would open it, with the user's settings.
-struct OpenTape {
-    ConsolePort port;
-    DeckState deck;
-    TapeView view;
-    Settings settings;
-    NewTapeSettings newTape;
-    Tape tape{port, deck, settings, newTape};
-    Markers markers{tape, deck, view, port, settings};
-
-    bool open(const std::string& path)
-    {
-        IniFile ini(settingsPathIn(resolveProgramFolder(executableFolder())));
-        setGeneralDefaults(settings, "");
-        loadGeneralSettings(ini, settings, nullptr, nullptr);
-        if (!tape.openTapeFile(absolutePath(path), false)) {
-            return false;
-        }
-        markers.linkMarkers();
-        markers.updateSongSerial();
-        return true;
-    }
-
-    // Writes the header back and closes; false (reported) when it could not be saved.
-    bool save()
-    {
-        if (tape.tapeFileReadOnly) {
-            port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly, "");
-            tape.closeTapeFile();
-            return false;
-        }
-        const bool ok = !tape.headerIsModified || tape.writeBackHeader();
-        tape.closeTapeFile();
-        return ok;
-    }
-};
 
 bool parseNumber(const std::string& text, double& value)
 {

@@ -6,6 +6,7 @@
 #include "base/lib.h"
 #include "base/programFolder.h"
 #include "ui/endSignals.h"
+#include "ui/frmExport.h"
 #include "ui/frmMain.h"
 #include "ui/tavistoApp.h"
 
@@ -195,6 +196,10 @@ int Main(int argc, char* argv[])
         app.handOverName = server.serverName();
     }
     EndSignals endSignals([&app] { app.endProgram(); });
+
+    // One export dialog serves every window; -export runs it unattended.
+    frmExport exportForm(app.settings, app.voice);
+    app.runBatchExport = [&exportForm](frmMain& w) { exportForm.showDialog(w.deck, w, true); };
 
     auto* first = new frmMain(app);
     first->show();

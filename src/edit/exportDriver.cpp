@@ -1,0 +1,321 @@
+#include "edit/exportDriver.h"
+
+#include "base/lib.h"
+#include "edit/exportFormats.h"
+#include "edit/translateFilename.h"
+#include "tape/tape.h"
+
+#include <sys/stat.h>
+
+namespace tavisto {
+
+ExportDriver::ExportDriver(ExportIo& io, Markers& markers, Undo& undo, DeckState& deck, TapeView& view,
+                           const Settings& settings)
+    : io_(io), markers_(markers), undo_(undo), deck_(deck), view_(view), settings_(settings)
+{
+    deleteSong = [this](int index) { return deleteSongAfterExport(markers_, undo_, deck_, index); };
+}
+
+void ExportDriver::setSongNo(int i, int n)
+{
+    if (n > 1) {
+        songNo_ = std::to_string(i) + " / " + std::to_string(n);
+        songNoYomiage_ = std::to_string(n) + "分の" + std::to_string(i);
+    } else {
+        songNo_.clear();
+        songNoYomiage_.clear();
+    }
+    io_.progress.setItem(i, n);
+}
+
+bool ExportDriver::destinationIsFolder()
+{
+    const std::string& dest = settings_.exportFolder;
+    struct stat st {};
+    if (dest.empty() || ::stat(dest.c_str(), &st) != 0) {
+        io_.port.myMsgBox("指定されたフォルダ " + dest + " が存在しません", vbOKOnly, "");
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        io_.port.myMsgBox("指定された名前 " + dest + " はフォルダ名ではありません", vbOKOnly, "");
+        return false;
+    }
+    return true;
+}
+
+bool ExportDriver::doExport(bool automatic)
+{
+    if (!destinationIsFolder()) {
+        return false;
+    }
+    const ExportFormatInfo& format = exportFormatInfo(settings_.exportFormat);
+    if (!format.write) {
+        io_.port.myMsgBox(format.unavailable, vbOKOnly, "");
+        return false;
+    }
+    Tape& tape = markers_.tape();
+    switch (settings_.exportType) {
+    case 0: {
+        bool deleted = false;
+        SelectedSongs songs = selectedSongs(tape, view_);
+        const int count = static_cast<int>(songs.indexes.size());
+        if (count == 0) {
+            io_.port.myMsgBox("曲が一つも選択されていません", vbOKOnly, "");
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            setSongNo(i + 1, count);
+            if (!exportSong(songs.indexes[i], deleted, automatic)) {
+                return false;
+            }
+            if (deleted) {
+                for (int k = i + 1; k < count; ++k) {
+                    songs.indexes[k] -= songs.markerCounts[i];
+                }
+            }
+        }
+        break;
+    }
+    case 1: {
+        const auto inPlayList = [](const Marker& m) { return m.inPlayList; };
+        if (!exportEach(inPlayList, countSongs(tape, inPlayList), automatic)) {
+            return false;
+        }
+        break;
+    }
+    default: {
+        const auto any = [](const Marker&) { return true; };
+        const int count = countSongs(tape, any);
+        // The song being recorded is left out of an automatic export.
+        if (!exportEach(any, automatic && deck_.isRecording() ? count - 1 : count, automatic)) {
+            return false;
+        }
+        break;
+    }
+    }
+    io_.speech.speakText("全て終了しました");
+    return true;
+}
+
+bool ExportDriver::exportEach(const std::function<bool(const Marker&)>& chosen, int total, bool automatic)
+{
+    const Tape& tape = markers_.tape();
+    int no = 0;
+    for (int i = 0; i < tape.numMarkers && no < total;) {
+        if (tape.markers[i].kind != MARKER_SONG || !chosen(tape.markers[i])) {
+            ++i;
+            continue;
+        }
+        setSongNo(++no, total);
+        bool deleted = false;
+        if (!exportSong(i, deleted, automatic)) {
+            return false;
+        }
+        // A deleted song's place now holds the next song.
+        if (!deleted) {
+            ++i;
+        }
+    }
+    return true;
+}
+
+bool ExportDriver::exportSong(int index, bool& deleted, bool automatic)
+{
+    undo_.startPrepareForUndo(false);
+    const bool ok = exportSongBody(index, deleted, automatic);
+    undo_.endPrepareForUndo(ok);
+    return ok;
+}
+
+bool ExportDriver::exportSongBody(int index, bool& deleted, bool automatic)
+{
+    deleted = false;
+    ExportJob job;
+    switch (prepareSong(index, automatic, job)) {
+    case Prepared::SKIP: return true;
+    case Prepared::FAIL: return false;
+    case Prepared::WRITE: break;
+    }
+    const ExportFormatInfo& format = exportFormatInfo(settings_.exportFormat);
+    io_.speech.speakText(songNoYomiage_ + " " + job.path + " に書きこみちゅう");
+    if (!format.write || !format.write(io_, job.start, job.end, job.path, job.trackNo)) {
+        return false;
+    }
+    if (fileWritten) {
+        fileWritten(job.path);
+    }
+    if (settings_.autoDeleteOnExport && !markers_.tape().tapeFileReadOnly) {
+        if (!deleteSong(index)) {
+            return false;
+        }
+        deleted = true;
+    }
+    return true;
+}
+
+std::string ExportDriver::fileNameFor(int index)
+{
+    Tape& tape = markers_.tape();
+    std::string name = markers_.getComment(index);
+    if (!name.empty()) {
+        name = translateFilename(name);
+    } else {
+        name = tape.autoNameLabel + formatNo3(tape.nextAutoNameNumber);
+        if (tape.nextAutoNameNumber < 32767) {
+            ++tape.nextAutoNameNumber;
+        }
+        // A label may hold characters file names forbid too.
+        name = translateFilename(name);
+    }
+    // The song keeps the name its file gets; the tape keeps at most 80 bytes
+    // of it, so the file takes the name as stored.
+    markers_.setComment(index, name);
+    name = markers_.getComment(index);
+    if (settings_.addSongNoOnExport) {
+        name = formatNo3(tape.markers[index].songNo + 1) + " " + name;
+    }
+    return name;
+}
+
+ExportDriver::Prepared ExportDriver::prepareSong(int index, bool automatic, ExportJob& job)
+{
+    io_.progress.setProgress(0);
+    Tape& tape = markers_.tape();
+    if (index < 0 || index >= tape.numMarkers || tape.markers[index].kind != MARKER_SONG) {
+        return Prepared::FAIL;
+    }
+    // The song being recorded is settled before anything else, so neither its
+    // name nor an existing file is touched for a file that is not written.
+    const int next = tape.markers[index].nextSong;
+    const bool last = !(next > index && next < tape.numMarkers);
+    if (last && deck_.isRecording()) {
+        io_.port.myMsgBox("録音中の曲はWAV/MP3/WMAファイルに変換出来ません。", vbOKOnly, "");
+        return Prepared::SKIP;
+    }
+    job.index = index;
+    job.start = tape.markers[index].pos;
+    job.end = last ? tape.getTapeLength() : tape.markers[next].pos;
+    job.trackNo = std::to_string(tape.markers[index].songNo + 1);
+
+    const std::string& folder = settings_.exportFolder;
+    const std::string separator = !folder.empty() && folder.back() == '/' ? "" : "/";
+    job.path = folder + separator + fileNameFor(index) + exportFormatInfo(settings_.exportFormat).extension;
+    io_.progress.setCaption(job.path);
+
+    // An existing file is replaced only once the new one is complete (the
+    // writers write beside it and rename), so it is never deleted beforehand.
+    if (fileExists(job.path) && !automatic) {
+        switch (settings_.exportOverWrite) {
+        case 1: break;
+        case 2: return Prepared::SKIP;
+        default: {
+            const int answer =
+                io_.port.myMsgBox("ファイル" + job.path + " は既に存在します。上書きしていいですか？", vbYesNoCancel, "");
+            if (answer == vbNo) {
+                return Prepared::SKIP;
+            }
+            if (answer != vbYes) {
+                return Prepared::FAIL;
+            }
+        }
+        }
+    }
+    return Prepared::WRITE;
+}
+
+bool runExport(ExportDriver& driver, Undo& undo, bool automatic)
+{
+    undo.startPrepareForUndo(false);
+    const bool ok = driver.doExport(automatic);
+    undo.endPrepareForUndo(ok);
+    return ok;
+}
+
+int countSongs(const Tape& tape, const std::function<bool(const Marker&)>& chosen)
+{
+    int count = 0;
+    for (int i = 0; i < tape.numMarkers; ++i) {
+        count += tape.markers[i].kind == MARKER_SONG && chosen(tape.markers[i]);
+    }
+    return count;
+}
+
+SelectedSongs selectedSongs(const Tape& tape, const TapeView& view)
+{
+    std::vector<int> rows = view.selectedRows();
+    auto selected = [&rows](int row) {
+        for (int r : rows) {
+            if (r == row) {
+                return true;
+            }
+        }
+        return false;
+    };
+    SelectedSongs s;
+    bool counting = false;
+    for (int i = 0; i < tape.numMarkers; ++i) {
+        if (tape.markers[i].kind == MARKER_SONG) {
+            counting = selected(i + 1);
+            if (counting) {
+                s.indexes.push_back(i);
+                s.markerCounts.push_back(1);
+            }
+        } else if (counting) {
+            ++s.markerCounts.back();
+        }
+    }
+    return s;
+}
+
+bool deleteSongAfterExport(Markers& markers, Undo& undo, DeckState& deck, int i)
+{
+    Tape& tape = markers.tape();
+    MessagePort& port = tape.port();
+    if (i < 0 || i >= tape.numMarkers || tape.markers[i].kind != MARKER_SONG) {
+        return false;
+    }
+    if (tape.tapeFileReadOnly) {
+        port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly, "");
+        return false;
+    }
+    if (deck.isRecording()) {
+        port.myMsgBox("録音中は曲を削除出来ません。", vbOKOnly, "");
+        return false;
+    }
+    if (tape.maxBlocks < tape.posList.count + 2) {
+        port.myMsgBox("テープファイルが分断されすぎています。これ以上作業できません。", vbOKOnly, "");
+        return false;
+    }
+    undo.startPrepareForUndo(false);
+    const double d = tape.markers[i].pos;
+    const double e = markers.getNextSongPos(i);
+    bool ok = true;
+    if (e > d) {
+        std::int16_t before = -1, first = -1, last = -1, after = -1;
+        ok = tape.splitTape(d, before, first) && tape.splitTape(e, last, after);
+        if (ok) {
+            for (int b = first; b >= 0 && b != after;) {
+                const int next = tape.timeList.nextOf(b);
+                tape.deleteBlock(b);
+                b = next;
+            }
+            undo.notifyEdit({EDIT_REMOVED, d, e - d, 0}, true);
+        }
+    }
+    if (ok) {
+        markers.removeMarker(i);
+        while (i < tape.numMarkers && tape.markers[i].kind == MARKER_MARK) {
+            markers.removeMarker(i);
+        }
+        for (int k = i; k < tape.numMarkers; ++k) {
+            tape.markers[k].pos -= e - d;
+        }
+        tape.headerIsModified = true;
+        markers.linkMarkers();
+        markers.refreshAfterChange();
+    }
+    undo.endPrepareForUndo(ok);
+    return ok;
+}
+
+}  // namespace tavisto

@@ -1,0 +1,99 @@
+#pragma once
+// Songs of a tape into files, one per song, in the export folder: which songs
+// (selected, play list, all), their file names, what happens to existing
+// files, the writer of the chosen format, and optionally the song's removal
+// from the tape afterwards. The dialog, the batch export and tavisto-tool all
+// run this one driver with the settings of the "General" section.
+//
+// Each song is prepared on the UI thread (name, path, overwrite decision, the
+// stretch it covers) before its writer runs, so the writing of several songs
+// can move to worker threads without the tape's tables leaving this thread.
+
+#include "base/settings.h"
+#include "edit/exportIo.h"
+#include "tape/deckState.h"
+#include "tape/markers.h"
+#include "tape/tapeView.h"
+#include "tape/undo.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+
+// One song ready to be written.
+struct ExportJob {
+    int index = -1;      // its song delimiter
+    double start = 0;
+    double end = 0;
+    std::string path;
+    std::string trackNo;  // song number as plain digits
+};
+
+class ExportDriver {
+public:
+    ExportDriver(ExportIo& io, Markers& markers, Undo& undo, DeckState& deck, TapeView& view,
+                 const Settings& settings);
+
+    // Removes an exported song from the tape without asking (AutoDeleteOnExport);
+    // false, reported, when it could not. Defaults to deleteSongAfterExport.
+    std::function<bool(int index)> deleteSong;
+    // Told of every file written.
+    std::function<void(const std::string& path)> fileWritten;
+
+    // Exports the songs ExportType chooses; true when every one was written or
+    // skipped. automatic: no question about existing files, and the song being
+    // recorded is left out.
+    bool doExport(bool automatic);
+
+    // One song, in its own undo bracket. True when it was written or skipped;
+    // deleted tells whether it left the tape.
+    bool exportSong(int index, bool& deleted, bool automatic);
+
+    // Song i of n: "i / n" and the spoken "n分のi"; both empty when n ≤ 1.
+    void setSongNo(int i, int n);
+    const std::string& songNoText() const { return songNo_; }
+    const std::string& songNoYomiage() const { return songNoYomiage_; }
+
+private:
+    enum class Prepared { WRITE, SKIP, FAIL };
+    // The chosen songs in tape order, numbered 1 … total, stopping after total.
+    bool exportEach(const std::function<bool(const Marker&)>& chosen, int total, bool automatic);
+    Prepared prepareSong(int index, bool automatic, ExportJob& job);
+    bool exportSongBody(int index, bool& deleted, bool automatic);
+    std::string fileNameFor(int index);
+    bool destinationIsFolder();
+
+    ExportIo& io_;
+    Markers& markers_;
+    Undo& undo_;
+    DeckState& deck_;
+    TapeView& view_;
+    const Settings& settings_;
+    std::string songNo_;
+    std::string songNoYomiage_;
+};
+
+// doExport in an undo bracket: a failed or cancelled export gives the tape
+// back the names it gave and the songs it deleted.
+bool runExport(ExportDriver& driver, Undo& undo, bool automatic);
+
+// The song delimiters that chosen accepts.
+int countSongs(const Tape& tape, const std::function<bool(const Marker&)>& chosen);
+
+// The selected songs' delimiters, ascending, with the marker entries each
+// takes (1 plus the marks that follow it).
+struct SelectedSongs {
+    std::vector<int> indexes;
+    std::vector<int> markerCounts;
+};
+SelectedSongs selectedSongs(const Tape& tape, const TapeView& view);
+
+// Until the song editing commands provide deleteSong: removes song delimiter
+// index, its marks and its audio from the tape without a question, sending
+// the edit notice. Refused while the deck records (the record position would
+// have to follow) and for read-only tapes.
+bool deleteSongAfterExport(Markers& markers, Undo& undo, DeckState& deck, int index);
+
+}  // namespace tavisto

@@ -1,0 +1,96 @@
+#include "edit/outputFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace tavisto {
+
+namespace {
+
+std::atomic<unsigned> serial{0};
+
+std::string temporaryBeside(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char tag[48];
+    std::snprintf(tag, sizeof tag, ".%ld.%u.part", static_cast<long>(::getpid()), serial.fetch_add(1));
+    // Long names are cut so the temporary name stays within NAME_MAX.
+    return folder + "." + name.substr(0, 200) + tag;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+bool OutputFile::create(const std::string& path)
+{
+    discard();
+    path_ = path;
+    temporary_ = temporaryBeside(path);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    size_ = 0;
+    return fd_ >= 0;
+}
+
+bool OutputFile::write(const void* data, std::size_t n)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        const ssize_t r = ::write(fd_, p, n);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            if (r == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        p += r;
+        n -= static_cast<std::size_t>(r);
+        size_ += static_cast<unsigned long long>(r);
+    }
+    return true;
+}
+
+bool OutputFile::commit()
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        errno = e;
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void OutputFile::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+}  // namespace tavisto

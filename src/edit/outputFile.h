@@ -1,0 +1,38 @@
+#pragma once
+// A file an export writes: the bytes go into a hidden file beside the final
+// name, which takes the final name only once it is complete. A cancel, a
+// failure or a crash so never leaves a half-written file under the name, and
+// an existing file of that name is replaced only by a complete one.
+
+#include <cstddef>
+#include <string>
+
+namespace tavisto {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // discards what was not committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // False with errno set when the folder takes no new file.
+    bool create(const std::string& path);
+    // False with errno set unless all n bytes were written.
+    bool write(const void* data, std::size_t n);
+    // Bytes written so far.
+    unsigned long long size() const { return size_; }
+    // Closes and gives the file its final name; false with errno set on failure
+    // (the partial file is then gone).
+    bool commit();
+    // Closes and removes the partial file.
+    void discard();
+
+private:
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    unsigned long long size_ = 0;
+};
+
+}  // namespace tavisto

@@ -1,0 +1,58 @@
+#pragma once
+// One song's audio as the file pieces that hold it, in tape order, taken on
+// the UI thread after the tape's cache was written out. Reading it needs
+// neither the tape's tables nor its cache, so it may run on any thread and
+// never disturbs a recording going on in the same tape: recording only adds
+// bytes after what is snapshotted here.
+
+#include "base/waveFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+
+class Tape;
+
+struct FilePiece {
+    double fileOffset = 0;
+    double bytes = 0;
+};
+
+struct SongSource {
+    std::string tapePath;
+    WaveFormat format;
+    std::vector<FilePiece> pieces;
+    double bytes = 0;  // the sum of the pieces: end - start
+};
+
+// The pieces of [start, end) of the tape; UI thread. Writes the tape's cache
+// first so the file holds every byte. False when the cache could not be
+// written (reported by the tape) or the stretch lies outside the tape.
+bool snapshotSong(Tape& tape, double start, double end, SongSource& out);
+
+// Sequential reads of a snapshotted song through a descriptor of its own.
+class SongReader {
+public:
+    SongReader() = default;
+    ~SongReader();
+    SongReader(const SongReader&) = delete;
+    SongReader& operator=(const SongReader&) = delete;
+
+    // False with errno set when the tape file cannot be opened.
+    bool open(const SongSource& song);
+    // Up to n bytes into buffer: n unless the song ends first or the file
+    // gives fewer (a short count then; errno tells why when it is set).
+    std::size_t read(void* buffer, std::size_t n);
+    double bytesLeft() const { return left_; }
+
+private:
+    const SongSource* song_ = nullptr;
+    int fd_ = -1;
+    std::size_t piece_ = 0;
+    double offsetInPiece_ = 0;
+    double left_ = 0;
+};
+
+}  // namespace tavisto

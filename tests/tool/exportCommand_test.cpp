@@ -1,0 +1,114 @@
+#include "support/songTape.h"
+#include "support/tempDir.h"
+#include "support/toolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+namespace {
+
+using test::readFile;
+using test::ToolRun;
+
+class ExportCommand : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string tapePath = dir.file("radio.tap");
+    std::string out = dir.file("out");
+    std::string settingsFile = dir.file("config") + "/tavisto/Tavisto.ini";
+
+    // Three songs of 1000, 2000 and 3000 bytes named one, two, and none;
+    // the second is in the play list.
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+        ASSERT_TRUE(test::writeSongTape(tapePath, {{1000, "one"}, {2000, "two", true}, {3000, ""}}));
+    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
+    ToolRun tool(const std::string& args) { return test::runTool("", args, dir); }
+    std::string exportArgs(const std::string& more) { return "export '" + tapePath + "' --to '" + out + "' " + more; }
+    std::string lines(std::initializer_list<const char*> names)
+    {
+        std::string text;
+        for (const char* n : names) {
+            text += out + "/" + n + "\n";
+        }
+        return text;
+    }
+};
+
+TEST_F(ExportCommand, WritesTheChosenSongsAndPrintsTheirPaths)
+{
+    struct Case {
+        std::string options;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"", lines({"one.wav", "two.wav", "無題001.wav"})},
+        {"--songs 3,1 --add-song-no --overwrite always", lines({"001 one.wav", "003 無題001.wav"})},
+        {"--songs playlist --overwrite always", lines({"two.wav"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const ToolRun r = tool(exportArgs(c.options));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.printed);
+    }
+    const std::string two = readFile(out + "/two.wav");
+    ASSERT_EQ(two.size(), 58u + 2000u);
+    EXPECT_EQ(two.substr(58), std::string(2000, '\2'));
+    // The unnamed song kept the name its file got; the settings file was not written.
+    EXPECT_NE(tool("songs '" + tapePath + "'").out.find("無題001"), std::string::npos);
+    struct stat st {};
+    EXPECT_NE(::stat(settingsFile.c_str(), &st), 0);
+}
+
+TEST_F(ExportCommand, AskAnswersNoAndDeleteEmptiesTheTape)
+{
+    test::writeFile(out + "/one.wav", "mine");
+    ToolRun r = tool(exportArgs("--delete"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, lines({"two.wav", "無題001.wav"}));
+    EXPECT_NE(r.err.find("は既に存在します。上書きしていいですか？"), std::string::npos);
+    EXPECT_EQ(readFile(out + "/one.wav"), "mine");
+    // The skipped song stays on the tape; the written ones left it.
+    r = tool("songs '" + tapePath + "'");
+    EXPECT_EQ(r.out.substr(0, 4), "001\t");
+    EXPECT_NE(r.out.find("one"), std::string::npos);
+    EXPECT_EQ(r.out.find("two"), std::string::npos);
+}
+
+TEST_F(ExportCommand, RefusalsGoToStderrWithStatusOne)
+{
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"export '" + tapePath + "' --to '" + out + "/none'", 1, "指定されたフォルダ " + out + "/none が存在しません"},
+        {exportArgs("--songs 9"), 1, "tavisto-tool: there is no song 9"},
+        {exportArgs("--format mp3"), 1, "MP3"},
+        {exportArgs("--format ogg"), 2, "usage: tavisto-tool export"},
+        {"export '" + tapePath + "'", 2, "usage: tavisto-tool export"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(::rmdir(out.c_str()), 0);  // nothing was written
+}
+
+}  // namespace
+}  // namespace tavisto

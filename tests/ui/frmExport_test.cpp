@@ -1,0 +1,218 @@
+#include "edit/exportFormats.h"
+#include "tape/markers.h"
+#include "ui/basMain.h"
+#include "ui/frmExport.h"
+#include "ui/frmMain.h"
+#include "ui/tavistoApp.h"
+
+#include "support/recordingMessagePort.h"
+#include "support/recordingSpeechPort.h"
+#include "support/songTape.h"
+#include "support/tempDir.h"
+#include "qtApp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace tavisto {
+namespace {
+
+using test::whenShown;
+
+class FrmExportTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<TavistoApp> app;
+    test::RecordingSpeechPort speech;
+    test::RecordingMessagePort messages;
+    std::string out = dir.file("out");
+    std::string tapePath = dir.file("songs.tap");
+    frmMain* w = nullptr;
+
+    void SetUp() override
+    {
+        test::ensureApplication();
+        QApplication::setQuitOnLastWindowClosed(false);
+        app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
+        app->voice.setReaderSetting(readerNone);
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+        app->settings.exportFolder = out;
+        app->settings.exportType = 2;
+        ASSERT_TRUE(test::writeSongTape(tapePath, {{100000, "a"}, {200000, "b"}, {300000, "c"}}));
+        w = new frmMain(*app);
+        frmMain::setRecordableWindow(*app, w);
+        ASSERT_TRUE(w->deck.tape.openTapeFile(tapePath, false));
+    }
+
+    void TearDown() override
+    {
+        for (frmMain* m : std::vector<frmMain*>(app->windows)) {
+            delete m;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    bool exists(const std::string& name) const { return std::filesystem::exists(out + "/" + name); }
+};
+
+TEST_F(FrmExportTest, ShowsTheSettingsOffersOnlyWhatCanBeWrittenAndStoresTheChoicesOnClose)
+{
+    app->settings.exportOverWrite = 2;
+    app->settings.exportType = 1;
+    app->settings.exportFormat = EXPORT_WMA;
+    app->settings.wmaBitRate = 48;  // as near to 32 as to 64: the first
+    app->settings.addSongNoOnExport = true;
+    frmExport dialog(app->settings, speech);
+    whenShown([&](QWidget*) {
+        EXPECT_EQ(dialog.txtDestination->text().toStdString(), out);
+        EXPECT_TRUE(dialog.optSkip->isChecked());
+        EXPECT_TRUE(dialog.optSongsInPlayList->isChecked());
+        EXPECT_TRUE(dialog.chkAddSongNo->isChecked());
+        EXPECT_FALSE(dialog.chkAutoDelete->isChecked());
+        EXPECT_EQ(dialog.cboWMABitRate->currentText(), QStringLiteral("32"));
+        EXPECT_FALSE(dialog.cmdMP3->isEnabled());
+        EXPECT_FALSE(dialog.cmdMP3->accessibleDescription().isEmpty());
+        for (int code : {EXPORT_MP3, EXPORT_WMA}) {
+            QRadioButton* b = code == EXPORT_MP3 ? dialog.optMP3 : dialog.optWMA;
+            EXPECT_EQ(b->isEnabled(), exportFormatInfo(code).write != nullptr);
+            EXPECT_EQ(b->accessibleDescription().isEmpty(), b->isEnabled());
+        }
+        // WMA cannot be written yet: WAV is chosen, the bit rate is off.
+        if (!exportFormatInfo(EXPORT_WMA).write) {
+            EXPECT_TRUE(dialog.optWAV->isChecked());
+            EXPECT_FALSE(dialog.cboWMABitRate->isEnabled());
+        }
+        dialog.txtDestination->setText(QStringLiteral("/elsewhere"));
+        dialog.optAllSongs->setChecked(true);
+        dialog.cmdCancel->click();
+    });
+    EXPECT_FALSE(dialog.showDialog(w->deck, messages, false));
+    EXPECT_EQ(app->settings.exportFolder, "/elsewhere");
+    EXPECT_EQ(app->settings.exportType, 2);
+    EXPECT_EQ(app->settings.exportFormat, EXPORT_WAV);
+    EXPECT_EQ(app->settings.wmaBitRate, 32);
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+TEST_F(FrmExportTest, AutomaticExportPressesOkByItselfAndWritesEverySong)
+{
+    std::filesystem::remove(out);
+    ::mkdir(out.c_str(), 0755);
+    frmExport dialog(app->settings, speech);
+    app->settings.autoDeleteOnExport = true;  // no question when nobody is there
+    EXPECT_TRUE(dialog.showDialog(w->deck, messages, true));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(exists("a.wav") && exists("b.wav") && exists("c.wav"));
+    EXPECT_EQ(std::filesystem::file_size(out + "/c.wav"), 58u + 300000u);
+    EXPECT_EQ(w->deck.tape.numMarkers, 0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.cmdCancel->text(), QStringLiteral("閉じる"));
+    EXPECT_TRUE(dialog.cmdOK->isEnabled());
+    ASSERT_FALSE(speech.spoken.empty());
+    EXPECT_EQ(speech.spoken.back(), "全て終了しました");
+}
+
+TEST_F(FrmExportTest, CancelWhileBusyStopsTheExportAndGivesBackTheTape)
+{
+    app->settings.autoDeleteOnExport = true;
+    frmExport dialog(app->settings, speech);
+    messages.answers = {vbOK};  // yes, delete after export
+    bool busy = false, okEnabled = true;
+    QString cancelCaption;
+    whenShown([&](QWidget*) {
+        // Runs from the first progress report, while the export is busy.
+        QTimer::singleShot(0, [&] {
+            busy = dialog.busy();
+            okEnabled = dialog.cmdOK->isEnabled();
+            cancelCaption = dialog.cmdCancel->text();
+            dialog.cmdCancel->click();
+        });
+        dialog.cmdOK->click();
+    });
+    EXPECT_FALSE(dialog.showDialog(w->deck, messages, false));
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(cancelCaption, QStringLiteral("中断"));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "「作成後にテープファイルから曲を削除」がチェックされています。よろしいでしょうか。");
+    EXPECT_EQ(messages.shown[0].style, 305);
+    EXPECT_EQ(messages.shown[1].text, "中断されました");
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+    EXPECT_EQ(w->deck.tape.numMarkers, 3);
+}
+
+TEST_F(FrmExportTest, EveryControlHasANameAndSpeaksItsGroupOnFocus)
+{
+    frmExport dialog(app->settings, speech);
+    struct Case {
+        QWidget* control;
+        std::string spoken;
+    };
+    whenShown([&](QWidget*) {
+        const Case cases[] = {
+            {dialog.optAllSongs, "WAV/MP3/WMAファイルの作成の切り替え 全ての曲"},
+            {dialog.optWAV, "出力形式の切り替え WAV"},
+            {dialog.optForce, "上書き処理の切り替え 常に上書き"},
+            {dialog.txtDestination, "出力先フォルダの文字入力 " + out},
+            {dialog.chkAddSongNo, "ファイル名の先頭に曲番を付加する チェックなし"},
+            {dialog.cmdBrowse, "参照(B)"},
+        };
+        for (const Case& c : cases) {
+            speech.focusSpoken.clear();
+            c.control->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_FALSE(speech.focusSpoken.empty()) << c.spoken;
+            EXPECT_EQ(speech.focusSpoken.back(), c.spoken);
+        }
+        for (QWidget* control : dialog.findChildren<QWidget*>()) {
+            if (control->focusPolicy() != Qt::NoFocus && control->isVisible()) {
+                EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+            }
+        }
+        dialog.cmdCancel->click();
+    });
+    dialog.showDialog(w->deck, messages, false);
+}
+
+TEST_F(FrmExportTest, BatchExportAtStartUpWritesEverySongAndEndsWithItsWindow)
+{
+    frmExport dialog(app->settings, speech);
+    app->runBatchExport = [&dialog](frmMain& target) { dialog.showDialog(target.deck, target, true); };
+    delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmMain* first = new frmMain(*app);
+    frmMain::setRecordableWindow(*app, first);
+    processCommandLine(*app, "-export wav -exportfolder " + out + " " + tapePath, first, dir.path());
+    EXPECT_TRUE(exists("a.wav") && exists("b.wav") && exists("c.wav"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(app->windows.empty());
+}
+
+TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
+{
+    frmExport dialog(app->settings, speech);
+    app->runBatchExport = [&dialog](frmMain& target) { dialog.showDialog(target.deck, target, true); };
+    const std::string other = dir.file("other.tap");
+    ASSERT_TRUE(test::writeSongTape(other, {{1000, "x"}, {2000, "y"}}));
+    processCommandLine(*app, "-export wav -exportfolder " + out + " " + other, nullptr, dir.path());
+    EXPECT_TRUE(exists("x.wav") && exists("y.wav"));
+    EXPECT_FALSE(exists("a.wav"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->windows, std::vector<frmMain*>{w});
+    EXPECT_TRUE(w->deck.tape.fileOpened);
+}
+
+}  // namespace
+}  // namespace tavisto
