@@ -2,6 +2,9 @@
 // leave them, and on the ways a header can be broken.
 #include "edit/wavHeader.h"
 
+#include "edit/writeWavFile.h"
+#include "engine/waveFormatChoice.h"
+
 #include "support/tempDir.h"
 #include "wavFiles.h"
 
@@ -139,6 +142,31 @@ TEST(WavHeader, RefusesWhatItCannotReadWithItsMessage)
         const Read r = readBytes(dir, c.bytes);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_EQ(r.message, c.message) << c.what;
+    }
+}
+
+// What the WAV export writes reads back as the tape's own format and audio.
+TEST(WavHeader, ReadsWhatTheExportWriterWrites)
+{
+    TempDir dir;
+    const struct {
+        std::int16_t tag, channels, bits;
+        std::int32_t rate;
+        std::uint32_t bytes;
+    } cases[] = {
+        {WAVE_FORMAT_PCM, 2, 16, 44100, 4000}, {WAVE_FORMAT_PCM, 1, 8, 11025, 999},
+        {WAVE_FORMAT_IMA_ADPCM, 1, 4, 44100, 2560}, {WAVE_FORMAT_IMA_ADPCM, 2, 4, 48000, 8192},
+    };
+    for (const auto& c : cases) {
+        WaveFormat f;
+        setWaveFormat(f, c.rate, c.channels, c.bits, c.tag);
+        const std::vector<std::uint8_t> head = wavFileHeader(f, c.bytes);
+        const Read r = readBytes(dir, std::string(head.begin(), head.end()) + std::string(c.bytes, '\x55'));
+        ASSERT_TRUE(r.ok) << c.tag << " " << c.rate << ": " << r.message;
+        EXPECT_TRUE(sameRecordingFormat(r.header.format, f)) << c.tag << " " << c.rate;
+        EXPECT_EQ(r.header.dataOffset, head.size());
+        EXPECT_EQ(r.header.dataLength, c.bytes / static_cast<std::uint32_t>(f.nBlockAlign) * static_cast<std::uint32_t>(f.nBlockAlign));
+        EXPECT_FALSE(r.header.truncated);
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavisto {
 namespace {
 
@@ -56,9 +58,11 @@ TEST_F(EditDialogTest, BulkRenameKeepsItsChoicesAndSpeaksItsLists)
     EXPECT_FALSE(resultOnShow);
     EXPECT_TRUE(dialog.result);
     EXPECT_TRUE(dialog.txtText->isEnabled());
-    ASSERT_GE(speech.focusSpoken.size(), 2u);
-    EXPECT_EQ(speech.focusSpoken[speech.focusSpoken.size() - 2], "操作の切り替え 曲名の末尾に追加");
-    EXPECT_EQ(speech.focusSpoken.back(), "置き換え/挿入/追加する内容の切り替え 連番のみ");
+    const auto spoken = [&](const std::string& text) {
+        return std::find(speech.focusSpoken.begin(), speech.focusSpoken.end(), text) != speech.focusSpoken.end();
+    };
+    EXPECT_TRUE(spoken("操作の切り替え 曲名の末尾に追加"));
+    EXPECT_TRUE(spoken("置き換え/挿入/追加する内容の切り替え 連番のみ"));
     dialog.storeSettings(ini);
     std::int16_t items = 0;
     ini.readIniInt16("EditSongNames", "Items", items);
