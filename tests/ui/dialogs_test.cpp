@@ -2,6 +2,7 @@
 #include "ui/frmEditSongNames.h"
 #include "ui/frmFolder.h"
 #include "ui/frmInputBox.h"
+#include "ui/frmMP3.h"
 #include "ui/frmMsgBox.h"
 #include "ui/frmProgress.h"
 #include "ui/frmReader.h"
@@ -273,6 +274,7 @@ TEST_F(DialogTest, EveryFocusableControlHasAName)
     dialogs.push_back(std::make_unique<frmAbout>(speech));
     dialogs.push_back(std::make_unique<frmReader>(voice));
     dialogs.push_back(std::make_unique<frmEditSongNames>(speech));
+    dialogs.push_back(std::make_unique<frmMP3>(speech));
     for (const auto& dialog : dialogs) {
         for (QWidget* w : dialog->findChildren<QWidget*>()) {
             const bool control = w->inherits("QAbstractScrollArea") || w->inherits("QAbstractButton") ||
