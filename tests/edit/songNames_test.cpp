@@ -100,7 +100,7 @@ TEST_F(SongNamesTest, PastedNamesGoToTheSongsInOrderSkippingMarks)
     // More lines than songs: the surplus is ignored; one undo takes all back.
     EXPECT_EQ(names.pasteSongNames("1\n2\n3\n4\n5\n"), 3);
     EXPECT_EQ(comments(), (std::vector<std::string>{"1", "", "2", "3", ""}));
-    deck.undo.mnuUndo();
+    deck.undo.undo();
     EXPECT_EQ(comments(), (std::vector<std::string>{"Intro", "", "Ballad", "無題003", ""}));
     EXPECT_GT(view.captions, 0);
 }
@@ -156,7 +156,7 @@ TEST_F(SongNamesTest, BulkRenameCountsOverTheSelectedSongsOnly)
         EXPECT_EQ((std::vector<std::string>{got[1], got[3], got[4]}), c.selected) << c.operation << c.items;
         EXPECT_EQ(got[2], "");  // the mark
         EXPECT_EQ(got[5], "無題005");
-        deck.undo.mnuUndo();
+        deck.undo.undo();
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(SongNamesTest, EditingOneNameAsksForOneSongOrMark)
 
     names.setEditedComment(1, "サビ");
     EXPECT_EQ(deck.markers.getComment(1), "サビ");
-    deck.undo.mnuUndo();
+    deck.undo.undo();
     EXPECT_EQ(deck.markers.getComment(1), "");
 }
 

@@ -113,7 +113,7 @@ TEST_F(WavImportTest, AFileBecomesOneSongNamedAfterItAndOneUndoTakesItBack)
     EXPECT_EQ(view.spoken.back(), "全て終了しました");
     EXPECT_EQ(import.createdSongs(), std::vector<int>{0});
 
-    deck.undo.mnuUndo();
+    deck.undo.undo();
     EXPECT_EQ(deck.tape.getTapeLength(), 0);
     EXPECT_EQ(deck.tape.numMarkers, 0);
 }
@@ -162,7 +162,7 @@ TEST_F(WavImportTest, SeveralFilesComeInTheirOrderWithAllSongsOfEachTogether)
     EXPECT_EQ(import.createdSongs(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(view.spoken[0], "2分の1 " + a + " を読み込んでいます エンターはキャンセル");
     // One undo step for the whole import.
-    deck.undo.mnuUndo();
+    deck.undo.undo();
     EXPECT_EQ(deck.tape.numMarkers, 0);
 }
 
