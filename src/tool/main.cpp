@@ -2,6 +2,7 @@
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
 #include "tool/editCommands.h"
+#include "tool/importCommand.h"
 #include "tool/exportCommand.h"
 #include "tool/recordCommand.h"
 #include "tool/playCommand.h"
@@ -37,6 +38,8 @@ const ToolCommand commands[] = {
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},
+    {"import", "import TAPE FILE.wav... [--at SONG|end]", tavisto::tool::importCommand},
+    {"names", "names TAPE FILE", tavisto::tool::namesCommand},
     {"export",
      "export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] [--add-song-no] "
      "[--overwrite ask|always|skip] [--delete]",

@@ -1,4 +1,5 @@
 #include "ui/frmAbout.h"
+#include "ui/frmEditSongNames.h"
 #include "ui/frmFolder.h"
 #include "ui/frmInputBox.h"
 #include "ui/frmMP3.h"
@@ -284,6 +285,7 @@ TEST_F(DialogTest, EveryFocusableControlHasAName)
     dialogs.push_back(std::make_unique<frmProgress>(speech, messages));
     dialogs.push_back(std::make_unique<frmAbout>(speech));
     dialogs.push_back(std::make_unique<frmReader>(voice));
+    dialogs.push_back(std::make_unique<frmEditSongNames>(speech));
     dialogs.push_back(std::make_unique<frmMP3>(speech));
     for (const auto& dialog : dialogs) {
         for (QWidget* w : dialog->findChildren<QWidget*>()) {

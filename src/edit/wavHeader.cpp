@@ -1,0 +1,215 @@
+#include "edit/wavHeader.h"
+
+#include "engine/waveFormatChoice.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tavisto {
+
+namespace {
+
+constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+// The tail of KSDATAFORMAT_SUBTYPE_PCM after its leading format tag.
+constexpr unsigned char pcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+bool readAt(int fd, std::uint64_t pos, void* buffer, std::size_t n)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(pos));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        p += got;
+        pos += static_cast<std::uint64_t>(got);
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::uint16_t u16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t u32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool fourCC(int fd, std::uint64_t pos, const char* id)
+{
+    char got[4];
+    return readAt(fd, pos, got, 4) && std::memcmp(got, id, 4) == 0;
+}
+
+// The 20 bytes of a format record as a tape stores them; bytes beyond the
+// file or the chunk read as zero, as the record of a 16-byte chunk has no
+// cbSize of its own.
+WaveFormat formatRecord(const unsigned char* p)
+{
+    WaveFormat f;
+    f.wFormatTag = static_cast<std::int16_t>(u16(p));
+    f.nChannels = static_cast<std::int16_t>(u16(p + 2));
+    f.nSamplesPerSec = static_cast<std::int32_t>(u32(p + 4));
+    f.nAvgBytesPerSec = static_cast<std::int32_t>(u32(p + 8));
+    f.nBlockAlign = static_cast<std::int16_t>(u16(p + 12));
+    f.wBitsPerSample = static_cast<std::int16_t>(u16(p + 14));
+    f.cbSize = static_cast<std::int16_t>(u16(p + 16));
+    f.wSamplesPerBlock = static_cast<std::int16_t>(u16(p + 18));
+    return f;
+}
+
+std::string unsupported(const WaveFormat& f)
+{
+    return "このWAVファイルはサポートされていません。nChannels = " + std::to_string(f.nChannels) +
+           " nSamplesPerSec = " + std::to_string(f.nSamplesPerSec) +
+           " wBitsPerSample = " + std::to_string(f.wBitsPerSample);
+}
+
+}  // namespace
+
+bool sameRecordingFormat(const WaveFormat& a, const WaveFormat& b)
+{
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
+           a.nAvgBytesPerSec == b.nAvgBytesPerSec && a.nBlockAlign == b.nBlockAlign &&
+           a.wBitsPerSample == b.wBitsPerSample &&
+           (a.wFormatTag == WAVE_FORMAT_PCM || a.wSamplesPerBlock == b.wSamplesPerBlock);
+}
+
+bool isTapeFormat(const WaveFormat& f)
+{
+    if (f.nChannels != 1 && f.nChannels != 2) {
+        return false;
+    }
+    if (f.nSamplesPerSec < 1 || f.nSamplesPerSec > 1000000) {
+        return false;
+    }
+    if (f.wFormatTag == WAVE_FORMAT_PCM && f.wBitsPerSample != 8 && f.wBitsPerSample != 16) {
+        return false;
+    }
+    if (f.wFormatTag != WAVE_FORMAT_PCM && f.wFormatTag != WAVE_FORMAT_IMA_ADPCM) {
+        return false;
+    }
+    WaveFormat derived = f;
+    completeWaveFormat(derived);
+    return sameRecordingFormat(f, derived);
+}
+
+bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::string& message)
+{
+    header = WavHeader();
+    if (!fourCC(fd, 0, "RIFF")) {
+        message = "WAVファイルではありません。（エラー1）";
+        return false;
+    }
+    unsigned char riffSize[4] = {};
+    readAt(fd, 4, riffSize, 4);
+    if (!fourCC(fd, 8, "WAVE")) {
+        message = "WAVファイルではありません。（エラー2）";
+        return false;
+    }
+    if (!fourCC(fd, 12, "fmt ")) {
+        message = "正しいWAVファイルではありません。（エラー3）";
+        return false;
+    }
+    unsigned char sizeBytes[4] = {};
+    if (!readAt(fd, 16, sizeBytes, 4)) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=20";
+        return false;
+    }
+    const std::uint32_t s = u32(sizeBytes);
+    if (fileSize < 20 + std::min<std::uint64_t>(s, 16)) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(20 + static_cast<std::uint64_t>(s));
+        return false;
+    }
+    // The record and, for the extensible form, its sub-format; only what the
+    // chunk holds is taken, the rest reads as zero.
+    unsigned char body[40] = {};
+    const std::uint64_t bodyBytes = std::min<std::uint64_t>({s, sizeof body, fileSize > 20 ? fileSize - 20 : 0});
+    if (!readAt(fd, 20, body, static_cast<std::size_t>(bodyBytes))) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=20";
+        return false;
+    }
+    WaveFormat f = formatRecord(body);
+    const auto tag = static_cast<std::uint16_t>(f.wFormatTag);
+    if (tag == WAVE_FORMAT_IMA_ADPCM) {
+        if (s != 20) {
+            message = "正しいWAVファイルではありません。（エラー4） wavFormatSize = " + std::to_string(s);
+            return false;
+        }
+    } else if (tag == WAVE_FORMAT_PCM) {
+        if (s != 16 && s != 18) {
+            message = "正しいWAVファイルではありません。（エラー5）waveFormatSize = " + std::to_string(s);
+            return false;
+        }
+        f.cbSize = 0;
+        f.wSamplesPerBlock = 0;
+    } else if (tag == WAVE_FORMAT_EXTENSIBLE && s >= 40 && u16(body + 16) >= 22 &&
+               u16(body + 24) == WAVE_FORMAT_PCM && std::memcmp(body + 26, pcmSubFormatTail, 14) == 0 &&
+               u16(body + 18) >= 1 && u16(body + 18) <= u16(body + 14)) {
+        // PCM in the extensible record: the container size is the sample size
+        // the bytes have; fewer valid bits are still those bytes.
+        f.wFormatTag = WAVE_FORMAT_PCM;
+        f.cbSize = 0;
+        f.wSamplesPerBlock = 0;
+    } else {
+        message = "このWAVファイルはサポートされていません。wFormatTag = " + std::to_string(tag);
+        return false;
+    }
+    if (!isTapeFormat(f)) {
+        message = unsupported(f);
+        return false;
+    }
+
+    // Chunks up to "data", each padded to an even size.
+    std::uint64_t pos = 20 + static_cast<std::uint64_t>(s) + (s & 1);
+    for (;;) {
+        unsigned char chunk[8];
+        if (pos + 8 > fileSize || !readAt(fd, pos, chunk, 8)) {
+            message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(pos + 8);
+            return false;
+        }
+        const std::uint32_t size = u32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            header.dataOffset = pos + 8;
+            header.declaredLength = size;
+            break;
+        }
+        const std::uint64_t next = pos + 8 + size + (size & 1);
+        if (next >= fileSize) {
+            message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(next);
+            return false;
+        }
+        pos = next;
+    }
+
+    const std::uint64_t held = fileSize - header.dataOffset;
+    std::uint64_t length = header.declaredLength;
+    // A stream writer that never came back to fill in its sizes leaves 0 or
+    // all ones in both; the audio then runs to the end of the file.
+    const std::uint32_t riff = u32(riffSize);
+    const bool sizesUnknown = (riff == 0 || riff == 0xFFFFFFFFu) && (length == 0 || length == 0xFFFFFFFFu);
+    if (sizesUnknown || length > held) {
+        header.truncated = true;
+        length = held;
+    }
+    header.dataLength = length / static_cast<std::uint64_t>(f.nBlockAlign) * static_cast<std::uint64_t>(f.nBlockAlign);
+    header.format = f;
+    if (header.dataLength == 0) {
+        message = "このWAVファイルには音声が入っていません。";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tavisto

@@ -1,0 +1,170 @@
+// tavisto-tool import and names: a WAV split into songs exactly where a
+// recording of the same sound through the simulated device is split, the
+// songs it prints, refusals, and names from a text file.
+#include "base/ansiText.h"
+#include "base/settings.h"
+#include "support/recordingMessagePort.h"
+#include "tape/newTapeSettings.h"
+#include "tape/tape.h"
+#include "support/tempDir.h"
+#include "support/toolRun.h"
+#include "wavFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+namespace {
+
+using namespace test;
+
+constexpr int rate = 8000;
+
+class ImportCommand : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    void SetUp() override
+    {
+        const std::string config = dir.file("config");
+        ::mkdir(config.c_str(), 0700);
+        ::mkdir((config + "/tavisto").c_str(), 0700);
+        std::ofstream ini(config + "/tavisto/Tavisto.ini");
+        ini << "[Format]\r\nwFormatTag=1\r\nnChannels=1\r\nnSamplesPerSec=8000\r\nnAvgBytesPerSec=16000\r\n"
+               "nBlockAlign=2\r\nwBitsPerSample=16\r\ncbSize=0\r\n";
+    }
+    std::string env(const std::string& input = "silence") const
+    {
+        return "XDG_CONFIG_HOME=" + dir.file("config") + " TAVISTO_AUDIO=simulated TAVISTO_SIM_INPUT=" + input;
+    }
+    ToolRun run(const std::string& args, const std::string& input = "silence")
+    {
+        return runTool(env(input), args, dir);
+    }
+    // The tape's audio in tape order.
+    std::string tapeAudio(const std::string& path)
+    {
+        RecordingMessagePort port;
+        TapeOwner owner;
+        Settings settings;
+        NewTapeSettings newTape;
+        Tape tape(port, owner, settings, newTape);
+        tape.setBufferBytes(8192);
+        EXPECT_TRUE(tape.openTapeFile(path, false));
+        std::string out(static_cast<std::size_t>(tape.getTapeLength()), '\0');
+        TapeLocation c = tape.tapePosToBlock(0);
+        EXPECT_EQ(tape.readFromFile(c, out.data(), static_cast<std::int32_t>(out.size())),
+                  static_cast<std::int32_t>(out.size()));
+        tape.closeTapeFile();
+        return out;
+    }
+    // The song starts (bytes) of the songs list and the tape's audio, from `info`.
+    std::vector<double> songStarts(const std::string& tape)
+    {
+        const std::string info = run("info " + tape).out;
+        std::vector<double> starts;
+        for (std::size_t at = info.find("\"kind\":0"); at != std::string::npos; at = info.find("\"kind\":0", at + 1)) {
+            const std::size_t pos = info.find("\"pos\":", at);
+            starts.push_back(std::stod(info.substr(pos + 6)));
+        }
+        return starts;
+    }
+};
+
+// Songs of 5 to 40 s with short pauses inside them and 3 to 6 s pauses between.
+std::string concert(double seconds)
+{
+    std::vector<std::pair<bool, double>> parts;
+    std::uint32_t lcg = 2024;
+    const auto next = [&](int n) {
+        lcg = lcg * 1103515245u + 12345u;
+        return static_cast<int>((lcg >> 16) % static_cast<std::uint32_t>(n));
+    };
+    for (double t = 0; t < seconds;) {
+        const double song = 5 + next(35);
+        parts.push_back({true, song / 2});
+        parts.push_back({false, 0.3 + next(10) / 10.0});
+        parts.push_back({true, song / 2});
+        const double pause = 3 + next(30) / 10.0;
+        parts.push_back({false, pause});
+        t += song + pause + 1;
+    }
+    return soundAndSilence(parts, 1, rate);
+}
+
+TEST_F(ImportCommand, ImportedSplitsEqualRecordedSplits)
+{
+    // Whole seconds: the recording ends with the input on a tick of the sound clock.
+    std::string samples = concert(600);
+    samples.resize(samples.size() / (2 * rate) * (2 * rate));
+    const std::string wav = dir.file("concert.wav");
+    writeFile(wav, pcmWav(samples, 1, rate));
+
+    const ToolRun recorded = run("record " + dir.file("recorded.tap"), wav);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const ToolRun imported = run("import " + dir.file("imported.tap") + " " + wav);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+
+    const std::vector<double> starts = songStarts(dir.file("recorded.tap"));
+    ASSERT_GT(starts.size(), 10u);
+    EXPECT_EQ(songStarts(dir.file("imported.tap")), starts);
+    EXPECT_EQ(run("check " + dir.file("imported.tap")).out, "ok\n");
+    // The same audio, the file's own samples.
+    const std::string recordedAudio = tapeAudio(dir.file("recorded.tap"));
+    EXPECT_EQ(recordedAudio.size(), samples.size());
+    EXPECT_TRUE(recordedAudio == samples);
+    EXPECT_TRUE(tapeAudio(dir.file("imported.tap")) == samples);
+}
+
+TEST_F(ImportCommand, PrintsTheSongsMadeAndRefusesWithTheTapeUnchanged)
+{
+    const std::string a = dir.file("Live.WAV");
+    writeFile(a, pcmWav(soundAndSilence({{true, 3}, {false, 4}, {true, 3}}, 1, rate), 1, rate));
+    const std::string b = dir.file("encore.wav");
+    writeFile(b, pcmWav(soundAndSilence({{true, 2}}, 1, rate), 1, rate));
+    const std::string tape = dir.file("t.tap");
+
+    ToolRun r = run("import " + tape + " " + a + " " + b);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "001   Live001\n002   Live002\n003   encore001\n");
+    const std::string songs = run("songs " + tape).out;
+
+    writeFile(dir.file("cd.wav"), pcmWav(std::string(4000, 'x'), 2, 44100));
+    r = run("import " + tape + " " + b + " " + dir.file("cd.wav"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("テープファイルの録音フォーマットと違うので読みこめません"), std::string::npos) << r.err;
+    r = run("import " + tape + " " + dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(run("songs " + tape).out, songs);
+
+    EXPECT_EQ(run("import " + tape + " " + b + " --at 9").status, 1);
+    EXPECT_EQ(run("import " + tape).status, 2);
+}
+
+TEST_F(ImportCommand, NamesComeFromATextFileInEitherEncoding)
+{
+    const std::string a = dir.file("a.wav");
+    writeFile(a, pcmWav(soundAndSilence({{true, 2}, {false, 4}, {true, 2}, {false, 4}, {true, 2}}, 1, rate), 1, rate));
+    const std::string tape = dir.file("t.tap");
+    ASSERT_EQ(run("import " + tape + " " + a).status, 0);
+
+    writeFile(dir.file("names.txt"), toAnsi("序曲\r\n第一楽章\r\n"));
+    const ToolRun r = run("names " + tape + " " + dir.file("names.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2\n");
+    const std::string songs = run("songs " + tape).out;
+    EXPECT_NE(songs.find("001\t序曲\t"), std::string::npos) << songs;
+    EXPECT_NE(songs.find("002\t第一楽章\t"), std::string::npos) << songs;
+    EXPECT_NE(songs.find("003\ta003\t"), std::string::npos) << songs;
+    EXPECT_EQ(run("names " + tape + " " + dir.file("none.txt")).status, 1);
+}
+
+}  // namespace
+}  // namespace tavisto
