@@ -54,6 +54,19 @@ public:
 
     // Sets the non-zero fields of the recording format and applies it.
     void setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16_t bits, std::int16_t tag);
+    // Stops everything, makes f the tape's format, rebuilds buffers and
+    // cache for it, stores it as the last format and marks an open tape's
+    // header modified.
+    void waveFormatChanged(const WaveFormat& f);
+    // Only an open tape that holds no audio and is not recording may change
+    // its format: audio already recorded would be read in the new one.
+    bool formatChangeAllowed() const;
+
+    // The settings dialogs, by menu name. mnuFormat_Click says why when the
+    // format cannot change.
+    void mnuFormat_Click();
+    void mnuOtherSetting_Click();
+    void mnuExtendedSetting_Click();
     // Recording, playing or monitoring.
     bool isBusy() const;
 

@@ -4,6 +4,7 @@
 #include "support/recordingSpeechPort.h"
 #include "qtApp.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,10 +78,15 @@ TEST_F(FrmFormatTest, EveryClickRecomputesTheRateAndAdpcmParksTheBitChoice)
     EXPECT_TRUE(dialog.opt8Bit->isEnabled());
     EXPECT_TRUE(dialog.opt8Bit->isChecked());
     EXPECT_EQ(dialog.readFormatDialog().nAvgBytesPerSec, 44100);
-    // An ADPCM record shown and then switched to PCM starts from 16 bits.
-    dialog.showFormatInDialog(format(17, 48000, 2, 0));
-    dialog.optPCM->click();
-    EXPECT_EQ(dialog.readFormatDialog().wBitsPerSample, dialog.opt8Bit->isChecked() ? 8 : 16);
+
+    // A fresh dialog on an ADPCM record offers 16 bits when switched to PCM.
+    frmFormat fresh(speech);
+    fresh.showFormatInDialog(format(17, 48000, 2, 0));
+    EXPECT_FALSE(fresh.opt16Bit->isEnabled());
+    fresh.optPCM->click();
+    EXPECT_TRUE(fresh.opt16Bit->isChecked());
+    EXPECT_EQ(fresh.readFormatDialog().wBitsPerSample, 16);
+    EXPECT_EQ(fresh.lblBytesPerSecond->text().toStdString(), "188KB/s");
 }
 
 TEST_F(FrmFormatTest, OkReturnsTheChosenRecordAndCancelLeavesItAlone)
