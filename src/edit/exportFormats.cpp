@@ -1,5 +1,7 @@
 #include "edit/exportFormats.h"
 
+#include "edit/mp3Export.h"
+#include "edit/wmaExport.h"
 #include "edit/writeWavFile.h"
 
 namespace tavisto {
@@ -13,8 +15,8 @@ bool wavWriter(ExportIo& io, double start, double end, const std::string& path, 
 
 const ExportFormatInfo formats[] = {
     {"WAV", ".wav", wavWriter, ""},
-    {"MP3", ".mp3", nullptr, "MP3ファイルの作成はまだ出来ません。WAVを選んでください。"},
-    {"WMA", ".wma", nullptr, "WMAファイルの作成はまだ出来ません。WAVを選んでください。"},
+    {"MP3", ".mp3", writeMP3File, ""},
+    {"WMA", ".wma", writeWMAFile, ""},
 };
 
 }  // namespace

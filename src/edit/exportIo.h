@@ -4,6 +4,7 @@
 // a cancel. Everything here belongs to the UI thread.
 
 #include "base/messagePort.h"
+#include "base/settings.h"
 #include "base/speechPort.h"
 #include "edit/progressPort.h"
 
@@ -22,6 +23,9 @@ struct ExportIo {
     // The window's transfer buffer; audio moves in chunks of its size.
     std::uint8_t* transferBuffer = nullptr;
     std::size_t transferBytes = 0;
+    // The program's settings, for the MP3 options and the WMA bit rate; the
+    // MP3 writer moves the stored bit rates to those the tape's rate allows.
+    Settings* settings = nullptr;
 };
 
 }  // namespace tavisto

@@ -13,6 +13,8 @@ namespace {
 
 std::atomic<unsigned> serial{0};
 
+}  // namespace
+
 std::string temporaryBeside(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -23,8 +25,6 @@ std::string temporaryBeside(const std::string& path)
     // Long names are cut so the temporary name stays within NAME_MAX.
     return folder + "." + name.substr(0, 200) + tag;
 }
-
-}  // namespace
 
 OutputFile::~OutputFile()
 {

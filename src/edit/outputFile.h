@@ -9,6 +9,10 @@
 
 namespace tavisto {
 
+// A hidden name beside path, unique in this process, for a file that takes
+// path's name once it is complete (for writers that open the file themselves).
+std::string temporaryBeside(const std::string& path);
+
 class OutputFile {
 public:
     OutputFile() = default;

@@ -6,6 +6,7 @@
 namespace {
 
 std::atomic<NativeMessageHandler> messageHandler{nullptr};
+thread_local NativeMessageHandler threadMessageHandler = nullptr;
 
 }  // namespace
 
@@ -14,11 +15,16 @@ void setNativeMessageHandler(NativeMessageHandler handler)
     messageHandler.store(handler);
 }
 
+void setThreadNativeMessageHandler(NativeMessageHandler handler)
+{
+    threadMessageHandler = handler;
+}
+
 namespace tavisto_native {
 
 void showNativeMessage(const char* text, const char* caption)
 {
-    const NativeMessageHandler handler = messageHandler.load();
+    const NativeMessageHandler handler = threadMessageHandler ? threadMessageHandler : messageHandler.load();
     if (handler) {
         handler(text, caption);
         return;

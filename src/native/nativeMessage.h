@@ -13,6 +13,11 @@ typedef void (*NativeMessageHandler)(const char* text, const char* caption);
 /* Registers the handler for every later message; NULL restores stderr. */
 TAVISTO_API void setNativeMessageHandler(NativeMessageHandler handler);
 
+/* A handler for the calling thread only, taking precedence over the one of
+   setNativeMessageHandler: a worker thread's messages must not reach a
+   handler that opens windows. NULL removes it. */
+TAVISTO_API void setThreadNativeMessageHandler(NativeMessageHandler handler);
+
 #ifdef __cplusplus
 namespace tavisto_native {
 

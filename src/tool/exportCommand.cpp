@@ -143,7 +143,7 @@ int exportCommand(const std::vector<std::string>& args)
     settings.autoDeleteOnExport = o.remove;
 
     std::vector<std::uint8_t> buffer(524288);
-    ExportIo io{t.tape, t.port, silentSpeech(), quietProgress(), buffer.data(), buffer.size()};
+    ExportIo io{t.tape, t.port, silentSpeech(), quietProgress(), buffer.data(), buffer.size(), &settings};
     ExportDriver driver(io, t.markers, t.undo, t.deck, rows, settings);
     driver.fileWritten = [](const std::string& path) {
         std::printf("%s\n", path.c_str());

@@ -4,6 +4,7 @@
 #include "edit/exportFormats.h"
 #include "engine/deck.h"
 #include "ui/frmFolder.h"
+#include "ui/frmMP3.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,19 @@ namespace tavisto {
 namespace {
 
 const int kWmaBitRates[] = {6, 20, 32, 64, 96, 128};
+
+// The two smallest WMA choices are below what the encoder writes: they give
+// its smallest files instead, and the list says so.
+QString wmaNote(int kbps)
+{
+    if (kbps == 6) {
+        return QStringLiteral(" モノラル24ケービーピーエス、8000ヘルツで作成");
+    }
+    if (kbps == 20) {
+        return QStringLiteral(" モノラル24ケービーピーエス、16000ヘルツで作成");
+    }
+    return QString();
+}
 
 // Caption without its mnemonic marker, as it is read.
 QString plain(const QString& caption)
@@ -73,10 +87,6 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     cmdMP3 = new QPushButton(QStringLiteral("MP3の設定..."), fraFormat);
     cmdMP3->setObjectName(QStringLiteral("cmdMP3"));
     cmdMP3->setAccessibleName(QStringLiteral("MP3の設定"));
-    // The MP3 settings come with the MP3 writer; until then the button says why it is off.
-    cmdMP3->setEnabled(false);
-    cmdMP3->setAccessibleDescription(QStringLiteral("MP3の設定はまだありません"));
-    cmdMP3->setToolTip(cmdMP3->accessibleDescription());
     cboWMABitRate = new QComboBox(fraFormat);
     cboWMABitRate->setObjectName(QStringLiteral("cboWMABitRate"));
     cboWMABitRate->setAccessibleName(QStringLiteral("ビットレート"));
@@ -167,12 +177,13 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     connect(cmdOK, &QPushButton::clicked, this, &frmExport::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmExport::cmdBrowse_Click);
+    connect(cmdMP3, &QPushButton::clicked, this, &frmExport::cmdMP3_Click);
     for (QRadioButton* b : {optWAV, optMP3, optWMA}) {
         connect(b, &QRadioButton::toggled, this, &frmExport::formatChanged);
     }
     connect(cboWMABitRate, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (cboWMABitRate->hasFocus()) {
-            speech_.speakText((text + QStringLiteral("ケービーピーエス")).toStdString());
+            speech_.speakText((text + QStringLiteral("ケービーピーエス") + wmaNote(text.toInt())).toStdString());
         }
     });
     connect(Timer1, &QTimer::timeout, this, [this] {
@@ -244,8 +255,7 @@ bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)
 
 void frmExport::formatChanged()
 {
-    // cmdMP3 stays off until the MP3 settings exist.
-    cmdMP3->setEnabled(false);
+    cmdMP3->setEnabled(optMP3->isChecked() && optMP3->isEnabled());
     cboWMABitRate->setEnabled(optWMA->isChecked());
     lblWMABitRate->setEnabled(optWMA->isChecked());
 }
@@ -287,7 +297,8 @@ void frmExport::cmdOK_Click()
     progressSpeech_.resetProgressSpeech();
 
     ExportIo io{deck.tape, *messages_, speech_, *this, deck.waveIo.writeWavBuffer,
-                deck.waveIo.writeWavBuffer ? static_cast<std::size_t>(WaveIo::writeWavBufferBytes) : 0};
+                deck.waveIo.writeWavBuffer ? static_cast<std::size_t>(WaveIo::writeWavBufferBytes) : 0,
+                &settings_};
     ExportDriver driver(io, deck.markers, deck.undo, deck, deck.view, settings_);
     succeeded_ = runExport(driver, deck.undo, automatic_);
 
@@ -297,6 +308,19 @@ void frmExport::cmdOK_Click()
     cmdCancel->setAccessibleName(cmdCancel->text());
     hide();
     done(succeeded_ ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void frmExport::cmdMP3_Click()
+{
+    if (!deck_) {
+        return;
+    }
+    if (!mp3Settings_) {
+        mp3Settings_ = new frmMP3(speech_, this);
+    }
+    const WaveFormat& f = deck_->tape.format;
+    mp3Settings_->showDialog(settings_, f.nSamplesPerSec, f.nChannels);
+    formatChanged();
 }
 
 void frmExport::cmdCancel_Click()
@@ -398,7 +422,8 @@ void frmExport::speakFocus(QObject* control)
     } else if (control == txtDestination) {
         text = QStringLiteral("出力先フォルダの文字入力 ") + txtDestination->text();
     } else if (control == cboWMABitRate) {
-        text = QStringLiteral("ビットレートの選択 ") + cboWMABitRate->currentText() + QStringLiteral("ケービーピーエス");
+        text = QStringLiteral("ビットレートの選択 ") + cboWMABitRate->currentText() + QStringLiteral("ケービーピーエス") +
+               wmaNote(cboWMABitRate->currentText().toInt());
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         speakCheckBox(speech_, plain(check->text()).toStdString(), check->isChecked());
         return;

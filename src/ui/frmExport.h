@@ -26,6 +26,7 @@ class QTimer;
 namespace tavisto {
 
 class Deck;
+class frmMP3;
 
 class frmExport : public QDialog, public ProgressPort {
     Q_OBJECT
@@ -82,6 +83,7 @@ private:
     void cmdOK_Click();
     void cmdCancel_Click();
     void cmdBrowse_Click();
+    void cmdMP3_Click();
     void formatChanged();
     void storeChoices();
     void speakFocus(QObject* control);
@@ -95,6 +97,7 @@ private:
     bool cancel_ = false;
     bool succeeded_ = false;
     ProgressSpeech progressSpeech_;
+    frmMP3* mp3Settings_ = nullptr;  // made on first use, kept with its lists
 };
 
 }  // namespace tavisto

@@ -4,7 +4,9 @@
 #include "ui/frmMain.h"
 
 #include "base/settings.h"
+#include "engine/deckStatus.h"
 #include "tape/newTapeSettings.h"
+#include "ui/commandRules.h"
 #include "ui/frmExtendedSetting.h"
 #include "ui/frmFormat.h"
 #include "ui/frmSetting.h"
@@ -29,15 +31,14 @@ void frmMain::waveFormatChanged(const WaveFormat& f)
 
 bool frmMain::formatChangeAllowed() const
 {
-    return deck.tape.fileOpened && !deck.tape.tapeFileReadOnly && deck.tape.getTapeLength() <= 0 &&
-           !deck.recorder.recording;
+    return commandEnabled(CommandId::Format, deckStatusOf(deck));
 }
 
 void frmMain::mnuFormat_Click()
 {
     if (!formatChangeAllowed()) {
-        speakText(deck.tape.fileOpened ? "録音済みのテープのフォーマットは変更できません"
-                                       : "テープファイルが開かれていないのでフォーマットは変更できません");
+        speakText(deckStatusOf(deck).tapeHasAudio ? "音声の入っているテープのフォーマットは変更できません"
+                                                  : "録音中やモニタ中はフォーマットを変更できません");
         return;
     }
     frmFormat dialog(app_.voice, this);

@@ -417,7 +417,7 @@ void frmSetting::cmdOK_Click()
                                vbOKCancel | vbExclamation, "") != vbOK) {
             return;
         }
-        for (frmMain* w : app_.windows) {
+        for (frmMain* w : app_.windows()) {
             w->deck.waveIo.beforeBufferParamsChange();
         }
         s.waveBufferSizeInTime = bufferSeconds();
@@ -426,7 +426,7 @@ void frmSetting::cmdOK_Click()
         s.timeMachineValueInSecond = n.timeMachineValue;
         s.recDeviceName = recDevice;
         s.playDeviceName = playDevice;
-        for (frmMain* w : app_.windows) {
+        for (frmMain* w : app_.windows()) {
             w->deck.waveIo.afterBufferParamsChange();
         }
     }
@@ -457,15 +457,15 @@ void frmSetting::cmdOK_Click()
         tape.nextAutoNameNumber = n.autoNameNumber;
     }
 
-    if (!app_.windows.empty()) {
-        app_.windows.front()->deck.player.setFastPlayMomentalAll(optMomental->isChecked());
+    if (!app_.windows().empty()) {
+        app_.windows().front()->deck.player.setFastPlayMomentalAll(optMomental->isChecked());
     } else {
         s.isFastPlayMomental = optMomental->isChecked();
     }
     s.fastPlayCellTimeInMilliSecond = n.fastPlayCellTime;
     s.fastPlayRate = static_cast<std::int16_t>(cboFastPlayRate->currentData().toInt());
     s.fastPlayRate2 = static_cast<std::int16_t>(cboFastPlayRate2->currentData().toInt());
-    for (frmMain* w : app_.windows) {
+    for (frmMain* w : app_.windows()) {
         w->deck.player.setFastPlayParam(n.fastPlayCellTime, s.fastPlayRate, s.fastPlayRate2);
         if (w->deck.tape.fileOpened) {
             w->updateRecPosDisplay();

@@ -54,7 +54,7 @@ struct ExportFixture : MarkerFixture {
     RecordingSpeechPort speech;
     ScriptedProgress progress;
     std::vector<std::uint8_t> transfer = std::vector<std::uint8_t>(524288);
-    ExportIo io{tape, port, speech, progress, transfer.data(), transfer.size()};
+    ExportIo io{tape, port, speech, progress, transfer.data(), transfer.size(), &settings};
     std::string out = dir.file("out");
     std::vector<unsigned char> audio;  // the tape's audio in tape order
 

@@ -18,7 +18,10 @@ TEST(Exports, EveryKernelAndAccessorIsFoundByName)
         "fadeInOutSint16", "fadeInOutUint8", "blankSint16", "blankUint8",
         "InstallKeyHook", "UninstallKeyHook", "ReallyUninstallKeyHook", "setKeyHookHandler",
         "keyHookFileDescriptor", "processKeyHookEvents", "GetShutdownPrivilege", "voidPtrToLong",
-        "setNativeMessageHandler",
+        "setNativeMessageHandler", "setThreadNativeMessageHandler",
+        "MP3InitEncoder", "MP3SetConfigure", "MP3GetConfigure", "MP3DetectConfigure", "MP3ProcessFrame",
+        "appendDataToEncoder", "MP3CloseEncoder", "stringToByteArray",
+        "WMAInitEncoder", "WMAWriteSamples", "WMACloseEncoder",
     };
     for (const char* name : names) {
         EXPECT_NE(dlsym(lib, name), nullptr) << name;

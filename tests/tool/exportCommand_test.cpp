@@ -55,6 +55,8 @@ TEST_F(ExportCommand, WritesTheChosenSongsAndPrintsTheirPaths)
         {"", lines({"one.wav", "two.wav", "無題001.wav"})},
         {"--songs 3,1 --add-song-no --overwrite always", lines({"001 one.wav", "003 無題001.wav"})},
         {"--songs playlist --overwrite always", lines({"two.wav"})},
+        {"--format mp3 --songs 2", lines({"two.mp3"})},
+        {"--format wma --songs 1,2", lines({"one.wma", "two.wma"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -65,6 +67,8 @@ TEST_F(ExportCommand, WritesTheChosenSongsAndPrintsTheirPaths)
     const std::string two = readFile(out + "/two.wav");
     ASSERT_EQ(two.size(), 58u + 2000u);
     EXPECT_EQ(two.substr(58), std::string(2000, '\2'));
+    EXPECT_EQ(readFile(out + "/two.mp3").substr(0, 3), "ID3");
+    EXPECT_EQ(readFile(out + "/one.wma").substr(0, 4), "\x30\x26\xB2\x75");  // the ASF header object
     // The unnamed song kept the name its file got; the settings file was not written.
     EXPECT_NE(tool("songs '" + tapePath + "'").out.find("無題001"), std::string::npos);
     struct stat st {};
@@ -96,7 +100,6 @@ TEST_F(ExportCommand, RefusalsGoToStderrWithStatusOne)
     const Case cases[] = {
         {"export '" + tapePath + "' --to '" + out + "/none'", 1, "指定されたフォルダ " + out + "/none が存在しません"},
         {exportArgs("--songs 9"), 1, "tavisto-tool: there is no song 9"},
-        {exportArgs("--format mp3"), 1, "MP3"},
         {exportArgs("--format ogg"), 2, "usage: tavisto-tool export"},
         {"export '" + tapePath + "'", 2, "usage: tavisto-tool export"},
     };

@@ -1,6 +1,7 @@
 #include "ui/frmAbout.h"
 #include "ui/frmFolder.h"
 #include "ui/frmInputBox.h"
+#include "ui/frmMP3.h"
 #include "ui/frmMsgBox.h"
 #include "ui/frmProgress.h"
 #include "ui/frmReader.h"
@@ -271,6 +272,7 @@ TEST_F(DialogTest, EveryFocusableControlHasAName)
     dialogs.push_back(std::make_unique<frmProgress>(speech, messages));
     dialogs.push_back(std::make_unique<frmAbout>(speech));
     dialogs.push_back(std::make_unique<frmReader>(voice));
+    dialogs.push_back(std::make_unique<frmMP3>(speech));
     for (const auto& dialog : dialogs) {
         for (QWidget* w : dialog->findChildren<QWidget*>()) {
             const bool control = w->inherits("QAbstractScrollArea") || w->inherits("QAbstractButton") ||

@@ -58,7 +58,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* m : std::vector<frmMain*>(app->windows)) {
+        for (frmMain* m : std::vector<frmMain*>(app->windows())) {
             delete m;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -82,18 +82,14 @@ TEST_F(FrmExportTest, ShowsTheSettingsOffersOnlyWhatCanBeWrittenAndStoresTheChoi
         EXPECT_TRUE(dialog.chkAddSongNo->isChecked());
         EXPECT_FALSE(dialog.chkAutoDelete->isChecked());
         EXPECT_EQ(dialog.cboWMABitRate->currentText(), QStringLiteral("32"));
-        EXPECT_FALSE(dialog.cmdMP3->isEnabled());
-        EXPECT_FALSE(dialog.cmdMP3->accessibleDescription().isEmpty());
+        EXPECT_FALSE(dialog.cmdMP3->isEnabled());  // with WMA chosen
         for (int code : {EXPORT_MP3, EXPORT_WMA}) {
             QRadioButton* b = code == EXPORT_MP3 ? dialog.optMP3 : dialog.optWMA;
             EXPECT_EQ(b->isEnabled(), exportFormatInfo(code).write != nullptr);
             EXPECT_EQ(b->accessibleDescription().isEmpty(), b->isEnabled());
         }
-        // WMA cannot be written yet: WAV is chosen, the bit rate is off.
-        if (!exportFormatInfo(EXPORT_WMA).write) {
-            EXPECT_TRUE(dialog.optWAV->isChecked());
-            EXPECT_FALSE(dialog.cboWMABitRate->isEnabled());
-        }
+        EXPECT_TRUE(dialog.optWMA->isChecked());
+        EXPECT_TRUE(dialog.cboWMABitRate->isEnabled());
         dialog.txtDestination->setText(QStringLiteral("/elsewhere"));
         dialog.optAllSongs->setChecked(true);
         dialog.cmdCancel->click();
@@ -101,9 +97,53 @@ TEST_F(FrmExportTest, ShowsTheSettingsOffersOnlyWhatCanBeWrittenAndStoresTheChoi
     EXPECT_FALSE(dialog.showDialog(w->deck, messages, false));
     EXPECT_EQ(app->settings.exportFolder, "/elsewhere");
     EXPECT_EQ(app->settings.exportType, 2);
-    EXPECT_EQ(app->settings.exportFormat, EXPORT_WAV);
+    EXPECT_EQ(app->settings.exportFormat, EXPORT_WMA);
     EXPECT_EQ(app->settings.wmaBitRate, 32);
     EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// cmdMP3 is there for MP3 only and opens the MP3 settings for the tape's
+// rate; the export then writes MP3 files with them.
+TEST_F(FrmExportTest, Mp3SettingsOpenFromTheDialogAndTheExportUsesThem)
+{
+    app->settings.exportFormat = EXPORT_MP3;
+    app->settings.mp3BitRate = 100;
+    frmExport dialog(app->settings, speech);
+    bool enabledForMp3 = false, enabledForWav = true;
+    whenShown([&](QWidget*) {
+        enabledForMp3 = dialog.cmdMP3->isEnabled();
+        whenShown([](QWidget* mp3) {
+            EXPECT_EQ(mp3->objectName(), QStringLiteral("frmMP3"));
+            QMetaObject::invokeMethod(mp3, "accept", Qt::QueuedConnection);
+        });
+        dialog.cmdMP3->click();
+        dialog.optWAV->setChecked(true);
+        enabledForWav = dialog.cmdMP3->isEnabled();
+        dialog.optMP3->setChecked(true);
+        dialog.cmdOK->click();
+    });
+    EXPECT_TRUE(dialog.showDialog(w->deck, messages, false));
+    EXPECT_TRUE(enabledForMp3);
+    EXPECT_FALSE(enabledForWav);
+    EXPECT_EQ(app->settings.mp3BitRate, 96);  // the nearest the tape's rate offers, stored by OK
+    EXPECT_TRUE(exists("a.mp3") && exists("b.mp3") && exists("c.mp3"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(FrmExportTest, TheSmallestWmaRatesSayWhatTheyWrite)
+{
+    app->settings.exportFormat = EXPORT_WMA;
+    app->settings.wmaBitRate = 6;
+    frmExport dialog(app->settings, speech);
+    whenShown([&](QWidget*) {
+        speech.focusSpoken.clear();
+        dialog.cboWMABitRate->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_FALSE(speech.focusSpoken.empty());
+        EXPECT_EQ(speech.focusSpoken.back(), "ビットレートの選択 6ケービーピーエス モノラル24ケービーピーエス、8000ヘルツで作成");
+        dialog.cmdCancel->click();
+    });
+    dialog.showDialog(w->deck, messages, false);
 }
 
 TEST_F(FrmExportTest, AutomaticExportPressesOkByItselfAndWritesEverySong)
@@ -197,7 +237,7 @@ TEST_F(FrmExportTest, BatchExportAtStartUpWritesEverySongAndEndsWithItsWindow)
     processCommandLine(*app, "-export wav -exportfolder " + out + " " + tapePath, first, dir.path());
     EXPECT_TRUE(exists("a.wav") && exists("b.wav") && exists("c.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(app->windows.empty());
+    EXPECT_TRUE(app->windows().empty());
 }
 
 TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
@@ -210,7 +250,7 @@ TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
     EXPECT_TRUE(exists("x.wav") && exists("y.wav"));
     EXPECT_FALSE(exists("a.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(app->windows, std::vector<frmMain*>{w});
+    EXPECT_EQ(app->windows(), std::vector<frmMain*>{w});
     EXPECT_TRUE(w->deck.tape.fileOpened);
 }
 

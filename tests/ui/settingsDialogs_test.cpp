@@ -4,6 +4,7 @@
 #include "ui/frmExtendedSetting.h"
 #include "ui/frmFormat.h"
 #include "ui/frmMain.h"
+#include "ui/mainCommands.h"
 #include "ui/frmSetting.h"
 #include "ui/tavistoApp.h"
 
@@ -13,6 +14,7 @@
 #include "support/tempDir.h"
 #include "qtApp.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +61,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* m : std::vector<frmMain*>(app->windows)) {
+        for (frmMain* m : app->windows()) {
             if (m->deck.recorder.recording) {
                 m->deck.recorder.abortRecording();
             }
@@ -100,13 +103,18 @@ protected:
 
 TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
 {
-    w->mnuFormat_Click();
-    EXPECT_EQ(w->spoken, std::vector<std::string>{"テープファイルが開かれていないのでフォーマットは変更できません"});
     ASSERT_TRUE(w->deck.tape.openTapeFile(tapePath, false));
-    w->spoken.clear();
-    w->mnuFormat_Click();
-    EXPECT_EQ(w->spoken, std::vector<std::string>{"録音済みのテープのフォーマットは変更できません"});
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    for (const bool byLabel : {false, true}) {
+        w->spoken.clear();
+        if (byLabel) {
+            QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+        } else {
+            w->mnuFormat_Click();
+        }
+        EXPECT_EQ(w->spoken, std::vector<std::string>{"音声の入っているテープのフォーマットは変更できません"});
+    }
+    EXPECT_EQ(w->deck.tape.format, WaveFormat{}) << "no dialog, nothing changed";
     w->deck.tape.closeTapeFile();
 
     ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("empty.tap")));
@@ -119,7 +127,7 @@ TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
         dialog->opt48k->click();
         dialog->cmdOK->click();
     });
-    w->mnuFormat_Click();
+    w->mnuFormat->trigger();
     const WaveFormat& f = w->deck.tape.format;
     EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_IMA_ADPCM);
     EXPECT_EQ(f.nAvgBytesPerSec, 48082);
@@ -128,6 +136,33 @@ TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
     EXPECT_EQ(iniValue("Format", "wFormatTag"), "17");
     EXPECT_EQ(iniValue("Format", "nAvgBytesPerSec"), "48082");
     EXPECT_EQ(w->lblFormat->text().toStdString(), "ADPCM, ステレオ, 48kHz, 47KB/s");
+}
+
+TEST_F(SettingsDialogTest, TheSettingsMenuRunsBothSettingsDialogsAndTheirOkWritesTheFile)
+{
+    ASSERT_TRUE(w->commands->action(CommandId::OtherSetting)->isEnabled());
+    ASSERT_TRUE(w->commands->action(CommandId::ExtendedSetting)->isEnabled());
+    whenShown([](QWidget* modal) {
+        auto* dialog = qobject_cast<frmSetting*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->chkBeep->setChecked(true);
+        dialog->cmdOK->click();
+    });
+    w->commands->action(CommandId::OtherSetting)->trigger();
+    EXPECT_TRUE(app->settings.inputOverBeep);
+    EXPECT_EQ(iniValue("General", "InputOverBeep"), "True");
+
+    whenShown([](QWidget* modal) {
+        auto* dialog = qobject_cast<frmExtendedSetting*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->chkExtendNumSongs->setChecked(true);
+        dialog->txtNewTapeMaxMarkers->setText(QStringLiteral("1000"));
+        dialog->cmdOK->click();
+    });
+    w->commands->action(CommandId::ExtendedSetting)->trigger();
+    EXPECT_TRUE(app->newTape.newTapeExtendNumSongs);
+    EXPECT_EQ(app->newTape.newTapeMaxMarkers, 1000);
+    EXPECT_EQ(iniValue("ExtendedSetting", "NewTapeMaxMarkers"), "1000");
 }
 
 // --- new-tape limits

@@ -1,0 +1,173 @@
+// Times the MP3 and WMA export of songs of a tape. `encode_bench DIR SECONDS
+// SONGS` makes DIR/bench.tap with SONGS songs of SECONDS of 44.1 kHz stereo
+// and DIR/song.wav with the first song's PCM for the command-line peers, then
+// prints, one per line, "mp3_one S", "wma_one S" and "mp3_tape S": the
+// seconds of one song as MP3 (128 kbps, the default settings), as WMA
+// (128 kbps), and of every song as MP3 side by side on the cores.
+
+#include "base/messagePort.h"
+#include "base/settings.h"
+#include "edit/exportFormats.h"
+#include "edit/mp3Export.h"
+#include "edit/parallelEncode.h"
+#include "edit/wmaExport.h"
+#include "tape/newTapeSettings.h"
+#include "tape/tape.h"
+#include "tape/tapeOwner.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tavisto;
+
+class Port : public MessagePort {
+public:
+    int myMsgBox(const std::string& text, int, const std::string&) override { return say(text); }
+    int systemMsgBox(const std::string& text, int, const std::string&) override { return say(text); }
+
+private:
+    static int say(const std::string& text)
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return vbOK;
+    }
+};
+
+class Owner : public TapeOwner {
+public:
+    void stopAllActivities() override {}
+    void abortRecording() override {}
+    void armPowerOff() override {}
+    bool dropOldestForEndless() override { return false; }
+    bool isOpenInAnotherWindow(const std::string&) override { return false; }
+    TapeLocation* playCursor() override { return nullptr; }
+};
+
+// Something like music: a few partials that move, and a little noise.
+std::vector<std::int16_t> music(std::size_t frames, unsigned seed)
+{
+    std::vector<std::int16_t> v(frames * 2);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0, 300);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / 44100;
+        const double base = 220 * std::pow(2.0, std::floor(std::fmod(t * 2, 12)) / 12);
+        for (int c = 0; c < 2; ++c) {
+            double s = 0;
+            for (int k = 1; k <= 4; ++k) {
+                s += std::sin(2 * M_PI * base * k * (1 + 0.003 * c) * t) * 4000 / k;
+            }
+            v[i * 2 + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(s + noise(random));
+        }
+    }
+    return v;
+}
+
+void put32(std::FILE* f, std::uint32_t v)
+{
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+}
+
+void writeWav(const std::string& path, const std::vector<std::int16_t>& pcm)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const auto n = static_cast<std::uint32_t>(pcm.size() * 2);
+    std::fwrite("RIFF", 1, 4, f);
+    put32(f, n + 36);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put32(f, 16);
+    const unsigned char fmt[] = {1, 0, 2, 0};
+    std::fwrite(fmt, 1, 4, f);
+    put32(f, 44100);
+    put32(f, 176400);
+    const unsigned char align[] = {4, 0, 16, 0};
+    std::fwrite(align, 1, 4, f);
+    std::fwrite("data", 1, 4, f);
+    put32(f, n);
+    std::fwrite(pcm.data(), 2, pcm.size(), f);
+    std::fclose(f);
+}
+
+template <typename F>
+double seconds(F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!f()) {
+        std::fprintf(stderr, "encode_bench: an export failed\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: encode_bench DIR SECONDS SONGS\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const auto frames = static_cast<std::size_t>(std::atof(argv[2]) * 44100);
+    const int songs = std::atoi(argv[3]);
+    Port port;
+    Owner owner;
+    Settings settings;
+    NewTapeSettings newTape{true, 64, 64};
+    Tape tape(port, owner, settings, newTape);
+    const std::string tapePath = dir + "/bench.tap";
+    std::remove(tapePath.c_str());
+    if (!tape.newTapeFile(tapePath)) {
+        return 1;
+    }
+    tape.setBufferBytes(17640);
+    std::vector<EncodeJob> jobs;
+    for (int k = 0; k < songs; ++k) {
+        const std::vector<std::int16_t> pcm = music(frames, static_cast<unsigned>(k + 1));
+        if (k == 0) {
+            writeWav(dir + "/song.wav", pcm);
+        }
+        const double start = tape.getTapeLength();
+        if (!tape.beginAppend(17640, APPEND_RECORDING) ||
+            !tape.appendBytes(pcm.data(), static_cast<std::int32_t>(pcm.size() * 2))) {
+            return 1;
+        }
+        tape.finishRecordBlock();
+        EncodeJob job;
+        if (!snapshotSong(tape, start, tape.getTapeLength(), job.song)) {
+            return 1;
+        }
+        job.path = dir + "/ours" + std::to_string(k + 1) + ".mp3";
+        job.trackNo = std::to_string(k + 1);
+        jobs.push_back(job);
+    }
+    const EncodeJob& first = jobs.front();
+    std::printf("mp3_one %.3f\n", seconds([&] {
+                    return writeMP3File(first.song, dir + "/ours.mp3", "1", settings, quietProgress(), port);
+                }));
+    settings.wmaBitRate = 128;
+    std::printf("wma_one %.3f\n", seconds([&] {
+                    return writeWMAFile(first.song, dir + "/ours.wma", "1", 128, quietProgress(), port);
+                }));
+    std::printf("mp3_tape %.3f\n", seconds([&] {
+                    const std::vector<bool> ok = encodeInParallel(jobs, EXPORT_MP3, settings, quietProgress(), port);
+                    for (bool b : ok) {
+                        if (!b) {
+                            return false;
+                        }
+                    }
+                    return true;
+                }));
+    std::fflush(stdout);
+    tape.closeTapeFile();
+    return 0;
+}

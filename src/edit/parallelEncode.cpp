@@ -1,0 +1,142 @@
+#include "edit/parallelEncode.h"
+
+#include "edit/exportFormats.h"
+#include "edit/mp3Export.h"
+#include "edit/wmaExport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace tavisto {
+namespace {
+
+// Collects what the workers would show; shown later on the UI thread.
+class DeferredMessages : public MessagePort {
+public:
+    int myMsgBox(const std::string& text, int style, const std::string& caption) override
+    {
+        return keep({text, style, caption, false});
+    }
+    int systemMsgBox(const std::string& text, int style, const std::string& caption) override
+    {
+        return keep({text, style, caption, true});
+    }
+    void showAll(MessagePort& port)
+    {
+        std::vector<std::string> shown;
+        for (const Message& m : messages_) {
+            if (std::find(shown.begin(), shown.end(), m.text) != shown.end()) {
+                continue;
+            }
+            shown.push_back(m.text);
+            if (m.system) {
+                port.systemMsgBox(m.text, m.style, m.caption);
+            } else {
+                port.myMsgBox(m.text, m.style, m.caption);
+            }
+        }
+    }
+
+private:
+    struct Message {
+        std::string text;
+        int style;
+        std::string caption;
+        bool system;
+    };
+    int keep(Message m)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        messages_.push_back(std::move(m));
+        return vbOK;
+    }
+    std::mutex mutex_;
+    std::vector<Message> messages_;
+};
+
+// A worker's view of the progress: its song's share, and the shared cancel.
+class WorkerProgress : public ProgressPort {
+public:
+    WorkerProgress(std::atomic<int>& percent, const std::atomic<bool>& cancel) : percent_(percent), cancel_(cancel) {}
+    void setProgress(int percent) override { percent_.store(percent); }
+    bool cancelled() override { return cancel_.load(); }
+
+private:
+    std::atomic<int>& percent_;
+    const std::atomic<bool>& cancel_;
+};
+
+}  // namespace
+
+std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const Settings& settings,
+                                   ProgressPort& progress, MessagePort& port, unsigned threads)
+{
+    const std::size_t n = jobs.size();
+    std::vector<char> ok(n, 0);
+    std::vector<std::atomic<int>> percents(n);
+    for (auto& p : percents) {
+        p.store(0);
+    }
+    std::atomic<bool> cancel{false};
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    DeferredMessages messages;
+
+    auto work = [&]() {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+            WorkerProgress mine(percents[i], cancel);
+            const EncodeJob& job = jobs[i];
+            bool written = false;
+            if (!cancel.load()) {
+                written = format == EXPORT_WMA
+                              ? writeWMAFile(job.song, job.path, job.trackNo, settings.wmaBitRate, mine, messages)
+                              : writeMP3File(job.song, job.path, job.trackNo, settings, mine, messages);
+            }
+            ok[i] = written ? 1 : 0;
+            percents[i].store(100);
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                finished.fetch_add(1);
+            }
+            changed.notify_one();
+        }
+    };
+    if (threads == 0) {
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    }
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(n, 1)));
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back(work);
+    }
+    // The UI thread keeps the window alive: progress, events, cancel.
+    while (finished.load() < n) {
+        int sum = 0;
+        for (const auto& p : percents) {
+            sum += p.load();
+        }
+        progress.setProgress(n ? sum / static_cast<int>(n) : 100);
+        if (progress.cancelled()) {
+            cancel.store(true);
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished.load() == n; });
+    }
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    if (cancel.load()) {
+        messages.myMsgBox("中断されました", vbOKOnly, "");  // also when no song had begun
+    }
+    progress.setProgress(100);
+    messages.showAll(port);
+    return std::vector<bool>(ok.begin(), ok.end());
+}
+
+}  // namespace tavisto

@@ -1,0 +1,30 @@
+#pragma once
+// Songs written side by side on worker threads, one per core: each song's
+// pieces are taken on the UI thread beforehand, so no worker touches a tape,
+// and the UI thread meanwhile shows the overall progress, lets events run
+// and hears a cancel. Messages the workers raise are shown afterwards on the
+// UI thread, each text once.
+
+#include "base/messagePort.h"
+#include "base/settings.h"
+#include "edit/progressPort.h"
+#include "edit/songSource.h"
+
+#include <string>
+#include <vector>
+
+namespace tavisto {
+
+struct EncodeJob {
+    SongSource song;
+    std::string path;
+    std::string trackNo;
+};
+
+// Writes every job as MP3 (format 1) or WMA (format 2) with the settings
+// given (MP3 bit rates already fitted to the songs' rate). threads 0 means
+// one per core. Returns one result per job; UI thread.
+std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const Settings& settings,
+                                   ProgressPort& progress, MessagePort& port, unsigned threads = 0);
+
+}  // namespace tavisto
