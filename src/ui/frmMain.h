@@ -66,6 +66,8 @@ public:
     // The format command's rule: no audio on the tape (it would be read in
     // the new format) and no input in use.
     bool formatChangeAllowed() const;
+    // Speaks why the format cannot change now.
+    void sayWhyFormatIsFixed();
 
     // The settings dialogs, by menu name. mnuFormat_Click says why when the
     // format cannot change.

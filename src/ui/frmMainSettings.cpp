@@ -34,11 +34,16 @@ bool frmMain::formatChangeAllowed() const
     return commandEnabled(CommandId::Format, deckStatusOf(deck));
 }
 
+void frmMain::sayWhyFormatIsFixed()
+{
+    speakText(deckStatusOf(deck).tapeHasAudio ? "音声の入っているテープのフォーマットは変更できません"
+                                              : "録音中やモニタ中はフォーマットを変更できません");
+}
+
 void frmMain::mnuFormat_Click()
 {
     if (!formatChangeAllowed()) {
-        speakText(deckStatusOf(deck).tapeHasAudio ? "音声の入っているテープのフォーマットは変更できません"
-                                                  : "録音中やモニタ中はフォーマットを変更できません");
+        sayWhyFormatIsFixed();
         return;
     }
     frmFormat dialog(app_.voice, this);

@@ -12,6 +12,8 @@ import time
 
 import pyatspi
 
+from atspiTree import find_app, walk
+
 CONTROL_ROLES = {"push button", "radio button", "check box", "combo box", "text", "spin button"}
 EXPECTED = {
     "format": ["形式 PCM", "形式 IMA AD PCM", "サンプルレート 48kHz", "ビット数 16ビット", "チャンネル モノラル", "OK",
@@ -22,27 +24,6 @@ EXPECTED = {
     "extended": ["最大曲数と最大ブロック数を増やす", "新規テープファイルの最大曲数の文字入力",
                  "現在のテープファイルの最大ブロック数と使用量", "OK"],
 }
-
-
-def find_app(name, seconds):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    return None
-
-
-def walk(node, found, depth=0):
-    if node is None or depth > 40:
-        return
-    try:
-        found.append((node.getRoleName(), node.name or "", node.description or ""))
-        for child in node:
-            walk(child, found, depth + 1)
-    except Exception:  # a node that went away while walking
-        pass
 
 
 def check(program, dialog):

@@ -118,6 +118,11 @@ TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
     w->deck.tape.closeTapeFile();
 
     ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("empty.tap")));
+    w->deck.recorder.startRecStartArm(true);  // the input runs at the format
+    w->spoken.clear();
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(w->spoken, std::vector<std::string>{"録音中やモニタ中はフォーマットを変更できません"});
+    w->deck.recorder.stopRecStartArm();
     ASSERT_TRUE(w->formatChangeAllowed());
     w->deck.tape.headerIsModified = false;
     whenShown([](QWidget* modal) {
