@@ -58,9 +58,13 @@ std::string getFormatText(const WaveFormat& f)
     if (!adpcm) {
         text += f.wBitsPerSample == 16 ? ", 16ビット" : ", 8ビット";
     }
+    return text + ", " + getBytesPerSecondText(f);
+}
+
+std::string getBytesPerSecondText(const WaveFormat& f)
+{
     // Halves to the even neighbour, as every rounding of the engine.
-    text += ", " + std::to_string(static_cast<long long>(std::nearbyint(f.nAvgBytesPerSec / 1024.0))) + "KB/s";
-    return text;
+    return std::to_string(static_cast<long long>(std::nearbyint(f.nAvgBytesPerSec / 1024.0))) + "KB/s";
 }
 
 }  // namespace tavisto

@@ -17,6 +17,9 @@ void completeWaveFormat(WaveFormat& f);
 // Sets the non-zero arguments and completes the rest.
 void setWaveFormat(WaveFormat& f, std::int32_t rate, std::int16_t channels, std::int16_t bits, std::int16_t tag);
 
+// nAvgBytesPerSec in whole KiB, as "172KB/s".
+std::string getBytesPerSecondText(const WaveFormat& f);
+
 // "PCM, ステレオ, 44kHz, 16ビット, 172KB/s" and the like.
 std::string getFormatText(const WaveFormat& f);
 

@@ -73,6 +73,13 @@ void WaveIo::setTape(Tape* tape)
     }
 }
 
+std::uint32_t WaveIo::bufferBytesFor(double bytesPerSecond, double seconds)
+{
+    const double wanted = bytesPerSecond * seconds;
+    const double n = wanted >= 1 ? std::nearbyint(std::log(wanted) / std::log(2.0)) : 0;
+    return std::uint32_t{1} << static_cast<int>(std::clamp(n, 0.0, 30.0));
+}
+
 void WaveIo::setupBufferParams()
 {
     if (settings_.numWaveOutBuffers < 3) {
@@ -81,9 +88,7 @@ void WaveIo::setupBufferParams()
     // Values from the settings file are kept inside what the 16-bit counts
     // and a 32-bit buffer size can hold.
     settings_.numWaveOutBuffers = std::min<std::int16_t>(settings_.numWaveOutBuffers, 1000);
-    const double wanted = format_.nAvgBytesPerSec * settings_.waveBufferSizeInTime;
-    const double n = wanted >= 1 ? std::nearbyint(std::log(wanted) / std::log(2.0)) : 0;
-    bufferBytes = std::uint32_t{1} << static_cast<int>(std::clamp(n, 0.0, 30.0));
+    bufferBytes = bufferBytesFor(format_.nAvgBytesPerSec, settings_.waveBufferSizeInTime);
 
     double tm = 0;
     if (settings_.timeMachineOn) {

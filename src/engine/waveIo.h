@@ -54,6 +54,9 @@ public:
     void setAllocationFailure(AllocationFailure f) { allocationFails_ = std::move(f); }
 
     void setupBufferParams();
+    // The buffer size for seconds of audio at bytesPerSecond: the nearest
+    // power of two, at most 2^30.
+    static std::uint32_t bufferBytesFor(double bytesPerSecond, double seconds);
     bool allocWaveBuffers();
     void freeWaveBuffers();
     void* allocAndLock(const std::string& label, bool zeroFill, std::size_t bytes);

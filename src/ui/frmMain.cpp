@@ -346,12 +346,7 @@ void frmMain::setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16
 {
     WaveFormat f = deck.tape.format;
     tavisto::setWaveFormat(f, rate, channels, bits, tag);
-    // The buffers are sized for the format.
-    deck.waveIo.beforeBufferParamsChange();
-    deck.tape.format = f;
-    deck.formatChanged();
-    deck.waveIo.afterBufferParamsChange();
-    updateFormatDisplay();
+    waveFormatChanged(f);
 }
 
 bool frmMain::isBusy() const

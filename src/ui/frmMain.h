@@ -59,6 +59,21 @@ public:
 
     // Sets the non-zero fields of the recording format and applies it.
     void setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16_t bits, std::int16_t tag);
+    // Stops everything, makes f the tape's format, rebuilds buffers and
+    // cache for it, stores it as the last format and marks an open tape's
+    // header modified.
+    void waveFormatChanged(const WaveFormat& f);
+    // The format command's rule: no audio on the tape (it would be read in
+    // the new format) and no input in use.
+    bool formatChangeAllowed() const;
+    // Speaks why the format cannot change now.
+    void sayWhyFormatIsFixed();
+
+    // The settings dialogs, by menu name. mnuFormat_Click says why when the
+    // format cannot change.
+    void mnuFormat_Click();
+    void mnuOtherSetting_Click();
+    void mnuExtendedSetting_Click();
     // Recording, playing or monitoring.
     bool isBusy() const;
 

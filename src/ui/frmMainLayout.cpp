@@ -277,10 +277,12 @@ void frmMain::buildControls()
 
     lblFormat = new ClickLabel(central);
     lblFormat->setObjectName(QStringLiteral("lblFormat"));
-    // A click is the format command, while that is enabled.
+    // A click is the format command; while that is disabled it says why.
     lblFormat->pressed = [this](QMouseEvent*) {
         if (mnuFormat->isEnabled()) {
             commands->run(CommandId::Format);
+        } else {
+            sayWhyFormatIsFixed();
         }
     };
     place(lblFormat, 3600, 2640, 5000, 240);

@@ -177,6 +177,9 @@ void MainMenus::defineCommands()
         }
     });
 
+    c.define(C::Format, [this] { window_.mnuFormat_Click(); });
+    c.define(C::OtherSetting, [this] { window_.mnuOtherSetting_Click(); });
+    c.define(C::ExtendedSetting, [this] { window_.mnuExtendedSetting_Click(); });
     c.define(C::Reader, [this] {
         frmReader dialog(app_.voice, &window_);
         dialog.setHelpHandler([this](const QString& topic) { window_.showHelpTopic(topic); });

@@ -11,32 +11,13 @@ import time
 
 import pyatspi
 
+from atspiTree import find_app, walk
+
 BUTTONS = ["録音開始", "録音停止", "モニタ開始", "再生開始", "再生およびモニタ停止", "巻き戻し", "早送り",
            "前の曲", "次の曲", "テープの先頭", "テープの終わり", "現在の再生位置にマークを追加"]
 ROWS = ["001 オープニング 00:01:35.0 ", "002 ニュース 00:03:55.0 ", " 天気予報 00:01:25.0 ",
         "003 インタビュー：作曲家に聞く 00:04:40.0 "]
 LINES = {"再生位置": "002: 00:01:45.0 Remain: 00:02:10.0  ニュース"}
-
-
-def find_app(name, seconds):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    return None
-
-
-def walk(node, found, depth=0):
-    if node is None or depth > 40:
-        return
-    try:
-        found.append((node.getRoleName(), node.name or "", node.description or ""))
-        for child in node:
-            walk(child, found, depth + 1)
-    except Exception:  # a node that went away while walking
-        pass
 
 
 def main():

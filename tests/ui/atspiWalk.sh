@@ -1,7 +1,9 @@
 #!/bin/sh
-# Runs atspiWalk.py inside its own X display, session bus and AT-SPI bus.
-# Usage: atspiWalk.sh DEMO_WINDOW_PROGRAM
+# Runs a walk script (atspiWalk.py unless another is named) inside its own X
+# display, session bus and AT-SPI bus.
+# Usage: atspiWalk.sh DEMO_PROGRAM [WALK_SCRIPT]
 here=$(dirname "$0")
+script=${2:-atspiWalk.py}
 exec xvfb-run -a -s '-screen 0 1024x768x24' dbus-run-session -- sh -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
   launcher=$!
@@ -19,4 +21,4 @@ exec xvfb-run -a -s '-screen 0 1024x768x24' dbus-run-session -- sh -c '
   /usr/bin/python3 "$1" "$2"
   rc=$?
   kill $launcher 2>/dev/null
-  exit $rc' sh "$here/atspiWalk.py" "$1"
+  exit $rc' sh "$here/$script" "$1"

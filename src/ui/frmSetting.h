@@ -1,0 +1,94 @@
+#pragma once
+// The program-wide engine settings: devices, buffers, time machine, silence,
+// fast play, monitoring timing, automatic song names, fine-adjust steps,
+// disk margin, endless recording, over beep and the global keypad. OK
+// applies them to every window at once and writes the settings file.
+
+#include "base/messagePort.h"
+#include "base/speechPort.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tavisto {
+
+class TavistoApp;
+
+class frmSetting : public QDialog {
+    Q_OBJECT
+public:
+    frmSetting(TavistoApp& app, SpeechPort& speech, MessagePort& messages, QWidget* parent = nullptr);
+
+    // Fills every control from the settings and the current window, then
+    // shows the dialog modally.
+    int exec() override;
+    // The controls from the settings and the current window.
+    void loadControls();
+
+    // Opens help on a topic ("otherSettings.htm").
+    void setHelpHandler(std::function<void(const QString& topic)> handler) { help_ = std::move(handler); }
+
+    QComboBox* cboRecDevice;
+    QComboBox* cboPlayDevice;
+    QLineEdit* txtNumBuffers;
+    QComboBox* cboBufferSize;
+    QLabel* lblBufferSizeInBytes;
+    QCheckBox* chkTimeMachine;
+    QLineEdit* txtTimeMachineValue;
+    QLineEdit* txtBlankLevel;
+    QComboBox* cboBlankTime;
+    QLabel* lblBlankTime2;
+    QCheckBox* chkAutoSongDelimiter;
+    QCheckBox* chkAutoSongDelimiterWithInterval;
+    QLineEdit* txtAutoSongDelimiterInterval;
+    QCheckBox* chkBlankRecStop;
+    QComboBox* cboBlankRecStopTime;
+    QLabel* lblBlankRecStopTime;
+    QRadioButton* optMomental;
+    QRadioButton* optSticky;
+    QCheckBox* chkPlayAfterRewind;
+    QLineEdit* txtFastPlayCellTime;
+    QComboBox* cboFastPlayRate;
+    QComboBox* cboFastPlayRate2;
+    QRadioButton* optUseWaveInTime;
+    QRadioButton* optUseMonitorTime;
+    QLineEdit* txtAutoNameLabel;
+    QRadioButton* optAutoNameNumber;
+    QLineEdit* txtAutoNameNumber;
+    QRadioButton* optAutoNameDate;
+    QLineEdit* txtAdjustStep;
+    QLineEdit* txtAdjustStep2;
+    QComboBox* cboDiskMargin;
+    QCheckBox* chkEndless;
+    QCheckBox* chkBeep;
+    QCheckBox* chkUseKeyHook;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+    QPushButton* cmdHelp;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cmdOK_Click();
+    void updateDependents();
+    void speakFocus(QObject* control);
+    double bufferSeconds() const;
+    QString blankSeconds(const QComboBox* combo) const;
+
+    TavistoApp& app_;
+    SpeechPort& speech_;
+    MessagePort& messages_;
+    std::function<void(const QString&)> help_;
+};
+
+}  // namespace tavisto
