@@ -66,7 +66,6 @@ void Deck::timer1Tick()
     if (waveIo.outputOpen && !player.playing) {
         waveIo.getOutputPosition(position);
     }
-    blinkArmedButtons();
     collectBuffers();
     if (restartRequested) {
         restartRequested = false;
@@ -87,24 +86,6 @@ void Deck::setTickInterval(int milliseconds)
     headerWriteDivider = std::max(1, static_cast<int>(std::lround(10000.0 / ms)));
 }
 
-void Deck::enableTimer2()
-{
-    timer2On = true;
-    view.timer2Enabled();
-}
-
-void Deck::timer2Tick()
-{
-    if (!timer2On) {
-        return;
-    }
-    timer2On = false;
-    view.openAutoExport();
-    if (recorder.shouldShutdownAfterExport) {
-        armPowerOff();
-    }
-}
-
 bool Deck::startPingPongPlaying()
 {
     player.startPlaying(true);
@@ -122,16 +103,6 @@ void Deck::updateSleepInhibitor()
     } else {
         program.sleepInhibitor->release();
         holdsSleepLock_ = false;
-    }
-}
-
-void Deck::blinkArmedButtons()
-{
-    blinkPhase_ = !blinkPhase_;
-    if (recorder.stopPending || recorder.recStopArmed) {
-        view.setRecStopPicture(blinkPhase_ ? "stop" : "stopBlink");
-    } else if (recorder.recStartArmed) {
-        view.setRecStartPicture(blinkPhase_ ? "recording" : "record");
     }
 }
 

@@ -68,11 +68,6 @@ public:
     // then wave-in: stopped in that order.
     void stopAllActivities() override;
 
-    // Timer2: the export dialog after an automatic stop, deferred.
-    bool timer2On = false;
-    void enableTimer2();
-    void timer2Tick();
-
     // Plays this deck's tape for a ping-pong recording in another deck.
     bool startPingPongPlaying();
 
@@ -117,12 +112,10 @@ public:
 
 private:
     void collectBuffers();
-    void blinkArmedButtons();
 
     int positionRefreshCount_ = 0;
     bool holdsSleepLock_ = false;
     int headerWriteCount_ = 0;
-    bool blinkPhase_ = false;
 };
 
 }  // namespace tavisto

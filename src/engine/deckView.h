@@ -16,15 +16,13 @@ public:
     virtual void setRecStatus(const std::string& /*text*/) {}
     virtual void setPlayStatus(const std::string& /*text*/) {}
 
-    // Picture keys of the record buttons ("record", "recording", "stop", "stopBlink").
-    virtual void setRecStartPicture(const std::string& /*key*/) {}
-    virtual void setRecStopPicture(const std::string& /*key*/) {}
-
     // A meter (0 recording, 1 playback) has a new state to draw.
     virtual void levelDisplayChanged(int /*meter*/) {}
 
-    // Commands whose enabling follows the engine's state.
-    virtual void updateCommandStates() {}
+    // What the deck does changed (transport, recording mode, program-wide
+    // play switches): the window redraws its buttons, checks and enabling
+    // from the deck's state.
+    virtual void deckChanged() {}
 
     // A tape was opened (true) or closed (false): enabling and history.
     virtual void setFileOpened(bool /*opened*/) {}
@@ -41,23 +39,14 @@ public:
     // A recording was stopped: a timer recording that ran ends its state.
     virtual void recordingStopped() {}
 
-    // Timer2, the one-shot 10 ms timer that opens the export dialog after an
-    // automatic stop, was enabled: the window calls Deck::timer2Tick from it.
-    virtual void timer2Enabled() {}
-
-    // Timer2 fired: the export dialog for this window, as an automatic export.
-    virtual void openAutoExport() {}
-
-    // A transport button ("cmdPlayStart", "cmdRewind", "cmdForward",
-    // "cmdMonitorStart") shows the picture of that key ("playing", "play" ...).
-    virtual void setTransportPicture(const std::string& /*button*/, const std::string& /*key*/) {}
+    // A recording stopped by itself (silence, an armed stop, a timer's end),
+    // once per recording. With RecStopExport on the recording is already
+    // final and the window exports it; shouldShutdownAfterExport then says
+    // whether power-off follows the export.
+    virtual void recordingStoppedByItself() {}
 
     // Navigation reached marker i: its song list row alone is selected and spoken.
     virtual void selectMarkerRow(int /*markerIndex*/) {}
-
-    // Repeat, play list, acceleration or momentary fast play changed: redraw
-    // their toolbar buttons and menu checks.
-    virtual void playSwitchesChanged() {}
 
     // Playback or recording stopped by itself with power-off after it on:
     // start the power-off countdown.

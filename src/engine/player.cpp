@@ -167,9 +167,7 @@ bool Player::startPlayingCommonSub()
     playCursor = t.tapePosToBlock(t.playPosition);
     playing = true;
     endOfData = false;
-    deck_.view.setTransportPicture(fastPlaying ? (fastDirection > 0 ? "cmdForward" : "cmdRewind") : "cmdPlayStart",
-                                   fastPlaying ? (fastDirection > 0 ? "forwarding" : "rewinding") : "playing");
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
     const int n = std::min<int>(deck_.program.settings.numWaveOutBuffers, static_cast<int>(w.playBuffers.size()));
     for (int i = 0; i < n && !endOfData; ++i) {
         if (!refillPlayBuffer(i)) {
@@ -261,10 +259,7 @@ void Player::stopPlaying(bool isEndOfData)
 
 void Player::showIdle()
 {
-    deck_.view.setTransportPicture("cmdPlayStart", "play");
-    deck_.view.setTransportPicture("cmdRewind", "rewind");
-    deck_.view.setTransportPicture("cmdForward", "forward");
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
 }
 
 void Player::stopPlayingOrMonitoring()
@@ -498,7 +493,7 @@ void Player::playTail()
     deck_.view.updatePlayPosDisplay();
 }
 
-void Player::mnuMovePlayPos()
+void Player::movePlayPos()
 {
     const int i = deck_.markers.selectedMarker;
     if (i >= 0 && i < deck_.tape.numMarkers) {
@@ -512,7 +507,7 @@ void Player::setRepeatAll(bool on)
 {
     deck_.program.settings.useRepeat = on;
     for (Deck* d : deck_.program.decks) {
-        d->view.playSwitchesChanged();
+        d->view.deckChanged();
     }
 }
 
@@ -520,7 +515,7 @@ void Player::setPlayListAll(bool on)
 {
     deck_.program.settings.usePlayList = on;
     for (Deck* d : deck_.program.decks) {
-        d->view.playSwitchesChanged();
+        d->view.deckChanged();
         d->view.updatePlayListInfo();
         d->view.refreshSongList();
     }
@@ -530,7 +525,7 @@ void Player::setFastPlayAccelAll(bool on)
 {
     deck_.program.settings.fastPlayAccel = on;
     for (Deck* d : deck_.program.decks) {
-        d->view.playSwitchesChanged();
+        d->view.deckChanged();
         d->player.updateCurFastPlayRate();
     }
 }
@@ -539,7 +534,7 @@ void Player::setFastPlayMomentalAll(bool on)
 {
     deck_.program.settings.isFastPlayMomental = on;
     for (Deck* d : deck_.program.decks) {
-        d->view.playSwitchesChanged();
+        d->view.deckChanged();
     }
 }
 
@@ -741,8 +736,7 @@ bool Player::startMonitoring()
     monitoring = true;
     monitorFirstHold = true;
     monitorHeldIndex = -1;
-    deck_.view.setTransportPicture("cmdMonitorStart", "monitoring");
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
     return true;
 }
 
@@ -755,8 +749,7 @@ void Player::stopMonitoring()
     deck_.waveIo.stopWaveOutput();
     monitoring = false;
     deck_.waveIo.stopWaveInputIfNecessary();
-    deck_.view.setTransportPicture("cmdMonitorStart", "monitor");
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
 }
 
 void Player::sendMonitored(int index)

@@ -75,7 +75,7 @@ public:
     void playHead();
     void playTail();
     // Moves the play position to the selected song list row's marker.
-    void mnuMovePlayPos();
+    void movePlayPos();
     // The next / previous song delimiter in the play list after / before marker i, or -1.
     int searchNextPlayListItem(int i) const;
     int searchPrevPlayListItem(int i) const;

@@ -74,13 +74,12 @@ void Recorder::recStopCommand(bool fromButton, bool shift)
     }
 }
 
-void Recorder::mnuIntermittentRecStart()
+void Recorder::startIntermittentRecording()
 {
     if (recording || recStartArmed) {
         return;
     }
     intermittentRecording = true;
-    controls.shpIntermittent = true;
     startRecStartArm(false);
     if (!recStartArmed) {
         stopIntermittentRecording();
@@ -202,11 +201,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     recStartArmed = false;
     levelCheck = false;
 
-    deck_.view.setRecStartPicture("recording");
-    controls.mnuRecStart = controls.mnuPingPongRecStart = controls.mnuArmRecStart = false;
-    controls.mnuIntermittentRecStart = controls.mnuRecLevelCheck = controls.mnuFormat = false;
-    controls.mnuRecStop = controls.mnuArmRecStop = true;
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
 
     const double now = clock();
     recStopDateRounded = periodMinutes >= 1 ? toTimerMinutes(now + periodMinutes / 1440.0) : 0;
@@ -253,9 +248,7 @@ void Recorder::stopRecording()
         }
     }
     stopPending = true;
-    controls.mnuRecStop = controls.mnuArmRecStop = false;
-    deck_.view.setRecStopPicture("stop");
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
     w.stopWaveInputIfNecessary();
 
     if (pingPongRecording) {
@@ -307,15 +300,9 @@ void Recorder::stopRecordingFinal()
     recording = false;
     deck_.waveIo.stopWaveInputIfNecessary();
 
-    deck_.view.setRecStartPicture("record");
-    deck_.view.setRecStopPicture("stop");
-    controls.mnuRecStart = controls.mnuArmRecStart = controls.mnuRecLevelCheck = true;
-    controls.mnuPingPongRecStart = controls.mnuIntermittentRecStart = !intermittentRecording;
-    controls.mnuFormat = true;
-    deck_.view.updateCommandStates();
-
     stopPending = false;
     waitForStart = false;
+    deck_.view.deckChanged();
     deck_.view.updateRecPosDisplay();
     deck_.view.updatePlayPosDisplay();
     deck_.view.refreshSongList();
@@ -346,10 +333,10 @@ void Recorder::autoStopRecording()
     if (s.recStopExport) {
         stopRecordingFinal();
         shouldShutdownAfterExport = s.recStopShutdown;
-        deck_.enableTimer2();
     } else if (s.recStopShutdown) {
         deck_.armPowerOff();
     }
+    deck_.view.recordingStoppedByItself();
 }
 
 // --- positions and status ---------------------------------------------------
@@ -544,12 +531,7 @@ void Recorder::startRecStartArm(bool isLevelCheckOnly)
         setRecStatusDisplay();
         return;
     }
-    controls.mnuRecStop = true;
-    controls.mnuRecLevelCheck = false;
-    if (!isLevelCheckOnly) {
-        controls.mnuArmRecStart = controls.mnuIntermittentRecStart = controls.mnuPingPongRecStart = false;
-    }
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
     setRecStatusDisplay();
 }
 
@@ -559,11 +541,7 @@ void Recorder::stopRecStartArm()
         recStartArmed = false;
         levelCheck = false;
         deck_.waveIo.stopWaveInputIfNecessary();
-        deck_.view.setRecStartPicture("record");
-        controls.mnuArmRecStart = controls.mnuIntermittentRecStart = controls.mnuPingPongRecStart = true;
-        controls.mnuRecLevelCheck = true;
-        controls.mnuRecStop = false;
-        deck_.view.updateCommandStates();
+        deck_.view.deckChanged();
     }
     setRecStatusDisplay();
 }
@@ -574,15 +552,7 @@ void Recorder::startRecStopArm()
         return;
     }
     recStopArmed = true;
-    controls.mnuArmRecStop = false;
-    if (!intermittentRecording) {
-        if (pingPongRecording) {
-            controls.mnuPingPongRecStart = true;
-        } else {
-            controls.mnuRecStart = true;
-        }
-    }
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
     setRecStatusDisplay();
 }
 
@@ -591,20 +561,15 @@ void Recorder::stopRecStopArm()
     if (!recording || !recStopArmed) {
         return;
     }
-    deck_.view.setRecStopPicture("stop");
     recStopArmed = false;
-    controls.mnuArmRecStop = true;
-    controls.mnuRecStart = controls.mnuPingPongRecStart = false;
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
     setRecStatusDisplay();
 }
 
 void Recorder::stopIntermittentRecording()
 {
     intermittentRecording = false;
-    controls.shpIntermittent = false;
-    controls.mnuIntermittentRecStart = !recording && !recStartArmed;
-    deck_.view.updateCommandStates();
+    deck_.view.deckChanged();
 }
 
 void Recorder::startPingPongRecording()

@@ -13,19 +13,6 @@ namespace tavisto {
 
 class Deck;
 
-// What the window enables of the recording commands.
-struct RecControls {
-    bool mnuRecStart = true;
-    bool mnuPingPongRecStart = true;
-    bool mnuArmRecStart = true;
-    bool mnuIntermittentRecStart = true;
-    bool mnuRecLevelCheck = true;
-    bool mnuFormat = true;
-    bool mnuRecStop = false;  // also cmdRecStop
-    bool mnuArmRecStop = false;
-    bool shpIntermittent = false;
-};
-
 class Recorder {
 public:
     explicit Recorder(Deck& deck);
@@ -53,7 +40,6 @@ public:
     bool shouldShutdownAfterExport = false;
 
     SilenceDetector silence;
-    RecControls controls;
     std::string recStatus;
 
     // The date now (days); the command line runs it on the sound clock.
@@ -66,7 +52,7 @@ public:
     // F6 / the stop button: ends intermittent recording, then disarms an
     // armed start or stops; the button with Shift arms the stop.
     void recStopCommand(bool fromButton, bool shift);
-    void mnuIntermittentRecStart();
+    void startIntermittentRecording();
 
     // --- recording
     bool startRecording(bool isAutoStart, std::int16_t periodMinutes, bool isPingPong);

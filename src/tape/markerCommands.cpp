@@ -9,7 +9,7 @@ MarkerCommands::MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, Ta
 {
 }
 
-int MarkerCommands::mnuAddMarkAtRecPos()
+int MarkerCommands::addMarkAtRecPos()
 {
     if (markers_.isTapeEmpty()) {
         return -1;
@@ -18,7 +18,7 @@ int MarkerCommands::mnuAddMarkAtRecPos()
     return markers_.addMarkAtRecPos(MARKER_MARK);
 }
 
-int MarkerCommands::mnuAddSongDelimiterAtRecPos()
+int MarkerCommands::addSongDelimiterAtRecPos()
 {
     if (markers_.isTapeEmpty()) {
         return -1;
@@ -27,7 +27,7 @@ int MarkerCommands::mnuAddSongDelimiterAtRecPos()
     return markers_.addMarkAtRecPos(MARKER_SONG);
 }
 
-int MarkerCommands::mnuAddMarkAtPlayPos()
+int MarkerCommands::addMarkAtPlayPos()
 {
     if (markers_.isTapeEmpty()) {
         return -1;
@@ -36,7 +36,7 @@ int MarkerCommands::mnuAddMarkAtPlayPos()
     return markers_.insertMarker(MARKER_MARK, currentPlayPosition(deck_, markers_.tape()), true, false, false);
 }
 
-int MarkerCommands::mnuAddSongDelimiterAtPlayPos()
+int MarkerCommands::addSongDelimiterAtPlayPos()
 {
     if (markers_.isTapeEmpty()) {
         return -1;
@@ -45,7 +45,7 @@ int MarkerCommands::mnuAddSongDelimiterAtPlayPos()
     return markers_.insertMarker(MARKER_SONG, currentPlayPosition(deck_, markers_.tape()), true, true, false);
 }
 
-bool MarkerCommands::mnuDeleteSelectedMark()
+bool MarkerCommands::deleteSelectedMark()
 {
     Tape& tape = markers_.tape();
     if (tape.tapeFileReadOnly) {
@@ -68,12 +68,12 @@ bool MarkerCommands::mnuDeleteSelectedMark()
     return true;
 }
 
-void MarkerCommands::mnuAdjustSelectedMarkerBackward()
+void MarkerCommands::adjustSelectedMarkerBackward()
 {
     adjust(-1);
 }
 
-void MarkerCommands::mnuAdjustSelectedMarkerForward()
+void MarkerCommands::adjustSelectedMarkerForward()
 {
     adjust(+1);
 }

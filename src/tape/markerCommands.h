@@ -13,14 +13,14 @@ public:
     MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, TapeView& view, MessagePort& port);
 
     // Each returns the new marker's index, or -1 when nothing was added.
-    int mnuAddMarkAtRecPos();            // Shift+Ins
-    int mnuAddSongDelimiterAtRecPos();   // Ctrl+B
-    int mnuAddMarkAtPlayPos();           // Ctrl+Ins
-    int mnuAddSongDelimiterAtPlayPos();  // Ctrl+S: both halves keep the song's name
+    int addMarkAtRecPos();            // Shift+Ins
+    int addSongDelimiterAtRecPos();   // Ctrl+B
+    int addMarkAtPlayPos();           // Ctrl+Ins
+    int addSongDelimiterAtPlayPos();  // Ctrl+S: both halves keep the song's name
     // Removes the marks among the selected rows (songs stay); false when refused.
-    bool mnuDeleteSelectedMark();        // Del
-    void mnuAdjustSelectedMarkerBackward();  // Alt+Up
-    void mnuAdjustSelectedMarkerForward();   // Alt+Down
+    bool deleteSelectedMark();        // Del
+    void adjustSelectedMarkerBackward();  // Alt+Up
+    void adjustSelectedMarkerForward();   // Alt+Down
 
 private:
     void adjust(int direction);

@@ -53,7 +53,7 @@ void Undo::endPrepareForUndo(bool succeeded)
         return;
     }
     if (undoNestCount == 0 && undoEnabled && !succeeded) {
-        mnuUndo();
+        undo();
     }
 }
 
@@ -123,7 +123,7 @@ void Undo::notifyEdit(const EditRecord& edit, bool recordForUndo)
     records_.push_back(inverse);
 }
 
-void Undo::mnuUndo()
+void Undo::undo()
 {
     if (!undoEnabled) {
         return;

@@ -34,7 +34,7 @@ public:
 
     std::int16_t undoNestCount = 0;
     bool undoIsAdjust = false;
-    bool undoEnabled = false;  // mnuUndo is enabled: a snapshot can be restored
+    bool undoEnabled = false;  // a snapshot can be restored (the window enables its undo command)
 
     // Opens a bracket; the outermost one takes the snapshot, except that a run
     // of adjustments shares the snapshot of its first.
@@ -48,7 +48,7 @@ public:
     void notifyEdit(const EditRecord& edit, bool recordForUndo);
 
     // Restores the snapshot ("元に戻す").
-    void mnuUndo();
+    void undo();
     void clearUndo();
 
     // How far position a moves through edit.

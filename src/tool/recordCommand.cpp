@@ -155,7 +155,7 @@ int recordCommand(const std::vector<std::string>& args)
     if (o.mode == "armed") {
         r.startRecStartArm(false);
     } else if (o.mode == "intermittent") {
-        r.mnuIntermittentRecStart();
+        r.startIntermittentRecording();
     } else {
         r.startRecording(false, 0, false);
     }

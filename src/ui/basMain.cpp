@@ -60,7 +60,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
     const CommandLineRequest r = parseCommandLine(commandLine, app.settings, startDir, *speaker);
     if (r.debugMode && !app.debugMode) {
         app.debugMode = true;
-        for (frmMain* w : app.windows) {
+        for (frmMain* w : app.windows()) {
             w->setDebugVisible(true);
         }
     }
@@ -112,8 +112,8 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
             app.startAutoRecording(*target, period);
         }
     } else if (r.timedStart && !r.tapeName.empty()) {
-        if (app.recordableWindow && app.abortRecording) {
-            app.abortRecording(*app.recordableWindow);
+        if (app.recordableWindow() && app.abortRecording) {
+            app.abortRecording(*app.recordableWindow());
         }
         app.recStopMode = 2;
         app.timerRecordingKind = 1;
@@ -207,11 +207,11 @@ int Main(int argc, char* argv[])
     lock.release();
 
     processCommandLine(app, commandLine, first, startDir);
-    if (app.windows.empty()) {
+    if (app.windows().empty()) {
         return 0;  // a batch export closed the only window
     }
     if (!app.debugMode) {
-        for (frmMain* w : app.windows) {
+        for (frmMain* w : app.windows()) {
             w->setDebugVisible(false);
         }
     }

@@ -7,6 +7,10 @@
 #include "ui/frmMsgBox.h"
 #include "ui/frmReader.h"
 #include "ui/keyHookLink.h"
+#include "ui/frmHelp.h"
+#include "ui/mainKeys.h"
+#include "ui/mainMenus.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -45,7 +49,6 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmMain"));
-    app_.windows.push_back(this);
     setCurrentWindow(app_, this);
 
     deck.tape.autoNameLabel = "無題";
@@ -60,26 +63,12 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         app_.ini.readColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
     }
+    commands = new MainCommands(this);
+    menus = new MainMenus(*this, app_);
+    menus->defineCommands();
     buildControls();
-    buildMenus();
-    // The window sees every key before the focused control does.
-    qApp->installEventFilter(this);
-    // The transport as the deck has it; recording joins when it has its commands.
-    seams.recStart = [this] {
-        const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
-        deck.recorder.recStartCommand(true, (m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0);
-    };
-    seams.recStop = [this] {
-        deck.recorder.recStopCommand(true, (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
-    };
-    seams.playStart = [this] { deck.player.startPlaying(false); };
-    seams.playStop = [this] { deck.player.stopPlayingOrMonitoring(); };
-    seams.monitorStart = [this] { deck.player.startMonitoring(); };
-    seams.prev = [this] { deck.player.playPrev(); };
-    seams.next = [this] { deck.player.playNext(); };
-    seams.head = [this] { deck.player.playHead(); };
-    seams.tail = [this] { deck.player.playTail(); };
-    seams.keyHookTarget = [this] { setKeyHookTarget(app_, this); };
+    menus->buildMenus();
+    keys = new MainKeys(*this, app_);
     resize(9555 / 15, 6225 / 15);
     loadWindowSettings();
     setDebugVisible(app_.debugMode);
@@ -95,23 +84,64 @@ frmMain::~frmMain()
     // the roles to the others and closes its tape.
     if (!unloaded_) {
         deck.tape.closeTapeFile();
-        app_.windows.erase(std::remove(app_.windows.begin(), app_.windows.end(), this), app_.windows.end());
-        if (app_.currentWindow == this) {
-            setCurrentWindow(app_, app_.windows.empty() ? nullptr : app_.windows.front());
-        }
-        if (app_.recordableWindow == this) {
-            app_.recordableWindow = nullptr;
-            app_.program.recordableWindow = nullptr;
-            if (!app_.windows.empty()) {
-                setRecordableWindow(app_, app_.windows.front());
-            }
-        }
+        leaveWindows();
     }
     // The widgets go while the deck they show is whole: a list being torn
     // down still reports a new current row.
     Timer1->stop();
     delete centralWidget();
     lvwSongList = nullptr;
+}
+
+void frmMain::showHelpTopic(const QString& topic)
+{
+    if (!helpWindow_) {
+        helpWindow_ = new frmHelp(this);
+    }
+    helpWindow_->showTopic(QString::fromStdString(app_.helpPath), topic);
+}
+
+bool frmMain::Form_KeyDown(int keyCode, int shift)
+{
+    return keys->Form_KeyDown(keyCode, shift);
+}
+
+void frmMain::Form_KeyUp(int keyCode, int shift)
+{
+    keys->Form_KeyUp(keyCode, shift);
+}
+
+int frmMain::popupMarker() const
+{
+    return songList->popupMarker();
+}
+
+void frmMain::refreshSongList()
+{
+    songList->refresh();
+    updatePicMarkers();
+    // An edit may have given the tape its first audio or changed the selected row.
+    refreshCommands();
+}
+
+void frmMain::updateListItem(int i)
+{
+    songList->updateListItem(i);
+}
+
+void frmMain::selectMarkerRow(int markerIndex)
+{
+    songList->selectMarkerRow(markerIndex);
+}
+
+void frmMain::setRowSelected(int row, bool selected)
+{
+    songList->setRowSelected(row, selected);
+}
+
+std::vector<int> frmMain::selectedRows() const
+{
+    return songList->selectedRows();
 }
 
 void frmMain::refreshHistoryMenu()
@@ -173,7 +203,7 @@ void frmMain::saveWindowSettings()
     IniFile& ini = app_.ini;
     IniFile::Batch batch(ini);
     ini.writeIniString("General", "AutoNameLabel", deck.tape.autoNameLabel);
-    const std::array<double, 5> widths = columnWidths();
+    const std::array<double, 5> widths = songList ? songList->columnWidths() : columnWidths_;
     for (int i = 0; i < 5; ++i) {
         ini.writeColumnWidth(kColumnKeys[i], widths[static_cast<std::size_t>(i)]);
     }
@@ -268,17 +298,37 @@ void frmMain::setCurrentWindow(TavistoApp& app, frmMain* w)
 
 void frmMain::setRecordableWindow(TavistoApp& app, frmMain* w)
 {
-    frmMain* old = app.recordableWindow;
-    app.recordableWindow = w;
+    frmMain* old = app.recordableWindow();
     app.program.recordableWindow = w ? &w->deck : nullptr;
-    if (old) {
-        old->mnuSetRecordable->setEnabled(true);
-        old->setFileOpened(old->deck.tape.fileOpened);
+    for (frmMain* each : {old, w}) {
+        if (each) {
+            each->refreshCommands();
+        }
     }
-    if (w) {
-        w->mnuSetRecordable->setEnabled(false);
-        w->setFileOpened(w->deck.tape.fileOpened);
+}
+
+void frmMain::leaveWindows()
+{
+    const bool wasRecordable = app_.recordableWindow() == this;
+    auto& decks = app_.program.decks;
+    decks.erase(std::remove(decks.begin(), decks.end(), &deck), decks.end());
+    if (wasRecordable) {
+        app_.program.recordableWindow = nullptr;
     }
+    const std::vector<frmMain*> others = app_.windows();
+    if (others.empty()) {
+        app_.currentWindow = nullptr;
+        return;
+    }
+    setCurrentWindow(app_, others.front());
+    if (wasRecordable) {
+        setRecordableWindow(app_, others.front());
+    }
+}
+
+void frmMain::takeKeyHook()
+{
+    setKeyHookTarget(app_, this);
 }
 
 void frmMain::setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16_t bits, std::int16_t tag)
@@ -301,7 +351,7 @@ bool frmMain::isBusy() const
 frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
 {
     const QString wanted = QString::fromStdString(path).toLower();
-    for (frmMain* w : app.windows) {
+    for (frmMain* w : app.windows()) {
         if (w->deck.tape.fileOpened && QString::fromStdString(w->deck.tape.tapeFname).toLower() == wanted) {
             return w;
         }
@@ -311,7 +361,8 @@ frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
 
 bool frmMain::isAnyWindowBusy(TavistoApp& app)
 {
-    return std::any_of(app.windows.begin(), app.windows.end(), [](frmMain* w) { return w->isBusy(); });
+    const std::vector<frmMain*> windows = app.windows();
+    return std::any_of(windows.begin(), windows.end(), [](frmMain* w) { return w->isBusy(); });
 }
 
 void frmMain::mnuNew_Click()
@@ -383,7 +434,7 @@ void frmMain::mnuClearHistory_Click()
 
 void frmMain::mnuSetRecordable_Click()
 {
-    frmMain* old = app_.recordableWindow;
+    frmMain* old = app_.recordableWindow();
     if (old && (old->deck.recorder.recording || old->deck.recorder.intermittentRecording)) {
         if (myMsgBox("この操作で現在行われている録音は停止します。よろしいですか？", vbYesNo, "") == vbNo) {
             return;
@@ -440,26 +491,15 @@ void frmMain::closeEvent(QCloseEvent* event)
     unloaded_ = true;
     // Unloaded: no more ticks, though the object lives until deleted later.
     Timer1->stop();
-    const bool last = app_.windows.size() <= 1;
+    const bool last = app_.windows().size() <= 1;
     if (last) {
         saveAllSettings();
     }
     deck.tape.closeTapeFile();
-    app_.windows.erase(std::remove(app_.windows.begin(), app_.windows.end(), this), app_.windows.end());
-    if (app_.windows.empty()) {
-        app_.currentWindow = nullptr;
-        app_.recordableWindow = nullptr;
-        app_.program.recordableWindow = nullptr;
+    leaveWindows();
+    if (app_.windows().empty()) {
         setKeyHookTarget(app_, nullptr);
         QCoreApplication::quit();
-    } else {
-        frmMain* next = app_.windows.front();
-        setCurrentWindow(app_, next);
-        if (app_.recordableWindow == this) {
-            app_.recordableWindow = nullptr;
-            app_.program.recordableWindow = nullptr;
-            setRecordableWindow(app_, next);
-        }
     }
     event->accept();
 }

@@ -6,6 +6,7 @@
 #include "base/messagePort.h"
 #include "engine/deck.h"
 #include "engine/deckView.h"
+#include "ui/mainCommands.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class frmHelp;
 class QIcon;
 class QKeyEvent;
 class QFrame;
@@ -33,7 +35,10 @@ class BufferPicture;
 class ClickLabel;
 class MarkTick;
 class MeterPicture;
+class MainKeys;
+class MainMenus;
 class PlayPosBar;
+class SongListPanel;
 class SongListView;
 }  // namespace tavisto
 
@@ -63,6 +68,8 @@ public:
     frmMain* openWithNewWindow(const std::string& path);
     std::string askNewTapeName();
     void addToFileHistory(const std::string& path);
+    // The file menu shows the history's entries.
+    void refreshHistoryMenu();
 
     void loadWindowSettings();
     void saveWindowSettings();
@@ -75,25 +82,14 @@ public:
     static bool isAnyWindowBusy(TavistoApp& app);
     // Speaking of song names and mark comments during playback: stored once
     // and checked in every window.
-    static void setVoiceSongNameAll(TavistoApp& app, bool on);
-    static void setVoiceMarkCommentAll(TavistoApp& app, bool on);
-    static void setRecStopExport(TavistoApp& app, bool on);
-    static void setRecStopShutdownAll(TavistoApp& app, bool on);
-    static void setPlayStopShutdownAll(TavistoApp& app, bool on);
-    // Hibernate and standby exclude each other: setting one clears the other.
-    static void setHibernateAll(TavistoApp& app, bool on);
-    static void setSuspendAll(TavistoApp& app, bool on);
     // Opens a topic of the help folder ("Abstruct.htm") in the help viewer.
     void showHelpTopic(const QString& topic);
-    // The edit menu opens: its items follow the selected row.
-    void mnuEdit_Click();
-    // Window keys: key code as the deck's keys name them (keypad 0 = 96,
-    // letters upper case, Up 38 ...), shift 1 Shift, 2 Ctrl, 4 Alt. True when
-    // the key goes no further.
+    // Enabling, checks, pictures and the intermittent lamp from the deck's
+    // state: the one place that decides how the deck looks.
+    void refreshCommands();
+    // Window keys (MainKeys): the keypad hook and the key preview call these.
     bool Form_KeyDown(int keyCode, int shift);
     void Form_KeyUp(int keyCode, int shift);
-    // Speaks the status item before (-1) or after (1) the last one spoken.
-    void speakStatusItem(int direction);
 
     // Shows or hides what only -d shows.
     void setDebugVisible(bool visible);
@@ -121,63 +117,42 @@ public:
     void setFileOpened(bool opened) override;
     void setRecStatus(const std::string& text) override;
     void setPlayStatus(const std::string& text) override;
-    void setRecStartPicture(const std::string& key) override;
-    void setRecStopPicture(const std::string& key) override;
     void levelDisplayChanged(int meter) override;
     void speakText(const std::string& text) override;
-    void updateCommandStates() override;
+    void deckChanged() override;
+    void recordingStoppedByItself() override;
     void beep() override;
-    void timer2Enabled() override;
-    void setTransportPicture(const std::string& button, const std::string& key) override;
-    void selectMarkerRow(int markerIndex) override;
-    void playSwitchesChanged() override;
     void setUndoEnabled(bool enabled) override;
     bool isShiftDown() const override;
     void updateFormatDisplay();
+    // A length in bytes of this tape as "00:00:00.0"; the recording date at a position.
+    std::string formatTime(double bytes) const;
+    std::string recordingDateText(double pos, bool fourDigitYear) const;
     void picPlayPos_MouseDown(int x);
     void picLevel_Click(int meter);
     void lblOver_Click(int meter);
     void lblTimerSetting_MouseUp(bool rightButton);
 
-    // --- the song list
+    // --- the song list (SongListPanel shows it; the deck's calls arrive here)
     void refreshSongList() override;
-    void markersToListView();
     void updateListItem(int i) override;
-    void updateListItemIcon(int i);
-    void adjustToBeVisible(int i);
-    void selectSongRow(int i);
-    std::string getRowText(int i, bool forSpeech) const;
+    void selectMarkerRow(int markerIndex) override;
     void setRowSelected(int row, bool selected) override;
     std::vector<int> selectedRows() const override;
-    void toggleCheck(int i);
-    void checkSong(int i);
-    void uncheckSong(int i);
-    void doCheckAll();
-    void mnuCheck_Click();
-    void mnuUncheck_Click();
-    // Opens mnuSongList for marker i: at the row (keyboard) or at the pointer.
-    void showPopup(int i, bool atRow);
-    void lvwSongList_ItemClick(int row);
-    void lvwSongList_DblClick();
-    void lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& viewportPos);
-    void lvwSongList_MouseUp();
-    void lvwSongList_GotFocus();
-    double rowHeight() const { return rowHeight_; }
-    // The column widths as shown (pixels), stored under the "…ColWidth" keys.
-    std::array<double, 5> columnWidths() const;
 
-    // Actions that later parts of the program fill in. Unset, nothing happens.
-    struct Seams {
-        std::function<void()> recStart, recStop, monitorStart, playStart, playStop;
-        std::function<void()> prev, next, head, tail;
-        std::function<void()> formatDialog, simpleTimer, extendedTimer, keyHookTarget, export_, import_;
-        std::function<void()> copySongList, writeSongList, pasteSongList, readSongList;
-        // Popup items by name ("mnuEditComment", ...) for marker i.
-        std::function<void(const std::string& item, int i)> songMenu;
-    };
-    Seams seams;
+    // The row the song list's popup menu was opened on (its commands act on it).
+    int popupMarker() const;
+    // Makes this window the keypad's target (on activation).
+    void takeKeyHook();
 
-    QMenu* mnuFile;
+    // Every command of the window; a feature gives its command an action
+    // with commands->define and the command comes alive.
+    MainCommands* commands = nullptr;
+    SongListPanel* songList = nullptr;
+    MainKeys* keys = nullptr;
+    MainMenus* menus = nullptr;
+
+    QMenu* mnuFile = nullptr;
     QAction* mnuNew;
     QAction* mnuOpen;
     QAction* mnuNewWindow;
@@ -188,19 +163,19 @@ public:
     std::vector<QAction*> mnuHistory;
     QAction* mnuClearHistory;
     QAction* mnuExit;
-    QMenu* mnuDebug;
+    QMenu* mnuDebug = nullptr;
     QAction* mnuReader;
     QAction* mnuDoVoiceSongName;
     QAction* mnuDoVoiceMarkComment;
     QAction* mnuAbout;
-    QMenu* mnuEdit;
+    QMenu* mnuEdit = nullptr;
     QAction* mnuUndo;
     QAction* mnuSelectAll;
-    QMenu* mnuRecord;
+    QMenu* mnuRecord = nullptr;
     QAction* mnuRecStart;
     QAction* mnuRecStop;
     QAction* mnuMonitorStart;
-    QMenu* mnuPlay;
+    QMenu* mnuPlay = nullptr;
     QAction* mnuStopPlayOrMonitor;
     QAction* mnuPlayList;
     QAction* mnuCheckAll;
@@ -262,64 +237,38 @@ public:
     QWidget* picBorder1;
     QWidget* picBorder2;
     QTimer* Timer1;
-    QTimer* Timer2;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    class frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
-    void buildMenus();
-    void buildToolbar();
-    QAction* addToolButton(const char* key, const QString& tip, const QIcon& icon, std::function<void(bool)> action);
-    // Runs a seam when the feature behind it is present; does nothing otherwise.
-    static void runSeam(const std::function<void()>& seam);
-    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
-                         std::function<void()> action);
-    QAction* addCheckItem(QMenu* menu, const char* name, const QString& caption, bool on,
-                          std::function<void(bool)> setter);
-    // A command whose feature comes later: shown with its caption, disabled.
-    QAction* addLaterItem(QMenu* menu, const char* name, const QString& caption,
-                          const QKeySequence& shortcut = QKeySequence());
-    // Sets the check mark and toolbar button of a program-wide setting in every window.
-    static void setCheckAll(TavistoApp& app, const char* menuName, const char* buttonName, bool on);
-    bool keyPreview(QObject* watched, QKeyEvent* event);
+    ::frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
+    // The export after a recording stopped by itself, then power-off when asked.
+    void exportAfterAutoStop();
     void buildControls();
-    void buildSongList();
-    void buildSongMenu();
     void applyResize();
-    void refreshHistoryMenu();
     bool isNormalState() const;
+    // Leaves the program's windows, handing the current and recordable roles on.
+    void leaveWindows();
     std::string showOpenDialog();
     void timer1Tick();
-    QPushButton* transportButton(const char* name, const QString& tip, const char* picture,
-                                 std::function<void()>* seam);
-    QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, int (MarkerCommands::*command)());
+    // A button of the command; fast play answers press and release instead of clicks.
+    QPushButton* transportButton(const char* name, const QString& tip, const char* picture, CommandId command,
+                                 bool runOnClick = true);
+    QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, CommandId command);
     void releaseButtonFocus(QPushButton* button);
-    // Enables the actions, menus and widgets of that object name.
-    void enableByName(const char* name, bool on);
-    QTreeWidgetItem* rowItem(int i) const;
     void markTickPressed(MarkTick& tick, QMouseEvent* e);
     void markTickReleased(MarkTick& tick, QMouseEvent* e);
-    std::string formatTime(double bytes) const;
-    std::string recordingDateText(double pos, bool fourDigitYear) const;
-    int songMenuMarker_ = -1;
 
     TavistoApp& app_;
     // Song list column widths until the list is built, then the list's own.
     std::array<double, 5> columnWidths_{};
-    double rowHeight_ = 16;
     int playLineX_ = -1;
-    Qt::MouseButton listButton_ = Qt::NoButton;
-    int draggingMarker_ = -1;
-    bool undoEnabled_ = false;
     bool unloaded_ = false;
-    int statusItem_ = 0;
-    const QEvent* lastKeyEvent_ = nullptr;
-    QPointer<QWidget> lastKeyWidget_;
+    // Armed buttons alternate their pictures on every engine tick.
+    bool blinkPhase_ = false;
 };
 
 }  // namespace tavisto

@@ -6,17 +6,21 @@
 #include "tape/tapeTime.h"
 #include "ui/bufferPicture.h"
 #include "ui/clickLabel.h"
+#include "ui/commandRules.h"
+#include "ui/deckPictures.h"
 #include "ui/frmMain.h"
 #include "ui/imageLists.h"
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
+#include "ui/songListPanel.h"
 #include "ui/tavistoApp.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -110,7 +114,7 @@ void frmMain::updateRecPosDisplay()
     setLine(lblRecPos, line);
     setLine(lblRecPos2, "Total: " + formatTime(length) + " Remain: " + formatTime(available));
     if (length > 0 && deck.recorder.recording && last >= 0) {
-        if (QTreeWidgetItem* item = rowItem(last)) {
+        if (QTreeWidgetItem* item = songList->rowItem(last)) {
             item->setText(2, QString::fromStdString(formatTime(deck.markers.getSongLength(last))));
         }
     }
@@ -171,9 +175,9 @@ void frmMain::updatePlayPosDisplay()
             speakText(deck.markers.getComment(deck.currentMarker));
         }
         if (old < tape.numMarkers) {
-            updateListItemIcon(old);
+            songList->updateListItemIcon(old);
         }
-        updateListItemIcon(deck.currentMarker);
+        songList->updateListItemIcon(deck.currentMarker);
         updateCaption();
     }
     int x = 0;
@@ -246,15 +250,13 @@ void frmMain::markTickPressed(MarkTick& tick, QMouseEvent* e)
     if (tick.marker >= 0 && tick.marker < deck.tape.numMarkers) {
         deck.tape.playPosition = deck.tape.markers[static_cast<std::size_t>(tick.marker)].pos;
     }
-    if (seams.playStart) {
-        seams.playStart();
-    }
+    commands->run(CommandId::PlayStart);
 }
 
 void frmMain::markTickReleased(MarkTick& tick, QMouseEvent* e)
 {
     if (e->button() == Qt::RightButton) {
-        showPopup(tick.marker, false);
+        songList->showPopup(tick.marker, false);
     }
 }
 
@@ -275,9 +277,7 @@ void frmMain::picPlayPos_MouseDown(int x)
     const double e = deck.markers.getNextSongPos(song);
     tape.playPosition = tape.roundToNBlockAlign(s + static_cast<double>(x) / picPlayPos->width() * (e - s));
     updatePlayPosDisplay();
-    if (seams.playStart) {
-        seams.playStart();
-    }
+    commands->run(CommandId::PlayStart);
 }
 
 void frmMain::updatePlayListInfo()
@@ -302,16 +302,6 @@ void frmMain::setRecStatus(const std::string& text)
 void frmMain::setPlayStatus(const std::string& text)
 {
     statusPlay->setText(QString::fromStdString(text));
-}
-
-void frmMain::setRecStartPicture(const std::string& key)
-{
-    cmdRecStart->setIcon(transportPicture(QString::fromStdString(key)));
-}
-
-void frmMain::setRecStopPicture(const std::string& key)
-{
-    cmdRecStop->setIcon(transportPicture(QString::fromStdString(key)));
 }
 
 void frmMain::levelDisplayChanged(int meter)
@@ -341,10 +331,7 @@ void frmMain::lblOver_Click(int meter)
 void frmMain::lblTimerSetting_MouseUp(bool rightButton)
 {
     const bool shift = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
-    const auto& open = rightButton || shift ? seams.extendedTimer : seams.simpleTimer;
-    if (open) {
-        open();
-    }
+    commands->run(rightButton || shift ? CommandId::ExtTimer : CommandId::Timer);
 }
 
 void frmMain::updateFormatDisplay()
@@ -368,41 +355,59 @@ void frmMain::updateFormatDisplay()
     }
 }
 
-void frmMain::setTransportPicture(const std::string& button, const std::string& key)
-{
-    if (auto* b = centralWidget()->findChild<QPushButton*>(QString::fromStdString(button))) {
-        b->setIcon(transportPicture(QString::fromStdString(key)));
-    }
-}
-
-void frmMain::updateCommandStates()
-{
-    const bool playOrMonitor = deck.player.playing || deck.player.monitoring;
-    cmdPlayStop->setEnabled(playOrMonitor);
-    mnuStopPlayOrMonitor->setEnabled(playOrMonitor);
-    // The record commands as the recorder leaves them, within what the
-    // window allows (an open, writable tape in the recordable window).
-    const RecControls& c = deck.recorder.controls;
-    const bool rec = deck.tape.fileOpened && app_.recordableWindow == this && !deck.tape.tapeFileReadOnly;
-    enableByName("mnuRecStart", rec && c.mnuRecStart);
-    enableByName("mnuPingPongRecStart", rec && c.mnuPingPongRecStart);
-    enableByName("mnuArmRecStart", rec && c.mnuArmRecStart);
-    enableByName("mnuIntermittentRecStart", rec && c.mnuIntermittentRecStart);
-    enableByName("mnuRecLevelCheck", rec && c.mnuRecLevelCheck);
-    enableByName("mnuRecStop", c.mnuRecStop);
-    enableByName("cmdRecStop", c.mnuRecStop);
-    enableByName("mnuArmRecStop", c.mnuArmRecStop);
-    shpIntermittent->setVisible(c.shpIntermittent);
-}
-
 void frmMain::beep()
 {
     QApplication::beep();
 }
 
-void frmMain::timer2Enabled()
+void frmMain::deckChanged()
 {
-    Timer2->start();
+    refreshCommands();
+}
+
+void frmMain::refreshCommands()
+{
+    if (!commands) {
+        return;
+    }
+    const DeckStatus status = deckStatusOf(deck);
+    commands->refresh(status, app_.settings);
+    for (QMenu* menu : {mnuEdit, mnuRecord, mnuPlay}) {
+        if (menu) {
+            menu->menuAction()->setEnabled(status.tapeOpen);
+        }
+    }
+    // The timer label opens the timer dialogs.
+    lblTimerSetting->setEnabled(commandEnabled(CommandId::TimerSetting, status) &&
+                                commands->isDefined(CommandId::Timer));
+    const DeckPictures p = deckPictures(status, blinkPhase_);
+    const std::pair<QPushButton*, const char*> pictures[] = {
+        {cmdRecStart, p.recStart}, {cmdRecStop, p.recStop},   {cmdPlayStart, p.playStart},
+        {cmdRewind, p.rewind},     {cmdForward, p.forward},   {cmdMonitorStart, p.monitor}};
+    for (const auto& [button, key] : pictures) {
+        const QString k = QString::fromLatin1(key);
+        if (button->property("picture").toString() != k) {
+            button->setProperty("picture", k);
+            button->setIcon(transportPicture(k));
+        }
+    }
+    shpIntermittent->setVisible(p.intermittentLamp);
+}
+
+void frmMain::recordingStoppedByItself()
+{
+    if (app_.settings.recStopExport) {
+        // After the stop has run its course, as its own event.
+        QTimer::singleShot(10, this, [this] { exportAfterAutoStop(); });
+    }
+}
+
+void frmMain::exportAfterAutoStop()
+{
+    commands->run(CommandId::Export, 0);
+    if (deck.recorder.shouldShutdownAfterExport) {
+        deck.armPowerOff();
+    }
 }
 
 void frmMain::speakText(const std::string& text)
@@ -410,10 +415,9 @@ void frmMain::speakText(const std::string& text)
     app_.voice.speakText(text);
 }
 
-void frmMain::setUndoEnabled(bool enabled)
+void frmMain::setUndoEnabled(bool)
 {
-    undoEnabled_ = enabled;
-    mnuUndo->setEnabled(enabled);
+    refreshCommands();
 }
 
 bool frmMain::isShiftDown() const

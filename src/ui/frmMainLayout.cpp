@@ -1,13 +1,15 @@
 // The main window's controls: where they stand, how they follow a resize,
-// which are enabled in which state, and the engine tick.
+// and the engine tick.
 
 #include "ui/bufferPicture.h"
 #include "ui/clickLabel.h"
 #include "ui/frmMain.h"
 #include "ui/imageLists.h"
+#include "ui/mainMenus.h"
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -60,22 +62,10 @@ QFont positionFont()
     return f;
 }
 
-// Controls named by the enabling table; menus of later commands join by
-// their object names.
-const char* const kOpenedControls[] = {
-    "mnuClose",     "mnuExport",        "mnuImport",        "mnuEdit",         "mnuRecord",       "mnuPlay",
-    "mnuDeleteAll", "mnuRepeat",        "mnuPlayList",      "mnuCheckAll",     "mnuCheck",        "mnuUncheck",
-    "mnuCopySongList", "mnuWriteSongList", "mnuPasteSongList", "mnuReadSongList", "cmdPlayStart",  "cmdRewind",
-    "cmdForward",   "cmdPrev",          "cmdNext",          "cmdHead",         "cmdTail",         "cmdAddMarkAtRecPos",
-    "cmdAddMarkAtPlayPos", "cmdAddSongDelimiterAtRecPos", "cmdAddSongDelimiterAtPlayPos", "checkAll", "export"};
-const char* const kRecordControls[] = {"cmdRecStart",     "cmdMonitorStart",         "mnuRecStart",
-                                       "mnuPingPongRecStart", "mnuArmRecStart",     "mnuIntermittentRecStart",
-                                       "mnuRecLevelCheck", "mnuMonitorStart",        "lblTimerSetting"};
-
 }  // namespace
 
-QPushButton* frmMain::transportButton(const char* name, const QString& tip, const char* picture,
-                                      std::function<void()>* seam)
+QPushButton* frmMain::transportButton(const char* name, const QString& tip, const char* picture, CommandId command,
+                                      bool runOnClick)
 {
     auto* b = new QPushButton(centralWidget());
     b->setObjectName(QString::fromLatin1(name));
@@ -83,31 +73,22 @@ QPushButton* frmMain::transportButton(const char* name, const QString& tip, cons
     b->setIconSize(QSize(20, 20));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
-    if (seam) {
-        connect(b, &QPushButton::clicked, this, [this, b, seam] {
-            releaseButtonFocus(b);
-            if (*seam) {
-                (*seam)();
-            }
-        });
+    // The focus leaves first: the command may disable the button.
+    if (runOnClick) {
+        connect(b, &QPushButton::clicked, this, [this, b] { releaseButtonFocus(b); });
     }
+    commands->bindButton(b, command, runOnClick);
     return b;
 }
 
-QPushButton* frmMain::markerButton(const char* name, const QString& tip, const QString& glyph,
-                                   int (MarkerCommands::*command)())
+QPushButton* frmMain::markerButton(const char* name, const QString& tip, const QString& glyph, CommandId command)
 {
-    auto* b = new QPushButton(glyph, centralWidget());
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
+    QPushButton* b = transportButton(name, tip, "", command);
+    b->setIcon(QIcon());
+    b->setText(glyph);
     QFont f = b->font();
     f.setPointSize(7);
     b->setFont(f);
-    connect(b, &QPushButton::clicked, this, [this, b, command] {
-        releaseButtonFocus(b);
-        (deck.markerCommands.*command)();
-    });
     return b;
 }
 
@@ -129,7 +110,7 @@ void frmMain::buildControls()
     Toolbar1->setAccessibleName(QStringLiteral("ツールバー"));
     Toolbar1->setMovable(false);
     Toolbar1->setFixedHeight(kToolbarTwips / kTwipsPerPixel);
-    buildToolbar();
+    menus->buildToolbar();
     picTimerSetting = new QWidget(Toolbar1);
     picTimerSetting->setObjectName(QStringLiteral("picTimerSetting"));
     lblTimerSetting = new ClickLabel(picTimerSetting);
@@ -146,9 +127,9 @@ void frmMain::buildControls()
     picTimerSetting->setFixedHeight(lblTimerSetting->minimumHeight());
     Toolbar1->addWidget(picTimerSetting);
 
-    cmdRecStart = transportButton("cmdRecStart", QStringLiteral("録音開始"), "record", &seams.recStart);
+    cmdRecStart = transportButton("cmdRecStart", QStringLiteral("録音開始"), "record", CommandId::RecStartButton);
     place(cmdRecStart, 360, 600, 720, 375);
-    cmdRecStop = transportButton("cmdRecStop", QStringLiteral("録音停止"), "stop", &seams.recStop);
+    cmdRecStop = transportButton("cmdRecStop", QStringLiteral("録音停止"), "stop", CommandId::RecStopButton);
     place(cmdRecStop, 1080, 600, 720, 375);
     shpIntermittent = new QFrame(central);
     shpIntermittent->setObjectName(QStringLiteral("shpIntermittent"));
@@ -157,10 +138,10 @@ void frmMain::buildControls()
     place(shpIntermittent, 960, 540, 240, 495);
     shpIntermittent->hide();
     cmdAddSongDelimiterAtRecPos = markerButton("cmdAddSongDelimiterAtRecPos", QStringLiteral("現在の録音位置で曲を分割"),
-                                               QStringLiteral("S"), &MarkerCommands::mnuAddSongDelimiterAtRecPos);
+                                               QStringLiteral("S"), CommandId::AddSongDelimiterAtRecPos);
     place(cmdAddSongDelimiterAtRecPos, 0, 600, 255, 255);
     cmdAddMarkAtRecPos = markerButton("cmdAddMarkAtRecPos", QStringLiteral("現在の録音位置にマークを追加"),
-                                      QStringLiteral("M"), &MarkerCommands::mnuAddMarkAtRecPos);
+                                      QStringLiteral("M"), CommandId::AddMarkAtRecPos);
     place(cmdAddMarkAtRecPos, 0, 855, 255, 255);
 
     const QFont bold = positionFont();
@@ -181,7 +162,7 @@ void frmMain::buildControls()
     lblPlayPos = positionLine("lblPlayPos", QStringLiteral("再生位置"), true, 2040, 1560);
     lblPlayPos2 = positionLine("lblPlayPos2", QStringLiteral("再生位置 全体"), false, 2040, 1800);
 
-    cmdMonitorStart = transportButton("cmdMonitorStart", QStringLiteral("モニタ開始"), "monitor", &seams.monitorStart);
+    cmdMonitorStart = transportButton("cmdMonitorStart", QStringLiteral("モニタ開始"), "monitor", CommandId::MonitorStart);
     place(cmdMonitorStart, 360, 1080, 720, 375);
 
     // The two meters with their L/R labels and lamps, at 1080 and 2040.
@@ -236,19 +217,19 @@ void frmMain::buildControls()
     picBufferDisplay->setWaveIo(&deck.waveIo);
     place(picBufferDisplay, 5520, 1080, 4935, 375);
 
-    cmdPlayStart = transportButton("cmdPlayStart", QStringLiteral("再生開始"), "play", &seams.playStart);
+    cmdPlayStart = transportButton("cmdPlayStart", QStringLiteral("再生開始"), "play", CommandId::PlayStart);
     place(cmdPlayStart, 360, 1560, 720, 375);
-    cmdPlayStop = transportButton("cmdPlayStop", QStringLiteral("再生およびモニタ停止"), "stop", &seams.playStop);
+    cmdPlayStop = transportButton("cmdPlayStop", QStringLiteral("再生およびモニタ停止"), "stop", CommandId::StopPlayOrMonitor);
     place(cmdPlayStop, 1080, 1560, 720, 375);
     cmdAddSongDelimiterAtPlayPos = markerButton("cmdAddSongDelimiterAtPlayPos", QStringLiteral("現在の再生位置で曲を分割"),
-                                                QStringLiteral("S"), &MarkerCommands::mnuAddSongDelimiterAtPlayPos);
+                                                QStringLiteral("S"), CommandId::AddSongDelimiterAtPlayPos);
     place(cmdAddSongDelimiterAtPlayPos, 0, 1560, 255, 255);
     cmdAddMarkAtPlayPos = markerButton("cmdAddMarkAtPlayPos", QStringLiteral("現在の再生位置にマークを追加"),
-                                       QStringLiteral("M"), &MarkerCommands::mnuAddMarkAtPlayPos);
+                                       QStringLiteral("M"), CommandId::AddMarkAtPlayPos);
     place(cmdAddMarkAtPlayPos, 0, 1815, 255, 255);
-    cmdRewind = transportButton("cmdRewind", QStringLiteral("巻き戻し"), "rewind", nullptr);
+    cmdRewind = transportButton("cmdRewind", QStringLiteral("巻き戻し"), "rewind", CommandId::Rewind, false);
     place(cmdRewind, 360, 2040, 720, 375);
-    cmdForward = transportButton("cmdForward", QStringLiteral("早送り"), "forward", nullptr);
+    cmdForward = transportButton("cmdForward", QStringLiteral("早送り"), "forward", CommandId::Forward, false);
     place(cmdForward, 1080, 2040, 720, 375);
     // Fast play answers the button going down and coming up (momentary
     // buttons stop on release).
@@ -277,33 +258,35 @@ void frmMain::buildControls()
     tick->hide();
     imgMark.push_back(tick);
 
-    cmdPrev = transportButton("cmdPrev", QStringLiteral("前の曲"), "rewind", &seams.prev);
+    cmdPrev = transportButton("cmdPrev", QStringLiteral("前の曲"), "rewind", CommandId::PlayPrev);
     cmdPrev->setIcon(QIcon());
     cmdPrev->setText(QStringLiteral("|◀◀"));
     place(cmdPrev, 360, 2520, 720, 375);
-    cmdNext = transportButton("cmdNext", QStringLiteral("次の曲"), "forward", &seams.next);
+    cmdNext = transportButton("cmdNext", QStringLiteral("次の曲"), "forward", CommandId::PlayNext);
     cmdNext->setIcon(QIcon());
     cmdNext->setText(QStringLiteral("▶▶|"));
     place(cmdNext, 1080, 2520, 720, 375);
-    cmdHead = transportButton("cmdHead", QStringLiteral("テープの先頭"), "rewind", &seams.head);
+    cmdHead = transportButton("cmdHead", QStringLiteral("テープの先頭"), "rewind", CommandId::Head);
     cmdHead->setIcon(QIcon());
     cmdHead->setText(QStringLiteral("|◀"));
     place(cmdHead, 2040, 2520, 720, 375);
-    cmdTail = transportButton("cmdTail", QStringLiteral("テープの終わり"), "forward", &seams.tail);
+    cmdTail = transportButton("cmdTail", QStringLiteral("テープの終わり"), "forward", CommandId::Tail);
     cmdTail->setIcon(QIcon());
     cmdTail->setText(QStringLiteral("▶|"));
     place(cmdTail, 2760, 2520, 720, 375);
 
     lblFormat = new ClickLabel(central);
     lblFormat->setObjectName(QStringLiteral("lblFormat"));
+    // A click is the format command, while that is enabled.
     lblFormat->pressed = [this](QMouseEvent*) {
-        if (mnuFormat->isEnabled() && seams.formatDialog) {
-            seams.formatDialog();
+        if (mnuFormat->isEnabled()) {
+            commands->run(CommandId::Format);
         }
     };
     place(lblFormat, 3600, 2640, 5000, 240);
 
-    buildSongList();
+    songList = new SongListPanel(*this, app_, columnWidths_);
+    lvwSongList = songList->lvwSongList;
 
     statusPlay = new QLabel(this);
     statusPlay->setObjectName(QStringLiteral("playStatus"));
@@ -345,21 +328,18 @@ void frmMain::buildControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(deck.tickInterval);
     connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(10);
-    Timer2->setSingleShot(true);
-    connect(Timer2, &QTimer::timeout, this, [this] { deck.timer2Tick(); });
-
-    // At load: nothing open, the stop commands off, the lines empty.
-    cmdRecStop->setEnabled(false);
-    cmdPlayStop->setEnabled(false);
+    // At load the lines are empty.
     playLineX_ = -1;
 }
 
 void frmMain::timer1Tick()
 {
     deck.timer1Tick();
+    const DeckStatus status = deckStatusOf(deck);
+    if (status.startArmed || status.stopArmed || status.stopPending) {
+        blinkPhase_ = !blinkPhase_;
+        refreshCommands();
+    }
     if (Timer1->interval() != deck.tickInterval) {
         Timer1->setInterval(deck.tickInterval);
     }
@@ -386,7 +366,7 @@ void frmMain::applyResize()
         l->resize(std::max(innerWidth - l->x(), 30), l->height());
     }
     const int listTop = lvwSongList->y();
-    const int listHeight = static_cast<int>(std::lround(std::max<double>(innerHeight - listTop - 1, 5 * rowHeight_)));
+    const int listHeight = static_cast<int>(std::lround(std::max<double>(innerHeight - listTop - 1, 5 * songList->rowHeight())));
     const int listWidth = std::max(innerWidth - lvwSongList->x() - 1, 30);
     lvwSongList->resize(listWidth, listHeight);
     const int w = std::max(innerWidth - picPlayPos->x() - 2, 10);
@@ -407,38 +387,13 @@ void frmMain::changeEvent(QEvent* event)
         setCurrentWindow(app_, this);
         Toolbar1->update();
         // The keypad follows the window activated last.
-        if (seams.keyHookTarget) {
-            seams.keyHookTarget();
-        }
-    }
-}
-
-void frmMain::enableByName(const char* name, bool on)
-{
-    const QString n = QString::fromLatin1(name);
-    for (QAction* a : findChildren<QAction*>(n)) {
-        // Commands whose feature is not there yet stay off.
-        a->setEnabled(on && !a->property("later").toBool());
-    }
-    for (QMenu* m : findChildren<QMenu*>(n)) {
-        m->menuAction()->setEnabled(on);
-    }
-    for (QWidget* w : findChildren<QWidget*>(n)) {
-        if (!qobject_cast<QMenu*>(w)) {
-            w->setEnabled(on);
-        }
+        takeKeyHook();
     }
 }
 
 void frmMain::setFileOpened(bool opened)
 {
-    const bool rec = opened && app_.recordableWindow == this && !deck.tape.tapeFileReadOnly;
-    for (const char* name : kOpenedControls) {
-        enableByName(name, opened);
-    }
-    for (const char* name : kRecordControls) {
-        enableByName(name, rec);
-    }
+    refreshCommands();
     if (opened) {
         addToFileHistory(deck.tape.tapeFname);
     } else {

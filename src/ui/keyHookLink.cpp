@@ -23,7 +23,7 @@ void keyArrived(intptr_t target, int32_t x, int32_t y)
         return;
     }
     // A window closed since it became the target gets nothing.
-    const auto& windows = hookApp->windows;
+    const auto windows = hookApp->windows();
     const auto it = std::find_if(windows.begin(), windows.end(),
                                  [target](frmMain* w) { return reinterpret_cast<intptr_t>(w) == target; });
     if (it == windows.end()) {

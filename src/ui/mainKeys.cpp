@@ -1,8 +1,13 @@
 // The keys of a main window: the keypad and single letters drive the deck
-// without looking, whichever control has the focus.
+// without looking, whichever control has the focus. A key runs the same
+// command as its button, also while the button is disabled: the operation
+// checks its own preconditions.
 
 #include "ui/clickLabel.h"
+#include "ui/mainKeys.h"
+
 #include "ui/frmMain.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -66,20 +71,26 @@ int shiftOf(Qt::KeyboardModifiers m)
 
 }  // namespace
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event)
+MainKeys::MainKeys(frmMain& window, TavistoApp& app) : QObject(&window), window_(window), app_(app)
+{
+    // The window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+}
+
+bool MainKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         if (keyPreview(watched, static_cast<QKeyEvent*>(event))) {
             return true;
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
-bool frmMain::keyPreview(QObject* watched, QKeyEvent* event)
+bool MainKeys::keyPreview(QObject* watched, QKeyEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->window() != this) {
+    if (!w || w->window() != &window_) {
         return false;
     }
     // Each key once: where it is first delivered, not again on its way to the parents.
@@ -93,7 +104,7 @@ bool frmMain::keyPreview(QObject* watched, QKeyEvent* event)
         return false;
     }
     const int shift = shiftOf(event->modifiers());
-    const bool inList = w == lvwSongList || w->parentWidget() == lvwSongList;
+    const bool inList = w == window_.lvwSongList || w->parentWidget() == window_.lvwSongList;
     const bool taken = code == kHome || code == kEnd || ((code == kUp || code == kDown) && (shift & kCtrlMask));
     if (event->type() == QEvent::KeyRelease) {
         if (!event->isAutoRepeat()) {
@@ -109,9 +120,9 @@ bool frmMain::keyPreview(QObject* watched, QKeyEvent* event)
     return consumed || (inList && taken);
 }
 
-bool frmMain::Form_KeyDown(int keyCode, int shift)
+bool MainKeys::Form_KeyDown(int keyCode, int shift)
 {
-    const int sel = deck.markers.selectedMarker;
+    const int sel = window_.deck.markers.selectedMarker;
     const bool alt = (shift & kAltMask) != 0;
     const bool ctrl = (shift & kCtrlMask) != 0;
     switch (keyCode) {
@@ -119,23 +130,20 @@ bool frmMain::Form_KeyDown(int keyCode, int shift)
     case kDown: {
         const int step = keyCode == kUp ? -1 : 1;
         if (alt) {
-            if (step < 0) {
-                deck.markerCommands.mnuAdjustSelectedMarkerBackward();
-            } else {
-                deck.markerCommands.mnuAdjustSelectedMarkerForward();
-            }
+            window_.commands->run(step < 0 ? CommandId::AdjustSelectedMarkerBackward : CommandId::AdjustSelectedMarkerForward,
+                          shift);
         } else if (ctrl) {
             speakStatusItem(step);
-        } else if (sel + step >= 0 && sel + step < deck.tape.numMarkers) {
-            selectSongRow(sel + step);
+        } else if (sel + step >= 0 && sel + step < window_.deck.tape.numMarkers) {
+            window_.songList->selectSongRow(sel + step);
         }
         return true;
     }
     case kEnter:
         if (alt) {
-            lvwSongList_DblClick();
-        } else if (sel >= 0 && sel < deck.tape.numMarkers) {
-            showPopup(sel, true);
+            window_.songList->lvwSongList_DblClick();
+        } else if (sel >= 0 && sel < window_.deck.tape.numMarkers) {
+            window_.songList->showPopup(sel, true);
         }
         return true;
     default:
@@ -144,25 +152,25 @@ bool frmMain::Form_KeyDown(int keyCode, int shift)
     if (ctrl || alt) {
         return false;
     }
-    Player& player = deck.player;
+    Player& player = window_.deck.player;
     switch (keyCode) {
     case kPad0 + 7:
     case 'Q':
-        runSeam(seams.prev);
+        window_.commands->run(CommandId::PlayPrev, shift);
         break;
     case kPad0 + 9:
     case 'W':
-        runSeam(seams.next);
+        window_.commands->run(CommandId::PlayNext, shift);
         break;
     case kPad0 + 2:
     case 'D':
-        runSeam(seams.playStart);
+        window_.commands->run(CommandId::PlayStart, shift);
         break;
     case kPad0:
-        runSeam(seams.playStop);
+        window_.commands->run(CommandId::StopPlayOrMonitor, shift);
         return true;
     case 'S':
-        runSeam(seams.playStop);
+        window_.commands->run(CommandId::StopPlayOrMonitor, shift);
         break;
     case kPad0 + 1:
     case 'A':
@@ -180,21 +188,21 @@ bool frmMain::Form_KeyDown(int keyCode, int shift)
         break;
     case kHome:
     case 'E':
-        runSeam(seams.head);
+        window_.commands->run(CommandId::Head, shift);
         break;
     case kEnd:
     case 'R':
-        runSeam(seams.tail);
+        window_.commands->run(CommandId::Tail, shift);
         break;
     case 'X':
         // As a click on the record button, which reads Shift itself.
-        deck.recorder.recStartCommand(true, (shift & kShiftMask) != 0, false);
+        window_.commands->run(CommandId::RecStartButton, shift & kShiftMask);
         break;
     case 'C':
-        deck.recorder.recStopCommand(true, (shift & kShiftMask) != 0);
+        window_.commands->run(CommandId::RecStopButton, shift & kShiftMask);
         break;
     case 'V':
-        deck.recorder.startRecStartArm(false);
+        window_.commands->run(CommandId::ArmRecStart, shift);
         break;
     case kEsc:
         if (app_.voice.resolveReader() == readerEspeak) {
@@ -207,7 +215,7 @@ bool frmMain::Form_KeyDown(int keyCode, int shift)
     return false;
 }
 
-void frmMain::Form_KeyUp(int keyCode, int shift)
+void MainKeys::Form_KeyUp(int keyCode, int shift)
 {
     if (shift & (kCtrlMask | kAltMask)) {
         return;
@@ -218,44 +226,44 @@ void frmMain::Form_KeyUp(int keyCode, int shift)
     case kPad0 + 3:
     case 'F':
         // Momentary only; sticky fast play runs until another command.
-        deck.player.fastPlayReleased(true);
+        window_.deck.player.fastPlayReleased(true);
         break;
     case kPad0 + 5:
     case kShiftKey:
-        deck.player.setAccelerating(false);
+        window_.deck.player.setAccelerating(false);
         break;
     default:
         break;
     }
 }
 
-void frmMain::speakStatusItem(int direction)
+void MainKeys::speakStatusItem(int direction)
 {
     statusItem_ = (statusItem_ + direction + 5) % 5;
     std::string text;
     const auto label = [](const QLabel* l) { return l->text().toStdString(); };
     switch (statusItem_) {
     case 0:
-        text = lblTimerSetting->text().toStdString();
+        text = window_.lblTimerSetting->text().toStdString();
         break;
     case 1:
     case 2: {
         const bool rec = statusItem_ == 1;
-        const std::string panel = label(rec ? statusRec : statusPlay);
+        const std::string panel = label(rec ? window_.statusRec : window_.statusPlay);
         text = (panel.empty() ? std::string(rec ? "録音" : "再生") : panel) +
-               deck.waveIo.levelMeter(rec ? recMeter : playMeter).getLevelText(deck.tape.format) + " " +
-               label(rec ? lblRecPos : lblPlayPos) + " " + label(rec ? lblRecPos2 : lblPlayPos2);
+               window_.deck.waveIo.levelMeter(rec ? recMeter : playMeter).getLevelText(window_.deck.tape.format) + " " +
+               label(rec ? window_.lblRecPos : window_.lblPlayPos) + " " + label(rec ? window_.lblRecPos2 : window_.lblPlayPos2);
         break;
     }
     case 3:
-        text = "フォーマット " + lblFormat->text().toStdString();
+        text = "フォーマット " + window_.lblFormat->text().toStdString();
         break;
     default:
-        text = deck.tape.numMarkers > 0 ? "曲名リスト " + getRowText(deck.markers.selectedMarker, true)
+        text = window_.deck.tape.numMarkers > 0 ? "曲名リスト " + window_.songList->getRowText(window_.deck.markers.selectedMarker, true)
                                         : std::string("曲名リスト から");
         break;
     }
-    speakText(text);
+    window_.speakText(text);
 }
 
 }  // namespace tavisto

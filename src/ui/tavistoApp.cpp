@@ -10,10 +10,31 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
 }
 
+frmMain* TavistoApp::windowOf(const Deck* deck)
+{
+    return deck ? dynamic_cast<frmMain*>(&deck->view) : nullptr;
+}
+
+std::vector<frmMain*> TavistoApp::windows() const
+{
+    std::vector<frmMain*> open;
+    for (const Deck* d : program.decks) {
+        if (frmMain* w = windowOf(d)) {
+            open.push_back(w);
+        }
+    }
+    return open;
+}
+
+frmMain* TavistoApp::recordableWindow() const
+{
+    return windowOf(program.recordableWindow);
+}
+
 void TavistoApp::endProgram()
 {
     // Newest first, so the first window is the last and saves the settings.
-    const std::vector<frmMain*> open = windows;
+    const std::vector<frmMain*> open = windows();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         (*it)->close();
     }

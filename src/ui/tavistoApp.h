@@ -1,6 +1,6 @@
 #pragma once
 // What the whole program shares: settings, speech, the windows and their two
-// roles, and the calls that later parts of the program fill in.
+// roles, and the calls a feature plugs in (unset, they do nothing).
 
 #include "base/errorLog.h"
 #include "base/iniFileLib.h"
@@ -18,6 +18,7 @@
 
 namespace tavisto {
 
+class Deck;
 class frmMain;
 
 class TavistoApp {
@@ -40,20 +41,24 @@ public:
     // Timed start: why an automatic recording runs (0 none, 1 command line,
     // 2 start-up timer, 3 simple timer, 4 extended timer) and the period of
     // the simple timer ("Timer" PeriodHour, PeriodMinute, RecStartMode,
-    // RecStopMode) until the timer has its own home.
+    // RecStopMode).
     std::int16_t timerRecordingKind = 0;
     std::int16_t periodHour = 0;
     std::int16_t periodMinute = 0;
     std::int16_t recStartMode = 0;
     std::int16_t recStopMode = 0;
 
-    std::vector<frmMain*> windows;  // in the order they were made
+    // The open windows, in the order they were made, and the one that may
+    // record: the program's decks are the one registry, each deck's view is
+    // its window.
+    std::vector<frmMain*> windows() const;
+    frmMain* recordableWindow() const;
+    static frmMain* windowOf(const Deck* deck);
     frmMain* currentWindow = nullptr;
-    frmMain* recordableWindow = nullptr;
 
-    // Filled by the recording and export parts: start an automatic recording
-    // of periodMinutes on a window with a tape; run the batch export of all
-    // songs of a window's tape. Unset, nothing happens.
+    // Start an automatic recording of periodMinutes on a window with a tape;
+    // run the batch export of all songs of a window's tape. Unset, nothing
+    // happens.
     std::function<bool(frmMain& window, int periodMinutes)> startAutoRecording;
     std::function<void(frmMain& window)> abortRecording;
     std::function<void(frmMain& window)> runBatchExport;

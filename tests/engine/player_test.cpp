@@ -251,7 +251,7 @@ TEST_F(Playback, NavigationWhilePlayingRestartsAtTheMarker)
     EXPECT_EQ(tape.playPosition, 4 * kSecond);
     EXPECT_EQ(view.selected.back(), 2);
     deck.markers.selectedMarker = 1;
-    player.mnuMovePlayPos();
+    player.movePlayPos();
     EXPECT_EQ(tape.playPosition, kSecond);
 }
 
@@ -485,7 +485,7 @@ TEST_F(Playback, UndoAfterADeletionInFrontOfThePlayPositionMovesItForwardAgain)
     EXPECT_EQ(player.getPlayPosition(), at - 0.5 * kSecond);
     const std::size_t atDelete = heard().size();
     tick(2);
-    deck.undo.mnuUndo();
+    deck.undo.undo();
     EXPECT_TRUE(player.playing);
     const double afterUndo = player.getPlayPosition();
     EXPECT_EQ(afterUndo, 2 * kSecond + static_cast<double>(heard().size()));

@@ -53,16 +53,12 @@ public:
 class RecordingView : public DeckView {
 public:
     std::vector<std::string> statuses;
-    std::vector<std::string> recStartPictures;
-    std::vector<std::string> recStopPictures;
-    int timer2 = 0;
+    int stoppedByItself = 0;
     int powerOff = 0;
     void armPowerOff() override { ++powerOff; }
     int beeps = 0;
     void setRecStatus(const std::string& text) override { statuses.push_back(text); }
-    void setRecStartPicture(const std::string& key) override { recStartPictures.push_back(key); }
-    void setRecStopPicture(const std::string& key) override { recStopPictures.push_back(key); }
-    void timer2Enabled() override { ++timer2; }
+    void recordingStoppedByItself() override { ++stoppedByItself; }
     void beep() override { ++beeps; }
 };
 

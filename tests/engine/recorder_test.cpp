@@ -208,18 +208,17 @@ TEST_F(RecorderTest, RepeatedAutomaticStopsArmTheFollowUpsOnce)
     run(0.512 * 14);
     EXPECT_FALSE(r.recording);
     EXPECT_EQ(view.powerOff, 1);
+    EXPECT_EQ(view.stoppedByItself, 1);
 
     settings.recStopExport = true;
     source->sounding = buffersSounding({true, true}, source->frames);
     ASSERT_TRUE(r.startRecording(false, 0, false));
     run(0.512 * 14);
     EXPECT_FALSE(r.recording);
-    EXPECT_EQ(view.timer2, 1);
+    EXPECT_EQ(view.stoppedByItself, 2);
+    // The window exports first and powers off after the export.
     EXPECT_TRUE(r.shouldShutdownAfterExport);
     EXPECT_EQ(view.powerOff, 1);
-    deck->timer2Tick();
-    EXPECT_EQ(view.powerOff, 2);
-    EXPECT_FALSE(deck->timer2On);
 }
 
 TEST_F(RecorderTest, IntervalDelimitersFollowTheClockFromTheStart)
@@ -278,9 +277,9 @@ TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
     source->sounding = buffersSounding({false, false, true, true, true, false, false, false, false, false, false,
                                         false, true, true, true});
     Recorder& r = deck->recorder;
-    r.mnuIntermittentRecStart();
+    r.startIntermittentRecording();
     EXPECT_EQ(r.recStatus, "間欠録音：録音開始待機中");
-    EXPECT_TRUE(r.controls.shpIntermittent);
+    EXPECT_TRUE(r.intermittentRecording);
     run(0.512 * 3 + 0.2);
     EXPECT_TRUE(r.recording);
     EXPECT_TRUE(r.recStopArmed);
@@ -307,12 +306,10 @@ TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn
     Recorder& r = deck->recorder;
     ASSERT_TRUE(r.startRecording(false, 0, false));
     r.startRecStopArm();
-    EXPECT_TRUE(r.controls.mnuRecStart);
     run(0.5);
     r.recStartCommand(true, false, false);
     EXPECT_FALSE(r.recStopArmed);
     EXPECT_TRUE(r.recording);
-    EXPECT_FALSE(r.controls.mnuRecStart);
     EXPECT_EQ(r.recStatus, "録音中");
 }
 
@@ -391,8 +388,8 @@ TEST_F(RecorderTest, ADeviceThatCannotTellItsPositionStopsTheRecording)
     EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
 }
 
-// Blinking, the keep-awake lock and what stopAllActivities leaves behind.
-TEST_F(RecorderTest, ArmedDeckBlinksHoldsTheMachineAwakeAndStopsCleanly)
+// The keep-awake lock and what stopAllActivities leaves behind.
+TEST_F(RecorderTest, ArmedDeckHoldsTheMachineAwakeAndStopsCleanly)
 {
     struct Inhibitor : SleepInhibitor {
         int held = 0;
@@ -404,8 +401,6 @@ TEST_F(RecorderTest, ArmedDeckBlinksHoldsTheMachineAwakeAndStopsCleanly)
     r.startRecStartArm(false);
     run(0.3);
     EXPECT_EQ(inhibitor.held, 1);
-    ASSERT_GE(view.recStartPictures.size(), 2u);
-    EXPECT_NE(view.recStartPictures[view.recStartPictures.size() - 1], view.recStartPictures[view.recStartPictures.size() - 2]);
 
     ASSERT_TRUE(r.startRecording(false, 0, false));
     run(1);

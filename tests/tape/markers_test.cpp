@@ -68,7 +68,7 @@ TEST_F(Markers_, SplittingAtThePlayPositionKeepsTheSongName)
     tape.playPosition = kSecond;
     view.rows = {1};
     markers.selectedMarker = 0;
-    EXPECT_EQ(commands.mnuAddSongDelimiterAtPlayPos(), 1);
+    EXPECT_EQ(commands.addSongDelimiterAtPlayPos(), 1);
     EXPECT_EQ(names(), (Names{"Intro", "Intro"}));
     EXPECT_EQ(markers.selectedMarker, 1);
     EXPECT_EQ(view.rows, (std::vector<int>{2}));  // the old row was deselected
@@ -148,26 +148,26 @@ TEST_F(Markers_, AdjustmentsStepBySamplesAndStopAtTheNeighbours)
     song(8820);            // 0.05 s
     song(2 * kSecond - 4000);  // near the end
     markers.selectedMarker = 0;
-    commands.mnuAdjustSelectedMarkerBackward();
+    commands.adjustSelectedMarkerBackward();
     EXPECT_EQ(tape.markers[0].pos, 0);  // stops at 0
-    commands.mnuAdjustSelectedMarkerForward();
+    commands.adjustSelectedMarkerForward();
     EXPECT_EQ(tape.markers[0].pos, 17640);  // 0.1 s = 4410 frames of 4 bytes
     view.shift = true;
-    commands.mnuAdjustSelectedMarkerForward();
+    commands.adjustSelectedMarkerForward();
     EXPECT_EQ(tape.markers[0].pos, 17640 + 88200);
 
     markers.selectedMarker = 1;
-    commands.mnuAdjustSelectedMarkerForward();
+    commands.adjustSelectedMarkerForward();
     EXPECT_EQ(tape.markers[1].pos, 2 * kSecond);  // stops at the tape end
     tape.markers[1].pos = 110000;
-    commands.mnuAdjustSelectedMarkerBackward();
+    commands.adjustSelectedMarkerBackward();
     EXPECT_EQ(tape.markers[1].pos, 17640 + 88200);  // stops at the previous marker
 
     settings.adjustStep = 0.00001;  // less than a frame still moves one frame
     view.shift = false;
     markers.selectedMarker = 0;
     tape.markers[0].pos = 1000;
-    commands.mnuAdjustSelectedMarkerForward();
+    commands.adjustSelectedMarkerForward();
     EXPECT_EQ(tape.markers[0].pos, 1004);
 }
 

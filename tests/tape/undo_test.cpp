@@ -39,11 +39,11 @@ struct UndoTest : test::MarkerFixture {
 TEST_F(UndoTest, AddingAMarkIsUndoneAndUndoIsThenDisabled)
 {
     recordTape(2);
-    commands.mnuAddSongDelimiterAtRecPos();
+    commands.addSongDelimiterAtRecPos();
     ASSERT_EQ(tape.numMarkers, 1);
-    EXPECT_EQ(commands.mnuAddMarkAtRecPos(), 1);
+    EXPECT_EQ(commands.addMarkAtRecPos(), 1);
     EXPECT_TRUE(view.undoEnabled);
-    undo.mnuUndo();
+    undo.undo();
     EXPECT_EQ(tape.numMarkers, 1);
     EXPECT_EQ(tape.markers[0].kind, MARKER_SONG);
     EXPECT_FALSE(view.undoEnabled);
@@ -57,10 +57,10 @@ TEST_F(UndoTest, FiveAdjustmentsShareOneSnapshot)
     song(kSecond);
     markers.selectedMarker = 0;
     for (int i = 0; i < 5; ++i) {
-        commands.mnuAdjustSelectedMarkerForward();
+        commands.adjustSelectedMarkerForward();
     }
     EXPECT_EQ(tape.markers[0].pos, kSecond + 5 * 17640);
-    undo.mnuUndo();
+    undo.undo();
     EXPECT_EQ(tape.markers[0].pos, kSecond);
 }
 
@@ -69,10 +69,10 @@ TEST_F(UndoTest, AMarkAfterAnAdjustmentTakesItsOwnSnapshot)
     recordTape(3);
     song(kSecond);
     markers.selectedMarker = 0;
-    commands.mnuAdjustSelectedMarkerForward();
-    commands.mnuAddMarkAtRecPos();
+    commands.adjustSelectedMarkerForward();
+    commands.addMarkAtRecPos();
     ASSERT_EQ(tape.numMarkers, 2);
-    undo.mnuUndo();
+    undo.undo();
     EXPECT_EQ(tape.numMarkers, 1);
     EXPECT_EQ(tape.markers[0].pos, kSecond + 17640);  // the adjustment stays
 }
@@ -129,7 +129,7 @@ TEST_F(UndoTest, UndoWhilePlayingMovesThePlayPositionBackOverTheRestoredStretch)
     EXPECT_EQ(cursor.pos, 3.5 * kSecond);
 
     deck.playingPos = 3 * kSecond;
-    undo.mnuUndo();
+    undo.undo();
     EXPECT_EQ(tape.playPosition, 4 * kSecond);
     EXPECT_EQ(cursor.pos, 4.5 * kSecond);
     EXPECT_EQ(cursor.block, tape.tapePosToBlock(4.5 * kSecond).block);
@@ -156,7 +156,7 @@ TEST_F(UndoTest, RecordingDiscardsTheSnapshot)
     EXPECT_TRUE(undo.undoEnabled);
     deck.recording = true;
     deck.recordPos = kSecond;
-    commands.mnuAddMarkAtRecPos();
+    commands.addMarkAtRecPos();
     EXPECT_FALSE(undo.undoEnabled);
     EXPECT_EQ(tape.numMarkers, 2);
 }

@@ -3,6 +3,7 @@
 // shows it and ends; "demoWindow" stays until it is ended.
 
 #include "ui/frmMain.h"
+#include "ui/songListPanel.h"
 #include "ui/tavistoApp.h"
 
 #include "support/tempDir.h"
@@ -58,11 +59,11 @@ int main(int argc, char* argv[])
         w->deck.markers.setComment(i, name);
     }
     w->deck.markers.refreshAfterChange();
-    w->checkSong(1);
-    w->checkSong(2 + 2);
+    w->songList->checkSong(1);
+    w->songList->checkSong(2 + 2);
     tape.playPosition = 200 * second;
     w->updatePlayPosDisplay();
-    w->selectSongRow(1);
+    w->songList->selectSongRow(1);
 
     // Levels as a quiet passage after a loud one leaves them.
     for (int meter = 0; meter < 2; ++meter) {

@@ -58,7 +58,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* m : std::vector<frmMain*>(app->windows)) {
+        for (frmMain* m : std::vector<frmMain*>(app->windows())) {
             delete m;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -237,7 +237,7 @@ TEST_F(FrmExportTest, BatchExportAtStartUpWritesEverySongAndEndsWithItsWindow)
     processCommandLine(*app, "-export wav -exportfolder " + out + " " + tapePath, first, dir.path());
     EXPECT_TRUE(exists("a.wav") && exists("b.wav") && exists("c.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(app->windows.empty());
+    EXPECT_TRUE(app->windows().empty());
 }
 
 TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
@@ -250,7 +250,7 @@ TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
     EXPECT_TRUE(exists("x.wav") && exists("y.wav"));
     EXPECT_FALSE(exists("a.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(app->windows, std::vector<frmMain*>{w});
+    EXPECT_EQ(app->windows(), std::vector<frmMain*>{w});
     EXPECT_TRUE(w->deck.tape.fileOpened);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/basMain.h"
 #include "ui/frmMain.h"
+#include "ui/programSwitches.h"
 #include "ui/tavistoApp.h"
 
 #include "support/tempDir.h"
@@ -45,7 +46,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* w : std::vector<frmMain*>(app->windows)) {
+        for (frmMain* w : std::vector<frmMain*>(app->windows())) {
             delete w;
         }
         // Windows that closed themselves go now, before the program state they use.
@@ -67,19 +68,19 @@ TEST_F(FrmMainTest, RolesPassToTheNextWindowWhenOneCloses)
     frmMain* a = firstWindow();
     frmMain* b = a->addWindow();
     frmMain* c = a->addWindow();
-    EXPECT_EQ(app->windows.size(), 3u);
+    EXPECT_EQ(app->windows().size(), 3u);
     EXPECT_EQ(app->currentWindow, c);
-    EXPECT_EQ(app->recordableWindow, a);
+    EXPECT_EQ(app->recordableWindow(), a);
     EXPECT_FALSE(a->mnuSetRecordable->isEnabled());
     EXPECT_TRUE(b->mnuSetRecordable->isEnabled());
 
     b->mnuSetRecordable_Click();
-    EXPECT_EQ(app->recordableWindow, b);
+    EXPECT_EQ(app->recordableWindow(), b);
     EXPECT_TRUE(a->mnuSetRecordable->isEnabled());
 
     b->close();  // the recordable one
-    ASSERT_EQ(app->windows.size(), 2u);
-    EXPECT_EQ(app->recordableWindow, a);
+    ASSERT_EQ(app->windows().size(), 2u);
+    EXPECT_EQ(app->recordableWindow(), a);
     EXPECT_EQ(app->currentWindow, a);
     EXPECT_FALSE(a->mnuSetRecordable->isEnabled());
     (void)c;
@@ -93,7 +94,7 @@ TEST_F(FrmMainTest, SpeechSwitchesAreCheckedInEveryWindowAndInNewOnes)
     EXPECT_TRUE(app->settings.doVoiceSongName);
     EXPECT_TRUE(a->mnuDoVoiceSongName->isChecked());
     EXPECT_FALSE(a->mnuDoVoiceMarkComment->isChecked());
-    frmMain::setVoiceMarkCommentAll(*app, true);
+    ProgramSwitches::setVoiceMarkCommentAll(*app, true);
     frmMain* c = b->addWindow();
     EXPECT_TRUE(c->mnuDoVoiceSongName->isChecked());
     EXPECT_TRUE(c->mnuDoVoiceMarkComment->isChecked());
@@ -131,8 +132,8 @@ TEST_F(FrmMainTest, CtrlClickOnHistoryOpensInANewWindowThatInheritsTheHistory)
     ASSERT_EQ(w->history.entries().size(), 2u);
 
     w->mnuHistory_Click(1, true);  // a.tap in a new window
-    ASSERT_EQ(app->windows.size(), 2u);
-    frmMain* n = app->windows[1];
+    ASSERT_EQ(app->windows().size(), 2u);
+    frmMain* n = app->windows()[1];
     EXPECT_TRUE(n->deck.tape.fileOpened);
     EXPECT_EQ(n->deck.tape.tapeFname, tape("a.tap"));
     EXPECT_EQ(w->deck.tape.tapeFname, tape("b.tap"));
@@ -169,7 +170,7 @@ TEST_F(FrmMainTest, ClosingTheLastWindowSavesWhatTheNextStartReads)
     app->voice.setReaderSetting(readerEspeak);
     app->settings.fastPlayRate = 6;
     w->close();
-    EXPECT_TRUE(app->windows.empty());
+    EXPECT_TRUE(app->windows().empty());
 
     TavistoApp next(dir.file("Tavisto.ini"));
     loadGeneralSettings(next.ini, next.settings, nullptr, nullptr);
@@ -196,20 +197,20 @@ TEST_F(FrmMainTest, AHandOverNamingAnOpenTapeTargetsItsWindowWithoutReopening)
     EXPECT_EQ(w->deck.tape.format.nAvgBytesPerSec, 44100);
 
     processCommandLine(*app, "-an Label " + tape("FIRST.tap"), nullptr, "/elsewhere");
-    EXPECT_EQ(app->windows.size(), 1u);
+    EXPECT_EQ(app->windows().size(), 1u);
     EXPECT_EQ(w->deck.tape.autoNameLabel, "Label");
     EXPECT_TRUE(w->deck.tape.headerIsModified);
 
     processCommandLine(*app, "-f second.tap", nullptr, dir.path());
-    ASSERT_EQ(app->windows.size(), 2u);
-    EXPECT_EQ(app->windows[1]->deck.tape.tapeFname, tape("second.tap"));
-    EXPECT_TRUE(app->windows[1]->deck.tape.fileOpened);
+    ASSERT_EQ(app->windows().size(), 2u);
+    EXPECT_EQ(app->windows()[1]->deck.tape.tapeFname, tape("second.tap"));
+    EXPECT_TRUE(app->windows()[1]->deck.tape.fileOpened);
 
     EXPECT_FALSE(w->mnuDebug->menuAction()->isVisible());
     processCommandLine(*app, "-d", nullptr, dir.path());  // an empty window, and the debug menus
-    EXPECT_EQ(app->windows.size(), 3u);
-    EXPECT_FALSE(app->windows[2]->deck.tape.fileOpened);
-    for (frmMain* each : app->windows) {
+    EXPECT_EQ(app->windows().size(), 3u);
+    EXPECT_FALSE(app->windows()[2]->deck.tape.fileOpened);
+    for (frmMain* each : app->windows()) {
         EXPECT_TRUE(each->mnuDebug->menuAction()->isVisible());
     }
 }
@@ -241,10 +242,10 @@ TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)
 
     int exported = 0;
     app->runBatchExport = [&](frmMain&) { ++exported; };
-    const std::size_t before = app->windows.size();
+    const std::size_t before = app->windows().size();
     processCommandLine(*app, "-f -export mp3 export.tap", nullptr, dir.path());
     EXPECT_EQ(exported, 1);
-    EXPECT_EQ(app->windows.size(), before);  // its window closed again
+    EXPECT_EQ(app->windows().size(), before);  // its window closed again
     EXPECT_EQ(app->settings.exportFormat, 1);
 }
 

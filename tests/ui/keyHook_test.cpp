@@ -24,7 +24,7 @@ class KeypadWindow : public frmMain {
 public:
     explicit KeypadWindow(TavistoApp& app) : frmMain(app)
     {
-        seams.playStart = [this] { ++starts; };
+        commands->define(CommandId::PlayStart, [this] { ++starts; });
     }
     int starts = 0;
     void speakText(const std::string&) override {}
@@ -67,15 +67,15 @@ TEST(KeyHookTest, KeypadDrivesTheLastActivatedWindowOnlyWhileTheSettingIsOn)
     box->setFocus();
     QTest::qWait(200);
 
-    first->seams.keyHookTarget();
-    second->seams.keyHookTarget();
+    first->takeKeyHook();
+    second->takeKeyHook();
     ASSERT_TRUE(typeKeys({QStringLiteral("Num_Lock")}));
     ASSERT_TRUE(typeKeys({QStringLiteral("KP_2")}));
     settle([&] { return second->starts > 0; });
     EXPECT_EQ(second->starts, 1);
     EXPECT_EQ(first->starts, 0);
 
-    first->seams.keyHookTarget();
+    first->takeKeyHook();
     ASSERT_TRUE(typeKeys({QStringLiteral("KP_2")}));
     settle([&] { return first->starts > 0; });
     EXPECT_EQ(first->starts, 1);
@@ -84,7 +84,7 @@ TEST(KeyHookTest, KeypadDrivesTheLastActivatedWindowOnlyWhileTheSettingIsOn)
 
     // Off: activation releases the keypad to the focused program.
     app->settings.useKeyHook = false;
-    second->seams.keyHookTarget();
+    second->takeKeyHook();
     ASSERT_TRUE(typeKeys({QStringLiteral("KP_2")}));
     settle([&] { return !box->text().isEmpty(); });
     EXPECT_EQ(box->text().toStdString(), "2");

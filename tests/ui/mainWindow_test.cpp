@@ -1,9 +1,11 @@
 #include "ui/bufferPicture.h"
 #include "ui/clickLabel.h"
 #include "ui/frmMain.h"
+#include "ui/programSwitches.h"
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -27,6 +29,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,7 +78,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* each : std::vector<frmMain*>(app->windows)) {
+        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
             delete each;
         }
         // Windows that closed themselves go now, before the program state they use.
@@ -85,9 +88,11 @@ protected:
     TestWindow* makeWindow()
     {
         auto* window = new TestWindow(*app);
-        window->seams.playStart = [this, window] {
+        window->commands->define(CommandId::PlayStart, [this, window] {
             played.push_back(std::to_string(static_cast<long long>(window->deck.tape.playPosition)));
-        };
+        });
+        // The timer label is live once the timer dialogs are.
+        window->commands->define(CommandId::Timer, [] {});
         window->resize(640, 480);
         return window;
     }
@@ -172,7 +177,7 @@ TEST_F(MainWindowTest, PlayLinesCaptionAndPlayListTimes)
     EXPECT_EQ(text(w->lblRecPos2).rfind("Total: 00:00:10.0 Remain: ", 0), 0u);
 
     // Play-list time on the second line only: B alone is checked.
-    w->checkSong(1);
+    w->songList->checkSong(1);
     app->settings.usePlayList = true;
     w->updatePlayListInfo();
     EXPECT_EQ(w->statusPlayListTotal->text().toStdString(), "(合計 00:00:06.0)");
@@ -231,7 +236,7 @@ TEST_F(MainWindowTest, AMarkBeforeEverySongCountsFromTheTapeStart)
     playAt(2);
     EXPECT_EQ(text(w->lblPlayPos), "000: 00:00:02.0 Remain: 00:00:01.0  ");
     EXPECT_EQ(w->lvwSongList->topLevelItem(0)->text(3).toStdString(), "00:00:01.0");
-    EXPECT_EQ(w->getRowText(0, true), " m0 00:00:01.0 ");
+    EXPECT_EQ(w->songList->getRowText(0, true), " m0 00:00:01.0 ");
     EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path());
     w->picPlayPos_MouseDown(5);
     EXPECT_TRUE(played.empty());
@@ -243,7 +248,7 @@ TEST_F(MainWindowTest, TheTransportButtonsRunThePlayer)
 {
     buildTwoSongs();
     tape().closeTapeFile();
-    auto* window = new TestWindow(*app);  // its own transport, without the test's seams
+    auto* window = new TestWindow(*app);  // its own transport, without the test's stand-ins
     ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
     ASSERT_TRUE(window->cmdPlayStart->isEnabled());
     window->cmdPlayStart->click();
@@ -278,6 +283,52 @@ TEST_F(MainWindowTest, TheRecordButtonsRunTheRecorder)
     EXPECT_FALSE(window->cmdRecStop->isEnabled());
 }
 
+TEST_F(MainWindowTest, TheFormatIsOfferedOnlyWhileTheTapeCanTakeANewOne)
+{
+    int dialogs = 0;
+    w->commands->define(CommandId::Format, [&dialogs] { ++dialogs; });
+    EXPECT_TRUE(w->mnuFormat->isEnabled());  // nothing open: the next tape's format
+    buildTape(0, {});
+    EXPECT_TRUE(w->mnuFormat->isEnabled());
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+    w->deck.recorder.startRecStartArm(true);  // the input runs at the format
+    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    w->deck.recorder.stopRecStartArm();
+    EXPECT_TRUE(w->mnuFormat->isEnabled());
+
+    ASSERT_TRUE(w->deck.recorder.startRecording(false, 0, false));
+    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+    w->deck.recorder.abortRecording();
+    tape().closeTapeFile();
+    EXPECT_TRUE(w->mnuFormat->isEnabled());
+
+    ASSERT_EQ(std::remove(path().c_str()), 0);
+    buildTape(2, {{MARKER_SONG, 0, "A"}});
+    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(MainWindowTest, ARecordingThatStoppedByItselfIsExportedAfterTheStopHasRun)
+{
+    int exports = 0;
+    w->commands->define(CommandId::Export, [&exports] { ++exports; });
+    buildTwoSongs();
+    w->recordingStoppedByItself();
+    EXPECT_EQ(exports, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(exports, 0);  // export after a stop is off
+
+    app->settings.recStopExport = true;
+    w->recordingStoppedByItself();
+    EXPECT_EQ(exports, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(exports, 1);
+}
+
 TEST_F(MainWindowTest, ClickingTheBarOrATickPlaysFromThere)
 {
     buildTwoSongs();
@@ -301,7 +352,7 @@ TEST_F(MainWindowTest, AVerySmallWindowKeepsItsMinimumSizes)
     w->show();
     w->resize(60, 60);
     QApplication::processEvents();
-    EXPECT_GE(w->lvwSongList->height(), static_cast<int>(5 * w->rowHeight()));
+    EXPECT_GE(w->lvwSongList->height(), static_cast<int>(5 * w->songList->rowHeight()));
     EXPECT_GE(w->lvwSongList->width(), 30);
     EXPECT_GE(w->picPlayPos->width(), 10);
     EXPECT_GE(w->picBufferDisplay->width(), 10);
@@ -362,17 +413,17 @@ TEST_F(MainWindowTest, RowsShowTheMarkerTableAndReadAsTheySpeak)
     EXPECT_EQ(date.size(), std::string("yyyy/mm/dd hh:nn:ss").size());
     EXPECT_EQ(row(0), (std::vector<std::string>{"001", "A", "00:00:04.0", "", date}));
     EXPECT_EQ(row(2), (std::vector<std::string>{"", "m1", "", "00:00:02.0", ""}));
-    EXPECT_EQ(w->getRowText(0, false), "001\tA\t00:00:04.0\t" + date);
-    EXPECT_EQ(w->getRowText(2, true), " m1 00:00:02.0 ");
-    w->checkSong(0);
-    EXPECT_EQ(w->getRowText(0, true), "001 A 00:00:04.0 " + date + " チェック");
+    EXPECT_EQ(w->songList->getRowText(0, false), "001\tA\t00:00:04.0\t" + date);
+    EXPECT_EQ(w->songList->getRowText(2, true), " m1 00:00:02.0 ");
+    w->songList->checkSong(0);
+    EXPECT_EQ(w->songList->getRowText(0, true), "001 A 00:00:04.0 " + date + " チェック");
     EXPECT_EQ(w->lvwSongList->topLevelItem(0)->data(0, Qt::AccessibleTextRole).toString().toStdString(),
-              w->getRowText(0, true));
+              w->songList->getRowText(0, true));
     EXPECT_EQ(w->lvwSongList->headerItem()->text(1).toStdString(), "曲名 / コメント");
 
-    w->selectSongRow(1);
-    EXPECT_EQ(w->spoken.back(), w->getRowText(1, true));
-    EXPECT_EQ(w->selectedRows(), std::vector<int>{2});
+    w->songList->selectSongRow(1);
+    EXPECT_EQ(w->spoken.back(), w->songList->getRowText(1, true));
+    EXPECT_EQ(w->songList->selectedRows(), std::vector<int>{2});
 }
 
 TEST_F(MainWindowTest, TheCheckBoxIsTheIconOfASongRowOnly)
@@ -385,7 +436,7 @@ TEST_F(MainWindowTest, TheCheckBoxIsTheIconOfASongRowOnly)
     EXPECT_EQ(w->deck.markers.selectedMarker, 2);
     EXPECT_FALSE(tape().markers[0].inPlayList || tape().markers[1].inPlayList);
     EXPECT_FALSE(tape().headerIsModified);
-    EXPECT_EQ(w->spoken.back(), w->getRowText(2, true));
+    EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
 
     clickRow(1, 4);
     EXPECT_TRUE(tape().markers[1].inPlayList);
@@ -408,15 +459,15 @@ TEST_F(MainWindowTest, TheSongBeingRecordedStaysOutOfThePlayListExceptByCheckAll
 {
     buildTwoSongs();
     w->deck.recorder.recording = true;  // B is the song being recorded
-    w->checkSong(1);
+    w->songList->checkSong(1);
     EXPECT_EQ(w->messages, std::vector<std::string>{"録音中の曲はプレイリストに入れることが出来ません。"});
     EXPECT_FALSE(tape().markers[1].inPlayList);
     w->lvwSongList->topLevelItem(1)->setSelected(true);
-    w->mnuCheck_Click();
+    w->songList->mnuCheck_Click();
     EXPECT_EQ(w->messages.size(), 2u);
     EXPECT_FALSE(tape().markers[1].inPlayList);
 
-    w->doCheckAll();
+    w->songList->doCheckAll();
     EXPECT_TRUE(tape().markers[0].inPlayList);
     EXPECT_TRUE(tape().markers[1].inPlayList);
     EXPECT_EQ(w->deck.playList.count, 2);
@@ -426,14 +477,14 @@ TEST_F(MainWindowTest, TheSongBeingRecordedStaysOutOfThePlayListExceptByCheckAll
 TEST_F(MainWindowTest, CheckAllClearsANonEmptyPlayList)
 {
     buildTwoSongs();
-    w->checkSong(0);
+    w->songList->checkSong(0);
     ASSERT_EQ(w->deck.playList.count, 1);
-    w->doCheckAll();
+    w->songList->doCheckAll();
     EXPECT_FALSE(tape().markers[0].inPlayList);
     EXPECT_FALSE(tape().markers[1].inPlayList);
     EXPECT_EQ(w->deck.playList.count, 0);
     EXPECT_EQ(icon(0).toStdString(), "UncheckedPlay");  // playback stands at its start
-    w->doCheckAll();
+    w->songList->doCheckAll();
     EXPECT_EQ(w->deck.playList.count, 2);
     EXPECT_EQ(w->deck.playList.total, 10 * kSecond);
 }
@@ -461,7 +512,7 @@ TEST_F(MainWindowTest, ASelectionBeyondTheLastRowScrollsToTheLastRow)
     buildTape(10, songs);
     w->show();
     QApplication::processEvents();
-    w->adjustToBeVisible(500);
+    w->songList->adjustToBeVisible(500);
     QApplication::processEvents();
     const QRect last = w->lvwSongList->visualItemRect(w->lvwSongList->topLevelItem(39));
     EXPECT_TRUE(w->lvwSongList->viewport()->rect().intersects(last));
@@ -471,9 +522,13 @@ TEST_F(MainWindowTest, ThePopupMenuEnablesItsItemsByRowKind)
 {
     buildTwoSongs();
     std::vector<std::pair<std::string, int>> chosen;
-    w->seams.songMenu = [&](const std::string& item, int i) { chosen.emplace_back(item, i); };
-    auto item = [&](const char* name) { return w->mnuSongList->findChild<QAction*>(QString::fromLatin1(name)); };
-    w->showPopup(2, true);
+    w->commands->define(CommandId::EditComment, [&] { chosen.emplace_back("mnuEditComment", w->popupMarker()); });
+    auto item = [&](const char* name) {
+        QAction* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_TRUE(a && w->mnuSongList->actions().contains(a)) << name;
+        return a;
+    };
+    w->songList->showPopup(2, true);
     EXPECT_TRUE(w->mnuSongList->isVisible());
     EXPECT_TRUE(item("mnuDeleteMark")->isEnabled());
     EXPECT_FALSE(item("mnuJoinSongs")->isEnabled());
@@ -482,11 +537,14 @@ TEST_F(MainWindowTest, ThePopupMenuEnablesItsItemsByRowKind)
     EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int>>{{"mnuEditComment", 2}}));
     w->mnuSongList->hide();
 
-    w->showPopup(0, true);
+    w->songList->showPopup(0, true);
     EXPECT_FALSE(item("mnuDeleteMark")->isEnabled());
-    EXPECT_TRUE(item("mnuExportThisSong")->isEnabled());
+    EXPECT_TRUE(item("mnuMovePlayPos")->isEnabled());
+    // A song's export waits for its feature, and says so.
+    EXPECT_FALSE(item("mnuExportThisSong")->isEnabled());
+    EXPECT_EQ(item("mnuExportThisSong")->statusTip(), MainCommands::notAvailableText());
     w->mnuSongList->hide();
-    w->showPopup(3, true);
+    w->songList->showPopup(3, true);
     EXPECT_FALSE(w->mnuSongList->isVisible());
 }
 
@@ -502,7 +560,7 @@ TEST_F(MainWindowTest, ColumnWidthsAreStoredAndRestored)
 TEST_F(MainWindowTest, TheFormatLabelAndTheMeterLabelsFollowTheFormat)
 {
     std::vector<int> opened;
-    w->seams.formatDialog = [&] { opened.push_back(1); };
+    w->commands->define(CommandId::Format, [&] { opened.push_back(1); });
     EXPECT_EQ(w->lblFormat->text().toStdString(), "PCM, ステレオ, 44kHz, 16ビット, 172KB/s");
     QTest::mouseClick(w->lblFormat, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
@@ -566,12 +624,12 @@ TEST_F(MainWindowTest, TheListSaysItsNameOnFocusAndEachRowTheArrowsReach)
     EXPECT_EQ(w->spoken.back(), "曲リスト");
     EXPECT_FALSE(w->lvwSongList->testAttribute(Qt::WA_InputMethodEnabled));
 
-    w->selectSongRow(0);
+    w->songList->selectSongRow(0);
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
     EXPECT_EQ(w->deck.markers.selectedMarker, 1);
-    EXPECT_EQ(w->spoken.back(), w->getRowText(1, true));
+    EXPECT_EQ(w->spoken.back(), w->songList->getRowText(1, true));
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
-    EXPECT_EQ(w->spoken.back(), w->getRowText(2, true));
+    EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
 }
 
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
@@ -602,7 +660,7 @@ TEST_F(MainWindowTest, KeypadZeroStopsAndGoesNoFurtherWhileSStopsAndPassesOn)
 {
     buildTwoSongs();
     int stops = 0;
-    w->seams.playStop = [&stops] { ++stops; };
+    w->commands->define(CommandId::StopPlayOrMonitor, [&stops] { ++stops; });
     w->show();
     QLineEdit* box = addTextBox(*w);
     QTest::keyClick(box, Qt::Key_0, Qt::KeypadModifier);
@@ -656,14 +714,14 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     w->activateWindow();
     w->lvwSongList->setFocus();
     QApplication::processEvents();
-    w->selectSongRow(1);
+    w->songList->selectSongRow(1);
     w->spoken.clear();
     QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(w->deck.markers.selectedMarker, 1);
     ASSERT_EQ(w->spoken.size(), 1u);
     EXPECT_EQ(w->spoken[0].rfind("録音", 0), 0u) << w->spoken[0];
     const std::vector<std::string> expected = {"フォーマット " + w->lblFormat->text().toStdString(),
-                                               "曲名リスト " + w->getRowText(1, true)};
+                                               "曲名リスト " + w->songList->getRowText(1, true)};
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);  // 2, 3, 4, then 0
     }
@@ -720,7 +778,7 @@ TEST_F(MainWindowTest, CheckSettingsShowInEveryWindowAndHibernateExcludesStandby
     EXPECT_FALSE(app->settings.useHibernate);
     EXPECT_FALSE(item(w, "mnuHibernate")->isChecked());
     EXPECT_TRUE(item(w, "mnuSuspend")->isChecked());
-    frmMain::setRecStopShutdownAll(*app, true);
+    ProgramSwitches::setRecStopShutdownAll(*app, true);
     EXPECT_TRUE(item(other, "mnuRecStopShutdown")->isChecked());
 }
 

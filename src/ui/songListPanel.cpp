@@ -1,8 +1,8 @@
-// The song list: one row per marker, its icons and check boxes, the mouse,
-// the play-list checks and the song popup menu.
-
 #include "base/dateTime.h"
 #include "tape/tapeTime.h"
+#include "ui/songListPanel.h"
+
+#include "engine/deckStatus.h"
 #include "ui/frmMain.h"
 #include "ui/imageLists.h"
 #include "ui/songListView.h"
@@ -22,28 +22,6 @@ namespace {
 
 const char* const kHeaders[5] = {"曲番", "曲名 / コメント", "時間", "マーク位置", "録音日時"};
 
-struct SongMenuItem {
-    const char* name;
-    const char* caption;
-    bool forSongs;
-    bool forMarks;
-};
-
-const SongMenuItem kSongMenu[] = {
-    {"mnuEditComment", "曲名 / コメントの編集(&E)", true, true},
-    {"mnuMovePlayPos", "この位置に再生ポジションを移動(&M)", true, true},
-    {"mnuJoinWithPrevSong", "前の曲とつなげる(&P)", true, false},
-    {"mnuJoinWithNextSong", "次の曲とつなげる(&N)", true, false},
-    {"mnuJoinSongs", "曲同士をつなげる(&J)", true, false},
-    {"mnuDeleteMark", "マークの削除(&M)", false, true},
-    {"mnuDeleteThisSong", "この曲を削除(&D)", true, false},
-    {"mnuExportThisSong", "&WAV/MP3/WMAファイルの作成...", true, false},
-    {"mnuAdjustMarkerBackward", "曲頭あるいはマークの位置を少し前に Alt+↑", true, true},
-    {"mnuAdjustMarkerForward", "曲頭あるいはマークの位置を少し後に Alt+↓", true, true},
-    {"mnuFadeInOutThisSong", "フェードイン・アウト(&F)", true, false},
-    {"mnuInsertBlankToThisSong", "ブランク挿入(&L)", true, false},
-};
-
 // Where a mark's song starts; the tape's start for a mark before every song.
 double songStart(const Tape& tape, const Marker& mark)
 {
@@ -52,9 +30,10 @@ double songStart(const Tape& tape, const Marker& mark)
 
 }  // namespace
 
-void frmMain::buildSongList()
+SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<double, 5>& columnWidths)
+    : QObject(&window), deck(window.deck), window_(window), app_(app), columnWidths_(columnWidths)
 {
-    lvwSongList = new SongListView(centralWidget());
+    lvwSongList = new SongListView(window.centralWidget());
     lvwSongList->setObjectName(QStringLiteral("lvwSongList"));
     lvwSongList->setAccessibleName(QStringLiteral("曲リスト"));
     lvwSongList->setColumnCount(5);
@@ -101,35 +80,9 @@ void frmMain::buildSongList()
             lvwSongList_ItemClick(row);
         }
     });
-    buildSongMenu();
 }
 
-void frmMain::buildSongMenu()
-{
-    mnuSongList = new QMenu(this);
-    mnuSongList->setObjectName(QStringLiteral("mnuSongList"));
-    for (const SongMenuItem& item : kSongMenu) {
-        QAction* a = mnuSongList->addAction(QString::fromUtf8(item.caption));
-        a->setObjectName(QString::fromLatin1(item.name));
-        const std::string name = item.name;
-        connect(a, &QAction::triggered, this, [this, name] {
-            const int i = songMenuMarker_;
-            if (name == "mnuDeleteMark") {
-                deck.markerCommands.mnuDeleteSelectedMark();
-            } else if (name == "mnuAdjustMarkerBackward") {
-                deck.markerCommands.mnuAdjustSelectedMarkerBackward();
-            } else if (name == "mnuAdjustMarkerForward") {
-                deck.markerCommands.mnuAdjustSelectedMarkerForward();
-            } else if (name == "mnuMovePlayPos") {
-                deck.player.mnuMovePlayPos();
-            } else if (seams.songMenu) {
-                seams.songMenu(name, i);
-            }
-        });
-    }
-}
-
-std::array<double, 5> frmMain::columnWidths() const
+std::array<double, 5> SongListPanel::columnWidths() const
 {
     std::array<double, 5> widths = columnWidths_;
     if (lvwSongList) {
@@ -140,20 +93,19 @@ std::array<double, 5> frmMain::columnWidths() const
     return widths;
 }
 
-QTreeWidgetItem* frmMain::rowItem(int i) const
+QTreeWidgetItem* SongListPanel::rowItem(int i) const
 {
     return i >= 0 && i < lvwSongList->topLevelItemCount() ? lvwSongList->topLevelItem(i) : nullptr;
 }
 
-void frmMain::refreshSongList()
+void SongListPanel::refresh()
 {
     deck.markers.linkMarkers();
     markersToListView();
     adjustToBeVisible(deck.markers.selectedMarker);
-    updatePicMarkers();
 }
 
-void frmMain::markersToListView()
+void SongListPanel::markersToListView()
 {
     const int numMarkers = deck.tape.fileOpened ? deck.tape.numMarkers : 0;
     const QSignalBlocker quiet(lvwSongList);
@@ -174,7 +126,7 @@ void frmMain::markersToListView()
     }
 }
 
-void frmMain::updateListItem(int i)
+void SongListPanel::updateListItem(int i)
 {
     QTreeWidgetItem* item = rowItem(i);
     if (!item || i >= deck.tape.numMarkers) {
@@ -186,13 +138,13 @@ void frmMain::updateListItem(int i)
     if (m.kind == MARKER_SONG) {
         cols << QString::fromStdString(formatSongNo(m.songNo));
         cols << QString::fromStdString(deck.markers.getComment(i));
-        cols << QString::fromStdString(formatTime(deck.markers.getSongLength(i)));
+        cols << QString::fromStdString(window_.formatTime(deck.markers.getSongLength(i)));
         cols << QString();
-        cols << QString::fromStdString(recordingDateText(m.pos, true));
+        cols << QString::fromStdString(window_.recordingDateText(m.pos, true));
     } else {
         const double owner = songStart(tape, m);
         cols << QString() << QString::fromStdString(deck.markers.getComment(i)) << QString()
-             << QString::fromStdString(formatTime(m.pos - owner)) << QString();
+             << QString::fromStdString(window_.formatTime(m.pos - owner)) << QString();
     }
     for (int c = 0; c < 5; ++c) {
         item->setText(c, cols[c]);
@@ -200,7 +152,7 @@ void frmMain::updateListItem(int i)
     updateListItemIcon(i);
 }
 
-void frmMain::updateListItemIcon(int i)
+void SongListPanel::updateListItemIcon(int i)
 {
     QTreeWidgetItem* item = rowItem(i);
     if (!item || i >= deck.tape.numMarkers) {
@@ -219,7 +171,7 @@ void frmMain::updateListItemIcon(int i)
     item->setData(0, Qt::AccessibleTextRole, QString::fromStdString(getRowText(i, true)));
 }
 
-void frmMain::adjustToBeVisible(int i)
+void SongListPanel::adjustToBeVisible(int i)
 {
     const int n = std::min(i + 1, lvwSongList->topLevelItemCount());
     if (n > 0) {
@@ -227,7 +179,7 @@ void frmMain::adjustToBeVisible(int i)
     }
 }
 
-void frmMain::selectMarkerRow(int markerIndex)
+void SongListPanel::selectMarkerRow(int markerIndex)
 {
     {
         const QSignalBlocker quiet(lvwSongList);
@@ -236,7 +188,7 @@ void frmMain::selectMarkerRow(int markerIndex)
     selectSongRow(markerIndex);
 }
 
-void frmMain::selectSongRow(int i)
+void SongListPanel::selectSongRow(int i)
 {
     if (QTreeWidgetItem* old = rowItem(deck.markers.selectedMarker)) {
         old->setSelected(false);
@@ -247,11 +199,11 @@ void frmMain::selectSongRow(int i)
         item->setSelected(true);
         lvwSongList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
     }
-    speakText(getRowText(i, true));
+    window_.speakText(getRowText(i, true));
     adjustToBeVisible(i);
 }
 
-std::string frmMain::getRowText(int i, bool forSpeech) const
+std::string SongListPanel::getRowText(int i, bool forSpeech) const
 {
     const Tape& tape = deck.tape;
     if (i < 0 || i >= tape.numMarkers) {
@@ -262,18 +214,18 @@ std::string frmMain::getRowText(int i, bool forSpeech) const
     std::string text;
     if (m.kind == MARKER_SONG) {
         text = formatSongNo(m.songNo) + sep + deck.markers.getComment(i) + sep +
-               formatTime(deck.markers.getSongLength(i)) + sep + recordingDateText(m.pos, true);
+               window_.formatTime(deck.markers.getSongLength(i)) + sep + window_.recordingDateText(m.pos, true);
         if (forSpeech && m.inPlayList) {
             text += sep + "チェック";
         }
     } else {
         const double owner = songStart(tape, m);
-        text = sep + deck.markers.getComment(i) + sep + formatTime(m.pos - owner) + sep;
+        text = sep + deck.markers.getComment(i) + sep + window_.formatTime(m.pos - owner) + sep;
     }
     return text;
 }
 
-void frmMain::setRowSelected(int row, bool selected)
+void SongListPanel::setRowSelected(int row, bool selected)
 {
     if (QTreeWidgetItem* item = rowItem(row - 1)) {
         const QSignalBlocker quiet(lvwSongList);
@@ -281,7 +233,7 @@ void frmMain::setRowSelected(int row, bool selected)
     }
 }
 
-std::vector<int> frmMain::selectedRows() const
+std::vector<int> SongListPanel::selectedRows() const
 {
     std::vector<int> rows;
     for (int r = 0; r < lvwSongList->topLevelItemCount(); ++r) {
@@ -292,7 +244,7 @@ std::vector<int> frmMain::selectedRows() const
     return rows;
 }
 
-void frmMain::toggleCheck(int i)
+void SongListPanel::toggleCheck(int i)
 {
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
@@ -304,33 +256,33 @@ void frmMain::toggleCheck(int i)
     }
 }
 
-void frmMain::checkSong(int i)
+void SongListPanel::checkSong(int i)
 {
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
     }
     if (i == deck.markers.lastSongDelimiter && deck.recorder.recording) {
-        myMsgBox("録音中の曲はプレイリストに入れることが出来ません。", vbOKOnly, "");
+        window_.myMsgBox("録音中の曲はプレイリストに入れることが出来ません。", vbOKOnly, "");
     } else {
         deck.tape.markers[static_cast<std::size_t>(i)].inPlayList = true;
-        updatePlayListInfo();
+        window_.updatePlayListInfo();
     }
     updateListItemIcon(i);
     deck.tape.headerIsModified = true;
 }
 
-void frmMain::uncheckSong(int i)
+void SongListPanel::uncheckSong(int i)
 {
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
     }
     deck.tape.markers[static_cast<std::size_t>(i)].inPlayList = false;
-    updatePlayListInfo();
+    window_.updatePlayListInfo();
     updateListItemIcon(i);
     deck.tape.headerIsModified = true;
 }
 
-void frmMain::doCheckAll()
+void SongListPanel::doCheckAll()
 {
     if (!deck.tape.fileOpened) {
         return;
@@ -342,12 +294,12 @@ void frmMain::doCheckAll()
             m.inPlayList = check;
         }
     }
-    updatePlayListInfo();
+    window_.updatePlayListInfo();
     markersToListView();
     deck.tape.headerIsModified = true;
 }
 
-void frmMain::mnuCheck_Click()
+void SongListPanel::mnuCheck_Click()
 {
     for (const int row : selectedRows()) {
         const Marker& m = deck.tape.markers[static_cast<std::size_t>(row - 1)];
@@ -357,7 +309,7 @@ void frmMain::mnuCheck_Click()
     }
 }
 
-void frmMain::mnuUncheck_Click()
+void SongListPanel::mnuUncheck_Click()
 {
     for (const int row : selectedRows()) {
         const Marker& m = deck.tape.markers[static_cast<std::size_t>(row - 1)];
@@ -367,38 +319,37 @@ void frmMain::mnuUncheck_Click()
     }
 }
 
-void frmMain::showPopup(int i, bool atRow)
+void SongListPanel::showPopup(int i, bool atRow)
 {
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
     }
     songMenuMarker_ = i;
-    const bool song = deck.tape.markers[static_cast<std::size_t>(i)].kind == MARKER_SONG;
-    for (const SongMenuItem& item : kSongMenu) {
-        for (QAction* a : mnuSongList->findChildren<QAction*>(QString::fromLatin1(item.name))) {
-            a->setEnabled(song ? item.forSongs : item.forMarks);
-        }
-    }
+    // The popup's commands follow the row it opens on.
+    DeckStatus status = deckStatusOf(deck);
+    status.selectedRow =
+        deck.tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK ? RowKind::mark : RowKind::song;
+    window_.commands->refresh(status, app_.settings);
     QPoint at = QCursor::pos();
     if (atRow) {
         // Beside the selected row, centred on the list.
         const int first = lvwSongList->indexOfTopLevelItem(lvwSongList->itemAt(QPoint(0, 0)));
         const int y = static_cast<int>((i - std::max(first, 0) + 1) * rowHeight_) + lvwSongList->header()->height();
-        at = lvwSongList->mapToGlobal(QPoint(lvwSongList->width() / 2 - mnuSongList->sizeHint().width() / 2, y));
+        at = lvwSongList->mapToGlobal(QPoint(lvwSongList->width() / 2 - window_.mnuSongList->sizeHint().width() / 2, y));
     }
-    mnuSongList->popup(at);
+    window_.mnuSongList->popup(at);
 }
 
-void frmMain::lvwSongList_ItemClick(int row)
+void SongListPanel::lvwSongList_ItemClick(int row)
 {
     if (row < 0) {
         return;
     }
     deck.markers.selectedMarker = static_cast<std::int16_t>(row);
-    speakText(getRowText(row, true));
+    window_.speakText(getRowText(row, true));
 }
 
-void frmMain::lvwSongList_DblClick()
+void SongListPanel::lvwSongList_DblClick()
 {
     const int i = deck.markers.selectedMarker;
     if (i < 0 || i >= deck.tape.numMarkers) {
@@ -408,13 +359,11 @@ void frmMain::lvwSongList_DblClick()
         deck.player.stopPlaying();
     }
     deck.tape.playPosition = deck.tape.markers[static_cast<std::size_t>(i)].pos;
-    updatePlayPosDisplay();
-    if (seams.playStart) {
-        seams.playStart();
-    }
+    window_.updatePlayPosDisplay();
+    window_.commands->run(CommandId::PlayStart);
 }
 
-void frmMain::lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& viewportPos)
+void SongListPanel::lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& viewportPos)
 {
     listButton_ = button;
     const int row = lvwSongList->rowAt(viewportPos);
@@ -429,7 +378,7 @@ void frmMain::lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& viewpo
     }
 }
 
-void frmMain::lvwSongList_MouseUp()
+void SongListPanel::lvwSongList_MouseUp()
 {
     const Qt::MouseButton button = listButton_;
     listButton_ = Qt::NoButton;
@@ -438,9 +387,9 @@ void frmMain::lvwSongList_MouseUp()
     }
 }
 
-void frmMain::lvwSongList_GotFocus()
+void SongListPanel::lvwSongList_GotFocus()
 {
-    speakText("曲リスト");
+    window_.speakText("曲リスト");
 }
 
 }  // namespace tavisto
