@@ -12,7 +12,11 @@
 namespace tavisto {
 namespace {
 
+using test::DecodedAudio;
+using test::decodeAudio;
+using test::imaAdpcmFormat;
 using test::readFile;
+using test::songBytes;
 
 TEST(TranslateFilename, ReplacesWhatFileNamesForbidWithFullWidthLookAlikes)
 {
@@ -343,7 +347,7 @@ TEST_F(Export, EncodedExportsAskFirstAndLeaveOutTheRecordingSong)
     const std::string exists = "ファイル" + file("b.mp3") + " は既に存在します。上書きしていいですか？";
     const std::string recordingSong = "録音中の曲はWAV/MP3/WMAファイルに変換出来ません。";
     const Case cases[] = {
-        {"No skips b", vbNo, false, true, {"a.mp3", "c.mp3"}, {exists}},
+        {"No skips b", vbNo, false, true, {"a.mp3", "Track001.mp3"}, {exists}},
         {"Cancel ends before writing", vbCancel, false, false, {}, {exists}},
         {"Yes replaces b; c is being recorded", vbYes, true, true, {"a.mp3", "b.mp3"}, {exists, recordingSong}},
     };
@@ -355,6 +359,7 @@ TEST_F(Export, EncodedExportsAskFirstAndLeaveOutTheRecordingSong)
         port.shown.clear();
         recordSongs({17640, 17640, 17640}, {"a", "b", ""});
         tape.autoNameLabel = "Track";
+        tape.nextAutoNameNumber = 1;
         {
             std::FILE* f = std::fopen(file("b.mp3").c_str(), "wb");
             ASSERT_NE(f, nullptr);
