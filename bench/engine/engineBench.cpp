@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         cpu += threadSeconds() - t0;
     }
     deck.recorder.stopRecording();
-    for (int i = 0; i < 1000 && deck.recorder.recording; ++i) {
+    for (int i = 0; i < 1000 && deck.recorder.recording(); ++i) {
         backend.advance(tick);
         deck.timer1Tick();
     }

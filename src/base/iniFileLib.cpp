@@ -263,16 +263,24 @@ IniFile::~IniFile() = default;
 std::vector<std::string> IniFile::load() const
 {
     std::vector<std::string> lines;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+    // A FIFO or a device in the file's place reads as no file, never as a wait.
+    const int fd = openRegularFile(path_, O_RDONLY);
+    if (fd < 0) {
         return lines;
     }
     std::string bytes;
-    char chunk[8192];
-    while (in && static_cast<std::streamsize>(bytes.size()) < kMaxFileBytes) {
-        in.read(chunk, sizeof chunk);
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    char chunk[65536];
+    while (static_cast<std::streamsize>(bytes.size()) < kMaxFileBytes) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
     }
+    ::close(fd);
     const std::string text = decodeTextFile(bytes);
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -295,8 +303,20 @@ const std::vector<std::string>& IniFile::current(std::vector<std::string>& scrat
     if (batchDepth_ > 0) {
         return batchLines_;
     }
-    scratch = load();
-    return scratch;
+    // Read once: a command reads dozens of keys.
+    (void)scratch;
+    if (!loaded_) {
+        cachedLines_ = load();
+        loaded_ = true;
+    }
+    return cachedLines_;
+}
+
+std::vector<std::string> IniFile::editable() const
+{
+    // A change starts from the file as it is now, so what another program
+    // wrote since it was read is kept.
+    return batchDepth_ > 0 ? batchLines_ : load();
 }
 
 std::optional<std::string> IniFile::getValue(const std::string& section, const std::string& key) const
@@ -319,8 +339,7 @@ std::optional<std::string> IniFile::getValue(const std::string& section, const s
 
 bool IniFile::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
-    std::vector<std::string> scratch;
-    std::vector<std::string> lines = current(scratch);
+    std::vector<std::string> lines = editable();
     const std::string entry = key + "=" + value;
     const auto range = findSection(lines, section);
     if (!range) {
@@ -349,8 +368,7 @@ bool IniFile::setValue(const std::string& section, const std::string& key, const
 
 bool IniFile::removeSection(const std::string& section)
 {
-    std::vector<std::string> scratch;
-    std::vector<std::string> lines = current(scratch);
+    std::vector<std::string> lines = editable();
     const auto range = findSection(lines, section);
     if (!range) {
         return true;
@@ -398,6 +416,8 @@ bool IniFile::save(const std::vector<std::string>& lines) const
         ::unlink(temp.c_str());
         return false;
     }
+    cachedLines_ = lines;
+    loaded_ = true;
     return true;
 }
 

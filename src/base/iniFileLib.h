@@ -1,8 +1,9 @@
 #pragma once
 // The settings file: INI text read and written key by key with typed rules.
 // A missing key keeps the caller's current value, so defaults are simply the
-// values set before reading. Nothing is cached between calls except inside a
-// Batch, which gathers many writes into one replacement of the file.
+// values set before reading. The file is read once and kept; a change starts
+// from the file as it then is. A Batch gathers many writes into one
+// replacement of the file. Anything but a regular file reads as empty.
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,9 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     const std::string& path() const { return path_; }
+
+    // Forgets what was read: the next read sees the file as it is now.
+    void reload() { loaded_ = false; }
 
     // The stored value (at most 255 bytes, cut at a NUL), or nothing when the
     // section or key is missing. Sections and keys ignore letter case; of
@@ -64,6 +68,7 @@ public:
 private:
     std::vector<std::string> load() const;
     const std::vector<std::string>& current(std::vector<std::string>& scratch) const;
+    std::vector<std::string> editable() const;
     bool store(std::vector<std::string> lines);
     bool save(const std::vector<std::string>& lines) const;
 
@@ -71,6 +76,8 @@ private:
     int batchDepth_ = 0;
     bool batchDirty_ = false;
     std::vector<std::string> batchLines_;
+    mutable bool loaded_ = false;
+    mutable std::vector<std::string> cachedLines_;
 };
 
 // VB's Val: the number at the start of text (blanks skipped; "&H" hex, "&O"

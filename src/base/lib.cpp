@@ -2,6 +2,7 @@
 
 #include "base/ansiText.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,31 @@ bool fileExists(const std::string& p)
 {
     struct stat st{};
     return !p.empty() && ::stat(p.c_str(), &st) == 0;
+}
+
+int openRegularFile(const std::string& p, int flags, int mode)
+{
+    const int fd = ::open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+std::string cannotOpenText(const std::string& p, int errorNumber)
+{
+    const std::string reason = errorNumber == EINVAL ? "通常のファイルではありません" : std::strerror(errorNumber);
+    return "ファイル " + p + " が開けません。\r\n(" + reason + ")";
 }
 
 bool isReadOnlyFile(const std::string& p)

@@ -38,6 +38,14 @@ bool isDriveRoot(const std::string& p);
 
 bool fileExists(const std::string& p);
 
+// Opens p (open(2) flags, O_CLOEXEC added) without waiting on a FIFO or a
+// device, and only when it is a regular file; the descriptor then blocks as
+// usual. -1 with errno set on failure, EINVAL for what is not a regular file.
+int openRegularFile(const std::string& p, int flags, int mode = 0666);
+
+// "ファイル p が開けません。" with the reason, for a failure of openRegularFile.
+std::string cannotOpenText(const std::string& p, int errorNumber);
+
 // True when nobody may write the file (no write bit) or this process may not;
 // false when the file cannot be examined.
 bool isReadOnlyFile(const std::string& p);

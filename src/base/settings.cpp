@@ -2,6 +2,9 @@
 
 #include "base/iniFileLib.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavisto {
 namespace {
 
@@ -73,6 +76,19 @@ void forEachGeneralKey(S& s, Visit visit)
     visit("MP3", "MP3VBR", s.mp3VBR);
 }
 
+template <typename F, typename Visit>
+void forEachFormatKey(F& f, Visit visit)
+{
+    visit("Format", "wFormatTag", f.wFormatTag);
+    visit("Format", "nChannels", f.nChannels);
+    visit("Format", "nSamplesPerSec", f.nSamplesPerSec);
+    visit("Format", "nAvgBytesPerSec", f.nAvgBytesPerSec);
+    visit("Format", "nBlockAlign", f.nBlockAlign);
+    visit("Format", "wBitsPerSample", f.wBitsPerSample);
+    visit("Format", "cbSize", f.cbSize);
+    visit("Format", "wSamplesPerBlock", f.wSamplesPerBlock);
+}
+
 // The export folder is read from "exportFolder" and written as "ExportFolder";
 // keys ignore case, so both name one entry.
 const char* const kExportFolderReadKey = "exportFolder";
@@ -130,6 +146,17 @@ void loadGeneralSettings(IniFile& ini, Settings& s, const DeviceNameByNumber& wa
     loadDevice(ini, "RecDevice", "RecDeviceName", s.recDevice, s.recDeviceName, waveInName);
     loadDevice(ini, "PlayDevice", "PlayDeviceName", s.playDevice, s.playDeviceName, waveOutName);
     forEachGeneralKey(s, Reader{ini});
+    // Values outside what the dialogs offer are taken at the nearest end, so
+    // a hand-edited file cannot, say, reserve the whole disk.
+    s.freeSpaceMarginInBeki = std::clamp<std::int16_t>(s.freeSpaceMarginInBeki, 20, 29);
+    if (!std::isfinite(s.waveBufferSizeInTime)) {
+        s.waveBufferSizeInTime = Settings{}.waveBufferSizeInTime;
+    }
+    s.waveBufferSizeInTime = std::clamp(s.waveBufferSizeInTime, 0.2, 3.0);
+    if (!std::isfinite(s.timeMachineValueInSecond)) {
+        s.timeMachineValueInSecond = Settings{}.timeMachineValueInSecond;
+    }
+    s.timeMachineValueInSecond = std::clamp(s.timeMachineValueInSecond, 0.0, 3600.0);
 }
 
 bool saveGeneralSettings(IniFile& ini, const Settings& s)
@@ -150,27 +177,17 @@ WaveFormat builtInFormat()
 
 void loadFormatSetting(IniFile& ini, WaveFormat& f)
 {
-    ini.readIniInt16("Format", "wFormatTag", f.wFormatTag);
-    ini.readIniInt16("Format", "nChannels", f.nChannels);
-    ini.readIniInt32("Format", "nSamplesPerSec", f.nSamplesPerSec);
-    ini.readIniInt32("Format", "nAvgBytesPerSec", f.nAvgBytesPerSec);
-    ini.readIniInt16("Format", "nBlockAlign", f.nBlockAlign);
-    ini.readIniInt16("Format", "wBitsPerSample", f.wBitsPerSample);
-    ini.readIniInt16("Format", "cbSize", f.cbSize);
-    ini.readIniInt16("Format", "wSamplesPerBlock", f.wSamplesPerBlock);
+    forEachFormatKey(f, Reader{ini});
+    // A damaged section must not make tapes nothing can play.
+    if (!findWaveFormatDamage(f).empty()) {
+        f = builtInFormat();
+    }
 }
 
 bool saveFormatSetting(IniFile& ini, const WaveFormat& f)
 {
     IniFile::Batch batch(ini);
-    ini.writeIniNumber("Format", "wFormatTag", f.wFormatTag);
-    ini.writeIniNumber("Format", "nChannels", f.nChannels);
-    ini.writeIniNumber("Format", "nSamplesPerSec", f.nSamplesPerSec);
-    ini.writeIniNumber("Format", "nAvgBytesPerSec", f.nAvgBytesPerSec);
-    ini.writeIniNumber("Format", "nBlockAlign", f.nBlockAlign);
-    ini.writeIniNumber("Format", "wBitsPerSample", f.wBitsPerSample);
-    ini.writeIniNumber("Format", "cbSize", f.cbSize);
-    ini.writeIniNumber("Format", "wSamplesPerBlock", f.wSamplesPerBlock);
+    forEachFormatKey(f, Writer{ini});
     return batch.commit();
 }
 

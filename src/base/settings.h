@@ -90,6 +90,7 @@ using DeviceNameByNumber = std::function<std::string(int)>;
 // becomes the documents folder given.
 void setGeneralDefaults(Settings& s, const std::string& documentsFolder);
 
+// Values are brought into their ranges as they are read.
 void loadGeneralSettings(IniFile& ini, Settings& s, const DeviceNameByNumber& waveInName,
                          const DeviceNameByNumber& waveOutName);
 
@@ -100,6 +101,8 @@ bool saveGeneralSettings(IniFile& ini, const Settings& s);
 // The format a new window starts from before the Format section is read.
 WaveFormat builtInFormat();
 
+// A section that gives an unusable format (findWaveFormatDamage) leaves the
+// built-in format.
 void loadFormatSetting(IniFile& ini, WaveFormat& format);
 bool saveFormatSetting(IniFile& ini, const WaveFormat& format);
 

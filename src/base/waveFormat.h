@@ -2,6 +2,7 @@
 // The recording format as a tape stores it (20 bytes on disk, little-endian).
 
 #include <cstdint>
+#include <string>
 
 namespace tavisto {
 
@@ -25,5 +26,10 @@ struct WaveFormat {
     }
     bool operator!=(const WaveFormat& o) const { return !(*this == o); }
 };
+
+// What makes f unusable, in words for "テープファイルが壊れています。"; empty
+// when it is sound: PCM of 8 or 16 bits or IMA ADPCM, one or two channels,
+// 8000 to 48000 samples a second, and the derived fields that follow from them.
+std::string findWaveFormatDamage(const WaveFormat& f);
 
 }  // namespace tavisto

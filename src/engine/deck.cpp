@@ -44,31 +44,31 @@ void Deck::timer1Tick()
     if (isRecordableWindow() && checkTimer) {
         checkTimer();
     }
-    if (recorder.recording) {
+    if (recorder.recording()) {
         recorder.getRecordPosition();  // a device that cannot tell its position stops the recording
         view.updateRecPosDisplay();
     } else if (tape.fileOpened && ++positionRefreshCount_ >= positionRefreshDivider) {
         positionRefreshCount_ = 0;
         view.updateRecPosDisplay();
     }
-    if (recorder.recording || player.playing) {
+    if (recorder.recording() || player.playing()) {
         view.updatePlayPosDisplay();
         tape.headerIsModified = true;
     }
-    if (recorder.recording && program.settings.useAutoSongDelimiterWithInterval) {
+    if (recorder.recording() && program.settings.useAutoSongDelimiterWithInterval) {
         recorder.checkAutoSongDelimiterInterval();
     }
     // Reading the positions keeps their unwrapping from missing a wrap.
     double position = 0;
-    if (waveIo.inputOpen && !recorder.recording) {
+    if (waveIo.inputOpen() && !recorder.recording()) {
         waveIo.getInputPosition(position);
     }
-    if (waveIo.outputOpen && !player.playing) {
+    if (waveIo.outputOpen() && !player.playing()) {
         waveIo.getOutputPosition(position);
     }
-    collectBuffers();
-    if (restartRequested) {
-        restartRequested = false;
+    waveIo.collectDoneBuffers();
+    if (restartRequested_) {
+        restartRequested_ = false;
         player.restartPlaying();
     }
     if (tape.fileOpened && tape.headerIsModified && ++headerWriteCount_ >= headerWriteDivider) {
@@ -89,7 +89,7 @@ void Deck::setTickInterval(int milliseconds)
 bool Deck::startPingPongPlaying()
 {
     player.startPlaying(true);
-    return player.playing;
+    return player.playing();
 }
 
 void Deck::updateSleepInhibitor()
@@ -106,49 +106,24 @@ void Deck::updateSleepInhibitor()
     }
 }
 
-void Deck::collectBuffers()
-{
-    // Until a pass finds nothing, so a late tick catches up on every buffer,
-    // input and output alternating, oldest first.
-    for (bool found = true; found;) {
-        found = false;
-        if (waveIo.inQueued > 0 && waveIo.inHeaders[waveIo.inHead]->isDone()) {
-            waveIo.inputBusy = true;
-            processInputBuffer();
-            waveIo.inputBusy = false;
-            if (waveIo.stopInputRequested) {
-                waveIo.stopInputRequested = false;
-                waveIo.stopWaveInput();
-                recorder.finishIfDrained();
-            } else {
-                found = true;
-            }
-        }
-        if (waveIo.outQueued > 0 && waveIo.outHeaders[waveIo.outHead]->isDone()) {
-            processOutputBuffer();
-            found = true;
-        }
-    }
-}
-
 void Deck::stopAllActivities()
 {
-    if (recorder.intermittentRecording) {
+    if (recorder.intermittentRecording()) {
         recorder.stopIntermittentRecording();
     }
-    if (player.monitoring) {
+    if (player.monitoring()) {
         player.stopMonitoring();
     }
-    if (player.playing) {
+    if (player.playing()) {
         player.stopPlaying();
     }
-    if (recorder.recording) {
+    if (recorder.recording()) {
         recorder.abortRecording();
     }
-    if (recorder.recStartArmed) {
+    if (recorder.recStartArmed()) {
         recorder.stopRecStartArm();
     }
-    if (waveIo.inputOpen) {
+    if (waveIo.inputOpen()) {
         waveIo.stopWaveInput();
     }
     recorder.finishIfDrained();
@@ -157,7 +132,7 @@ void Deck::stopAllActivities()
 
 bool Deck::isRecording() const
 {
-    return recorder.recording;
+    return recorder.recording();
 }
 
 double Deck::recordingPosition() const
@@ -173,7 +148,7 @@ double Deck::unheardRecordedBytes() const
 
 bool Deck::isPlaying() const
 {
-    return player.playing;
+    return player.playing();
 }
 
 double Deck::playingPosition() const
@@ -223,7 +198,7 @@ bool Deck::isOpenInAnotherWindow(const std::string& path)
 
 TapeLocation* Deck::playCursor()
 {
-    return player.playing ? &player.playCursor : nullptr;
+    return player.playCursor();
 }
 
 void Deck::tapeOpened()
@@ -234,6 +209,8 @@ void Deck::tapeOpened()
     player.setCellBytes();
     currentMarker = 0;
     currentSong = 0;
+    // The list opens on the first song, so the first arrow key moves from it.
+    markers.selectedMarker = tape.numMarkers > 0 ? 0 : -1;
     view.setFileOpened(true);
     view.refreshSongList();
     view.updatePlayListInfo();
@@ -241,7 +218,7 @@ void Deck::tapeOpened()
     view.updatePlayPosDisplay();
     view.updateCaption();
     // The time machine keeps the recordable window's wave-in running.
-    if (program.settings.timeMachineOn && isRecordableWindow() && !waveIo.inputOpen) {
+    if (program.settings.timeMachineOn && isRecordableWindow() && !waveIo.inputOpen()) {
         waveIo.startWaveInput();
     }
 }
@@ -267,16 +244,21 @@ void Deck::formatChanged()
     player.setCellBytes();
 }
 
-void Deck::processInputBuffer()
+void Deck::inputBufferDone(int index)
 {
     // The recorder meters and watches for silence also while monitoring,
     // then hands the buffer to the player to be heard.
-    recorder.processInputBuffer();
+    recorder.processInputBuffer(index);
 }
 
-void Deck::processOutputBuffer()
+void Deck::outputBufferDone(int index)
 {
-    player.processOutputBuffer();
+    player.processOutputBuffer(index);
+}
+
+void Deck::waveInputStoppedLate()
+{
+    recorder.finishIfDrained();
 }
 
 void Deck::finishRecordBlockIfHeld()
@@ -294,11 +276,11 @@ void Deck::passHeldMonitorBuffer()
 WaveInputUse Deck::waveInputUse() const
 {
     WaveInputUse use;
-    use.recording = recorder.recording;
-    use.stopPending = recorder.stopPending;
-    use.monitoring = player.monitoring;
-    use.armed = recorder.recStartArmed || recorder.recStopArmed;
-    use.intermittent = recorder.intermittentRecording;
+    use.recording = recorder.recording();
+    use.stopPending = recorder.stopPending();
+    use.monitoring = player.monitoring();
+    use.armed = recorder.recStartArmed() || recorder.recStopArmed();
+    use.intermittent = recorder.intermittentRecording();
     return use;
 }
 

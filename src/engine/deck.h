@@ -56,8 +56,9 @@ public:
     void timer1Tick();
     // Timer1's interval in milliseconds, set from the wave buffer time.
     int tickInterval = 200;
-    // Asked by playback; the next tick restarts it.
-    bool restartRequested = false;
+    // Playback asks for its next run; the next tick starts it.
+    void requestRestart() { restartRequested_ = true; }
+    bool restartRequested() const { return restartRequested_; }
     // Ticks between display refreshes while idle (2 s) and between header
     // writes (10 s), following the interval: a 1 ms tick counting 50 ticks
     // would make the header durable twenty times a second.
@@ -101,8 +102,9 @@ public:
     void formatChanged() override;
 
     // --- WaveIoHost
-    void processInputBuffer() override;
-    void processOutputBuffer() override;
+    void inputBufferDone(int index) override;
+    void outputBufferDone(int index) override;
+    void waveInputStoppedLate() override;
     void finishRecordBlockIfHeld() override;
     void passHeldMonitorBuffer() override;
     void levelDisplayChanged(int meter) override { view.levelDisplayChanged(meter); }
@@ -111,8 +113,8 @@ public:
     WaveInputUse waveInputUse() const override;
 
 private:
-    void collectBuffers();
 
+    bool restartRequested_ = false;
     int positionRefreshCount_ = 0;
     bool holdsSleepLock_ = false;
     int headerWriteCount_ = 0;

@@ -15,22 +15,22 @@ DeckStatus deckStatusOf(const Deck& deck)
     s.recordable = deck.program.recordableWindow == &deck;
 
     const Player& p = deck.player;
-    if (p.monitoring) {
+    if (p.monitoring()) {
         s.activity = DeckActivity::monitoring;
-    } else if (p.playing && p.fastPlaying) {
-        s.activity = p.fastDirection > 0 ? DeckActivity::forwarding : DeckActivity::rewinding;
-    } else if (p.playing) {
+    } else if (p.playing() && p.fastPlaying()) {
+        s.activity = p.fastDirection() > 0 ? DeckActivity::forwarding : DeckActivity::rewinding;
+    } else if (p.playing()) {
         s.activity = DeckActivity::playing;
     }
 
     const Recorder& r = deck.recorder;
-    s.recording = r.recording;
-    s.stopPending = r.recording && r.stopPending;
-    s.startArmed = r.recStartArmed;
-    s.stopArmed = r.recStopArmed;
-    s.levelCheck = r.levelCheck;
-    s.intermittent = r.intermittentRecording;
-    s.pingPong = r.pingPongRecording;
+    s.recording = r.recording();
+    s.stopPending = r.recording() && r.stopPending();
+    s.startArmed = r.recStartArmed();
+    s.stopArmed = r.recStopArmed();
+    s.levelCheck = r.levelCheck();
+    s.intermittent = r.intermittentRecording();
+    s.pingPong = r.pingPongRecording();
 
     const int i = deck.markers.selectedMarker;
     if (s.tapeOpen && i >= 0 && i < tape.numMarkers) {

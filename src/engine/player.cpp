@@ -97,25 +97,25 @@ bool Player::reportEmptyTape()
 
 void Player::startPlaying(bool isPingPong)
 {
-    if (playing && !fastPlaying) {
+    if (playing_ && !fastPlaying_) {
         return;
     }
-    if (playing) {
+    if (playing_) {
         stopPlaying(false);
     }
-    fastPlaying = false;
-    resumeAfterFastPlay = false;
+    fastPlaying_ = false;
+    resumeAfterFastPlay_ = false;
     startPlayingCommon(isPingPong);
 }
 
 bool Player::startPlayingCommon(bool isPingPong)
 {
-    if (monitoring) {
+    if (monitoring_) {
         stopMonitoring();
     }
-    pingPongPlaying = isPingPong;
-    if (fastPlaying) {
-        setPlayStatusDisplay(std::string(fastDirection > 0 ? "早送り(" : "巻き戻し(") + std::to_string(fastRate) +
+    pingPongPlaying_ = isPingPong;
+    if (fastPlaying_) {
+        setPlayStatusDisplay(std::string(fastDirection_ > 0 ? "早送り(" : "巻き戻し(") + std::to_string(fastRate_) +
                              "倍速)");
     } else {
         setPlayStatusDisplay(isPingPong ? "ピンポン再生中" : "再生中");
@@ -125,7 +125,7 @@ bool Player::startPlayingCommon(bool isPingPong)
         if (reportEmptyPlayList()) {
             return false;
         }
-        int s = deck_.markers.posToSongDelimiter(t.playPosition, std::max<int>(playListSong, 0));
+        int s = deck_.markers.posToSongDelimiter(t.playPosition, std::max<int>(playListSong_, 0));
         if (s < 0 || !t.markers[s].inPlayList) {
             if (rewinding()) {
                 s = searchPrevPlayListItem(s < 0 ? 0 : s);
@@ -144,11 +144,11 @@ bool Player::startPlayingCommon(bool isPingPong)
             }
             t.headerIsModified = true;
         }
-        playListSong = static_cast<std::int16_t>(s);
-        playListSongStart = t.markers[s].pos;
-        playListSongEnd = deck_.markers.getNextSongPos(s);
+        playListSong_ = static_cast<std::int16_t>(s);
+        playListSongStart_ = t.markers[s].pos;
+        playListSongEnd_ = deck_.markers.getNextSongPos(s);
         // Audio before the tape's first song delimiter belongs to no song.
-        t.playPosition = std::clamp(t.playPosition, playListSongStart, std::max(playListSongStart, playListSongEnd));
+        t.playPosition = std::clamp(t.playPosition, playListSongStart_, std::max(playListSongStart_, playListSongEnd_));
     }
     return startPlayingCommonSub();
 }
@@ -164,18 +164,18 @@ bool Player::startPlayingCommonSub()
     if (!w.startWaveOutput()) {
         return false;
     }
-    playCursor = t.tapePosToBlock(t.playPosition);
-    playing = true;
-    endOfData = false;
+    playCursor_ = t.tapePosToBlock(t.playPosition);
+    playing_ = true;
+    endOfData_ = false;
     deck_.view.deckChanged();
     const int n = std::min<int>(deck_.program.settings.numWaveOutBuffers, static_cast<int>(w.playBuffers.size()));
-    for (int i = 0; i < n && !endOfData; ++i) {
+    for (int i = 0; i < n && !endOfData_; ++i) {
         if (!refillPlayBuffer(i)) {
             stopPlaying(false);
             return false;
         }
     }
-    if (w.outQueued == 0) {
+    if (w.outQueued() == 0) {
         stopPlaying(true);
     }
     return true;
@@ -188,7 +188,7 @@ void Player::restartPlaying()
 
 void Player::stopPlaying(bool isEndOfData)
 {
-    if (!playing) {
+    if (!playing_) {
         return;
     }
     setPlayStatusDisplay("");
@@ -199,22 +199,22 @@ void Player::stopPlaying(bool isEndOfData)
     } else if (settings.usePlayList) {
         int s = -1;
         if (rewinding()) {
-            s = searchPrevPlayListItem(playListSong);
+            s = searchPrevPlayListItem(playListSong_);
             if (s < 0) {
-                t.playPosition = playListSongStart;
+                t.playPosition = playListSongStart_;
                 setPlayStatusDisplay(playListHead);
             } else {
                 t.playPosition = deck_.markers.getNextSongPos(s);
             }
         } else {
-            s = searchNextPlayListItem(playListSong);
+            s = searchNextPlayListItem(playListSong_);
             if (s < 0 && settings.useRepeat) {
                 s = firstPlayListSong();
             }
             if (s < 0) {
-                t.playPosition = playListSongEnd;
+                t.playPosition = playListSongEnd_;
                 setPlayStatusDisplay(playListEnd);
-                if (!fastPlaying && settings.playStopShutdown) {
+                if (!fastPlaying_ && settings.playStopShutdown) {
                     deck_.armPowerOff();
                 }
             } else {
@@ -222,10 +222,10 @@ void Player::stopPlaying(bool isEndOfData)
             }
         }
         if (s >= 0) {
-            playListSong = static_cast<std::int16_t>(s);
-            playListSongStart = t.markers[s].pos;
-            playListSongEnd = deck_.markers.getNextSongPos(s);
-            deck_.restartRequested = true;
+            playListSong_ = static_cast<std::int16_t>(s);
+            playListSongStart_ = t.markers[s].pos;
+            playListSongEnd_ = deck_.markers.getNextSongPos(s);
+            deck_.requestRestart();
         }
     } else if (rewinding()) {
         t.playPosition = 0;
@@ -233,7 +233,7 @@ void Player::stopPlaying(bool isEndOfData)
     } else if (settings.useRepeat && t.getTapeLength() > 0) {
         // (A tape without audio would be restarted on every tick.)
         t.playPosition = 0;
-        deck_.restartRequested = true;
+        deck_.requestRestart();
     } else {
         t.playPosition = t.getTapeLength();
         setPlayStatusDisplay(tapeEndReached);
@@ -241,19 +241,19 @@ void Player::stopPlaying(bool isEndOfData)
             deck_.armPowerOff();
         }
     }
-    playing = false;
+    playing_ = false;
     deck_.waveIo.stopWaveOutput();
     deck_.view.updatePlayPosDisplay();
-    endOfData = false;
+    endOfData_ = false;
     showIdle();
     t.headerIsModified = true;
-    if (pingPongPlaying) {
+    if (pingPongPlaying_) {
         for (Deck* d : deck_.program.decks) {
-            if (d != &deck_ && d->recorder.pingPongRecording) {
+            if (d != &deck_ && d->recorder.pingPongRecording()) {
                 d->stopRecording();
             }
         }
-        pingPongPlaying = false;
+        pingPongPlaying_ = false;
     }
 }
 
@@ -264,9 +264,9 @@ void Player::showIdle()
 
 void Player::stopPlayingOrMonitoring()
 {
-    if (playing) {
+    if (playing_) {
         stopPlaying(false);
-    } else if (monitoring) {
+    } else if (monitoring_) {
         stopMonitoring();
     }
 }
@@ -275,10 +275,10 @@ void Player::stopPlayingOrMonitoring()
 
 std::int32_t Player::readFromFileForPlay(std::uint8_t* buffer, std::int32_t count)
 {
-    if (deck_.program.settings.usePlayList && playCursor.pos + count > playListSongEnd) {
-        count = static_cast<std::int32_t>(std::max(0.0, std::nearbyint(playListSongEnd - playCursor.pos)));
+    if (deck_.program.settings.usePlayList && playCursor_.pos + count > playListSongEnd_) {
+        count = static_cast<std::int32_t>(std::max(0.0, std::nearbyint(playListSongEnd_ - playCursor_.pos)));
     }
-    return deck_.tape.readFromFile(playCursor, buffer, count);
+    return deck_.tape.readFromFile(playCursor_, buffer, count);
 }
 
 bool Player::refillPlayBuffer(int index)
@@ -286,38 +286,33 @@ bool Player::refillPlayBuffer(int index)
     WaveIo& w = deck_.waveIo;
     std::uint8_t* buffer = w.playBuffers[static_cast<std::size_t>(index)];
     const std::int32_t n =
-        fastPlaying ? readForFastPlay(buffer) : readFromFileForPlay(buffer, static_cast<std::int32_t>(w.bufferBytes));
+        fastPlaying_ ? readForFastPlay(buffer) : readFromFileForPlay(buffer, static_cast<std::int32_t>(w.bufferBytes));
     if (n < 0) {
         return false;
     }
     if (n == 0) {
-        endOfData = true;
+        endOfData_ = true;
         return true;
     }
     return w.sendForWaveOutput(*w.outHeaders[static_cast<std::size_t>(index)], buffer, static_cast<std::uint32_t>(n));
 }
 
-void Player::processOutputBuffer()
+void Player::processOutputBuffer(int i)
 {
-    WaveIo& w = deck_.waveIo;
-    const int i = w.outHead;
-    w.unprepareWaveOutHeader(i);
-    --w.outQueued;
-    if (monitoring && !playing) {
+    const WaveIo& w = deck_.waveIo;
+    if (monitoring_ && !playing_) {
         // Monitoring sends input buffer i through output header i.
-        w.outHead = static_cast<std::int16_t>((i + 1) % std::max<int>(w.numInBuffers, 1));
         deck_.processMonitoredBuffer(i);
         return;
     }
-    w.outHead = static_cast<std::int16_t>((i + 1) % std::max<int>(deck_.program.settings.numWaveOutBuffers, 1));
-    if (!playing) {
+    if (!playing_) {
         return;  // the drain after a stop
     }
-    if (!endOfData) {
+    if (!endOfData_) {
         if (!refillPlayBuffer(i)) {
             stopPlaying(false);
         }
-    } else if (w.outQueued < 1) {
+    } else if (w.outQueued() < 1) {
         stopPlaying(true);
     }
 }
@@ -325,23 +320,23 @@ void Player::processOutputBuffer()
 double Player::getPlayPosition() const
 {
     const Tape& t = deck_.tape;
-    if (!playing) {
+    if (!playing_) {
         return t.playPosition;
     }
     double o = 0;
     if (!deck_.waveIo.getOutputPosition(o)) {
-        o = deck_.waveIo.outPosition;
+        o = deck_.waveIo.outPosition();
     }
     const bool list = deck_.program.settings.usePlayList;
-    if (!fastPlaying) {
+    if (!fastPlaying_) {
         return t.playPosition + o;
     }
     // Skips run ahead of what is heard: the position never leaves the tape
     // (or the play-list song).
-    if (fastDirection > 0) {
-        return std::min(t.playPosition + o * fastRate, list ? playListSongEnd : tapeEnd());
+    if (fastDirection_ > 0) {
+        return std::min(t.playPosition + o * fastRate_, list ? playListSongEnd_ : tapeEnd());
     }
-    return std::max(t.playPosition - o * fastRate, list ? playListSongStart : 0.0);
+    return std::max(t.playPosition - o * fastRate_, list ? playListSongStart_ : 0.0);
 }
 
 // Navigation ------------------------------------------------------------------------
@@ -352,7 +347,7 @@ void Player::moveToMarker(int target, bool select)
     if (target < 0 || target >= t.numMarkers) {
         return;
     }
-    const bool wasPlaying = playing;
+    const bool wasPlaying = playing_;
     if (wasPlaying) {
         stopPlaying(false);
     }
@@ -370,9 +365,9 @@ void Player::moveToMarker(int target, bool select)
 
 int Player::currentPlayListSong(double position, double& start) const
 {
-    if (playing && playListSong >= 0) {
-        start = playListSongStart;
-        return playListSong;
+    if (playing_ && playListSong_ >= 0) {
+        start = playListSongStart_;
+        return playListSong_;
     }
     const Tape& t = deck_.tape;
     int s = deck_.markers.posToSongDelimiter(position, 0);
@@ -417,7 +412,7 @@ void Player::playPrev()
         }
     }
     moveToMarker(target, true);
-    if (status && !playing) {
+    if (status && !playing_) {
         setPlayStatusDisplay(status);
     }
 }
@@ -482,7 +477,7 @@ void Player::playTail()
     if (t.numMarkers <= 0) {
         return;
     }
-    if (playing) {
+    if (playing_) {
         stopPlaying(false);
     }
     const int last = t.numMarkers - 1;
@@ -546,7 +541,7 @@ void Player::setCellBytes()
     const double ms = std::clamp<double>(deck_.program.settings.fastPlayCellTimeInMilliSecond, 50, 10000);
     const double align = std::max<double>(f.nBlockAlign, 1);
     const double c = std::nearbyint(ms / 1000 * f.nAvgBytesPerSec);
-    cellBytes = static_cast<std::int32_t>(std::max(1.0, std::nearbyint(c / align)) * align);
+    cellBytes_ = static_cast<std::int32_t>(std::max(1.0, std::nearbyint(c / align)) * align);
 }
 
 void Player::setFastPlayParam(double cellMilliseconds, std::int16_t rate, std::int16_t acceleratedRate)
@@ -562,43 +557,43 @@ void Player::setFastPlayParam(double cellMilliseconds, std::int16_t rate, std::i
 void Player::updateCurFastPlayRate()
 {
     const Settings& s = deck_.program.settings;
-    const std::int16_t r = std::max<std::int16_t>(accelerating || s.fastPlayAccel ? s.fastPlayRate2 : s.fastPlayRate, 1);
-    if (!(playing && fastPlaying)) {
-        fastRate = r;
+    const std::int16_t r = std::max<std::int16_t>(accelerating_ || s.fastPlayAccel ? s.fastPlayRate2 : s.fastPlayRate, 1);
+    if (!(playing_ && fastPlaying_)) {
+        fastRate_ = r;
         return;
     }
-    if (r == fastRate) {
+    if (r == fastRate_) {
         return;
     }
     // The run stops where it is heard and goes on at the new rate from there;
     // normal playback, if it is to resume afterwards, still does.
-    const int direction = fastDirection;
-    const bool resume = resumeAfterFastPlay;
+    const int direction = fastDirection_;
+    const bool resume = resumeAfterFastPlay_;
     stopPlaying(false);
-    fastRate = r;
-    resumeAfterFastPlay = resume;
+    fastRate_ = r;
+    resumeAfterFastPlay_ = resume;
     beginFastPlay(direction);
 }
 
 void Player::beginFastPlay(int direction)
 {
-    fastDirection = static_cast<std::int16_t>(direction > 0 ? 1 : -1);
-    cellLeft = direction > 0 ? cellBytes : 0;
-    fastPlaying = true;
+    fastDirection_ = static_cast<std::int16_t>(direction > 0 ? 1 : -1);
+    cellLeft_ = direction > 0 ? cellBytes_ : 0;
+    fastPlaying_ = true;
     startPlayingCommon(false);
 }
 
 void Player::startFast(int direction)
 {
     const int dir = direction > 0 ? 1 : -1;
-    if (playing) {
-        if (fastPlaying && fastDirection == dir) {
+    if (playing_) {
+        if (fastPlaying_ && fastDirection_ == dir) {
             return;
         }
-        resumeAfterFastPlay = !fastPlaying;
+        resumeAfterFastPlay_ = !fastPlaying_;
         stopPlaying(false);
     } else {
-        resumeAfterFastPlay = false;
+        resumeAfterFastPlay_ = false;
     }
     beginFastPlay(dir);
 }
@@ -615,11 +610,11 @@ void Player::startRewind()
 
 void Player::stopFastPlayCommon()
 {
-    if (playing && fastPlaying) {
+    if (playing_ && fastPlaying_) {
         stopPlaying(false);
     }
-    if (resumeAfterFastPlay) {
-        resumeAfterFastPlay = false;
+    if (resumeAfterFastPlay_) {
+        resumeAfterFastPlay_ = false;
         startPlaying(false);
     }
 }
@@ -635,7 +630,7 @@ void Player::fastPlayPressed(int direction)
 
 void Player::fastPlayReleased(bool byKey)
 {
-    if (!deck_.program.settings.isFastPlayMomental || (byKey && !playing)) {
+    if (!deck_.program.settings.isFastPlayMomental || (byKey && !playing_)) {
         return;
     }
     stopFastPlayCommon();
@@ -646,10 +641,10 @@ void Player::fastPlayReleased(bool byKey)
 
 void Player::setAccelerating(bool held)
 {
-    if (held && accelerating) {
+    if (held && accelerating_) {
         return;
     }
-    accelerating = held;
+    accelerating_ = held;
     updateCurFastPlayRate();
 }
 
@@ -657,38 +652,38 @@ bool Player::moveCursor(double n, bool forward)
 {
     Tape& t = deck_.tape;
     if (deck_.program.settings.usePlayList) {
-        if (forward && playCursor.pos + n > playListSongEnd) {
-            t.moveCursorForward(playCursor, std::max(0.0, playListSongEnd - playCursor.pos));
+        if (forward && playCursor_.pos + n > playListSongEnd_) {
+            t.moveCursorForward(playCursor_, std::max(0.0, playListSongEnd_ - playCursor_.pos));
             return false;
         }
-        if (!forward && playCursor.pos - n < playListSongStart) {
-            t.moveCursorBackward(playCursor, std::max(0.0, playCursor.pos - playListSongStart));
+        if (!forward && playCursor_.pos - n < playListSongStart_) {
+            t.moveCursorBackward(playCursor_, std::max(0.0, playCursor_.pos - playListSongStart_));
             return false;
         }
     }
-    return forward ? t.moveCursorForward(playCursor, n) : t.moveCursorBackward(playCursor, n);
+    return forward ? t.moveCursorForward(playCursor_, n) : t.moveCursorBackward(playCursor_, n);
 }
 
 std::int32_t Player::readForFastPlay(std::uint8_t* buffer)
 {
     std::int32_t remaining = static_cast<std::int32_t>(deck_.waveIo.bufferBytes);
     std::int32_t sum = 0;
-    const bool forward = fastDirection > 0;
-    while (remaining >= cellLeft) {
-        const std::int32_t n = readFromFileForPlay(buffer + sum, cellLeft);
+    const bool forward = fastDirection_ > 0;
+    while (remaining >= cellLeft_) {
+        const std::int32_t n = readFromFileForPlay(buffer + sum, cellLeft_);
         if (n < 0) {
             return -1;
         }
         if (n == 0 && forward) {
             // At the end a skip of nothing (rate 1) would never fail.
-            endOfData = true;
+            endOfData_ = true;
             return sum;
         }
-        cellLeft = cellBytes;
-        const double skip = static_cast<double>(cellBytes) * (forward ? fastRate - 1 : fastRate + 1);
+        cellLeft_ = cellBytes_;
+        const double skip = static_cast<double>(cellBytes_) * (forward ? fastRate_ - 1 : fastRate_ + 1);
         sum += n;
         if (!moveCursor(skip, forward)) {
-            endOfData = true;
+            endOfData_ = true;
             return sum;
         }
         remaining -= n;
@@ -701,9 +696,9 @@ std::int32_t Player::readForFastPlay(std::uint8_t* buffer)
         return -1;
     }
     if (n == 0 && forward) {
-        endOfData = true;
+        endOfData_ = true;
     }
-    cellLeft -= n;
+    cellLeft_ -= n;
     return sum + n;
 }
 
@@ -711,18 +706,18 @@ std::int32_t Player::readForFastPlay(std::uint8_t* buffer)
 
 bool Player::startMonitoring()
 {
-    if (monitoring) {
+    if (monitoring_) {
         return true;
     }
-    if (playing) {
+    if (playing_) {
         stopPlaying(false);
     }
     WaveIo& w = deck_.waveIo;
     setPlayStatusDisplay("モニタ中");
-    if (deck_.recorder.recording) {
+    if (deck_.recorder.recording()) {
         deck_.monitoringStarts();
     }
-    if (!w.inputOpen && !w.startWaveInput()) {
+    if (!w.inputOpen() && !w.startWaveInput()) {
         setPlayStatusDisplay("");
         return false;
     }
@@ -733,21 +728,21 @@ bool Player::startMonitoring()
         w.stopWaveInputIfNecessary();
         return false;
     }
-    monitoring = true;
-    monitorFirstHold = true;
-    monitorHeldIndex = -1;
+    monitoring_ = true;
+    monitorFirstHold_ = true;
+    monitorHeldIndex_ = -1;
     deck_.view.deckChanged();
     return true;
 }
 
 void Player::stopMonitoring()
 {
-    if (!monitoring) {
+    if (!monitoring_) {
         return;
     }
     setPlayStatusDisplay("");
     deck_.waveIo.stopWaveOutput();
-    monitoring = false;
+    monitoring_ = false;
     deck_.waveIo.stopWaveInputIfNecessary();
     deck_.view.deckChanged();
 }
@@ -756,7 +751,7 @@ void Player::sendMonitored(int index)
 {
     WaveIo& w = deck_.waveIo;
     const auto i = static_cast<std::size_t>(index);
-    if (!w.outputOpen || !w.sendForWaveOutput(*w.outHeaders[i], w.inBuffers[i], w.recordedBytes(index))) {
+    if (!w.outputOpen() || !w.sendForWaveOutput(*w.outHeaders[i], w.inBuffers[i], w.recordedBytes(index))) {
         // Not heard, but never lost: the recording side still gets it.
         deck_.processMonitoredBuffer(index);
     }
@@ -764,14 +759,14 @@ void Player::sendMonitored(int index)
 
 void Player::monitorInputBuffer(int index)
 {
-    if (monitorFirstHold) {
-        monitorFirstHold = false;
-        monitorHeldIndex = static_cast<std::int16_t>(index);
+    if (monitorFirstHold_) {
+        monitorFirstHold_ = false;
+        monitorHeldIndex_ = static_cast<std::int16_t>(index);
         return;
     }
-    if (monitorHeldIndex >= 0) {
-        const int held = monitorHeldIndex;
-        monitorHeldIndex = -1;
+    if (monitorHeldIndex_ >= 0) {
+        const int held = monitorHeldIndex_;
+        monitorHeldIndex_ = -1;
         sendMonitored(held);
     }
     sendMonitored(index);
@@ -779,30 +774,30 @@ void Player::monitorInputBuffer(int index)
 
 void Player::passHeldMonitorBuffer()
 {
-    if (monitorHeldIndex >= 0) {
-        const int held = monitorHeldIndex;
-        monitorHeldIndex = -1;
+    if (monitorHeldIndex_ >= 0) {
+        const int held = monitorHeldIndex_;
+        monitorHeldIndex_ = -1;
         deck_.processMonitoredBuffer(held);
     }
 }
 
 double Player::savedBytesForMonitor() const
 {
-    return monitorHeldIndex >= 0 ? deck_.waveIo.recordedBytes(monitorHeldIndex) : 0;
+    return monitorHeldIndex_ >= 0 ? deck_.waveIo.recordedBytes(monitorHeldIndex_) : 0;
 }
 
 double Player::unheardRecordedBytes() const
 {
-    if (!monitoring || !deck_.program.settings.useMonitorTime) {
+    if (!monitoring_ || !deck_.program.settings.useMonitorTime) {
         return 0;
     }
     WaveIo& w = deck_.waveIo;
-    double in = w.inPosition;
-    double out = w.outPosition;
+    double in = w.inPosition();
+    double out = w.outPosition();
     if (!w.getInputPosition(in) || !w.getOutputPosition(out)) {
         return 0;
     }
-    return std::max(0.0, (w.outBytesTotal - out) + (in - w.inBytesTotal) + savedBytesForMonitor());
+    return std::max(0.0, (w.outBytesTotal() - out) + (in - w.inBytesTotal()) + savedBytesForMonitor());
 }
 
 // Edits while playing ----------------------------------------------------------------
@@ -810,15 +805,15 @@ double Player::unheardRecordedBytes() const
 void Player::restartAt(double position)
 {
     // The same run goes on elsewhere: a ping-pong partner keeps recording.
-    const bool pingPong = pingPongPlaying;
-    pingPongPlaying = false;
-    const bool fast = fastPlaying;
-    const int direction = fastDirection;
-    const bool resume = resumeAfterFastPlay;
+    const bool pingPong = pingPongPlaying_;
+    pingPongPlaying_ = false;
+    const bool fast = fastPlaying_;
+    const int direction = fastDirection_;
+    const bool resume = resumeAfterFastPlay_;
     stopPlaying(false);
     deck_.tape.playPosition = position;
     if (fast) {
-        resumeAfterFastPlay = resume;
+        resumeAfterFastPlay_ = resume;
         beginFastPlay(direction);
     } else {
         startPlayingCommon(pingPong);
@@ -827,23 +822,23 @@ void Player::restartAt(double position)
 
 void Player::repairForEdit(const EditRecord& edit, double oldPlayPosition)
 {
-    if (!playing) {
+    if (!playing_) {
         return;
     }
     const bool list = deck_.program.settings.usePlayList;
     if (list) {
-        playListSongStart += Undo::shiftForEdit(edit, playListSongStart);
-        playListSongEnd += Undo::shiftForEdit(edit, playListSongEnd);
+        playListSongStart_ += Undo::shiftForEdit(edit, playListSongStart_);
+        playListSongEnd_ += Undo::shiftForEdit(edit, playListSongEnd_);
         if (deck_.tape.numMarkers > 0) {
-            playListSong = static_cast<std::int16_t>(deck_.markers.posToSongDelimiter(playListSongStart, playListSong));
+            playListSong_ = static_cast<std::int16_t>(deck_.markers.posToSongDelimiter(playListSongStart_, playListSong_));
         }
     }
     if (edit.kind != EDIT_REMOVED) {
         return;
     }
     const double end = edit.start + edit.length;
-    const bool overlaps = list ? edit.start < playListSongEnd && end > playListSongStart
-                               : playCursor.pos > edit.start && oldPlayPosition < end;
+    const bool overlaps = list ? edit.start < playListSongEnd_ && end > playListSongStart_
+                               : playCursor_.pos > edit.start && oldPlayPosition < end;
     if (overlaps) {
         restartAt(edit.start);
     }

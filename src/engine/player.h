@@ -22,33 +22,27 @@ public:
     explicit Player(Deck& deck);
 
     // --- state the other windows and the displays read
-    bool playing = false;
-    bool pingPongPlaying = false;
-    bool monitoring = false;
-    // Where the next buffer is read from, in tape order.
-    TapeLocation playCursor;
+    bool playing() const { return playing_; }
+    bool pingPongPlaying() const { return pingPongPlaying_; }
+    bool monitoring() const { return monitoring_; }
+    // Where the next buffer is read from, in tape order; nullptr unless playing.
+    TapeLocation* playCursor() { return playing_ ? &playCursor_ : nullptr; }
     // The reader had no more data; the queued buffers are draining.
-    bool endOfData = false;
-
+    bool endOfData() const { return endOfData_; }
     // Play-list playback: the song being played (marker index, -1 none), where
     // it starts and where the next song starts (bytes).
-    std::int16_t playListSong = -1;
-    double playListSongStart = 0;
-    double playListSongEnd = 0;
-
+    std::int16_t playListSong() const { return playListSong_; }
+    double playListSongStart() const { return playListSongStart_; }
+    double playListSongEnd() const { return playListSongEnd_; }
     // Fast play: direction 1 forward, -1 rewind; rate in multiples of normal speed.
-    bool fastPlaying = false;
-    std::int16_t fastDirection = 1;
-    std::int16_t fastRate = 4;
-    bool accelerating = false;
-    // Bytes of one heard cell (whole blocks) and what is left to read of the current one.
-    std::int32_t cellBytes = 17640;
-    std::int32_t cellLeft = 0;
-    bool resumeAfterFastPlay = false;
-
-    // Monitoring: the first input buffer is held back as one buffer of margin.
-    bool monitorFirstHold = false;
-    std::int16_t monitorHeldIndex = -1;
+    bool fastPlaying() const { return fastPlaying_; }
+    std::int16_t fastDirection() const { return fastDirection_; }
+    std::int16_t fastRate() const { return fastRate_; }
+    bool accelerating() const { return accelerating_; }
+    // Bytes of one heard cell (whole blocks).
+    std::int32_t cellBytes() const { return cellBytes_; }
+    // The input buffer monitoring holds back as one buffer of margin, -1 none.
+    std::int16_t monitorHeldIndex() const { return monitorHeldIndex_; }
 
     // --- normal playback
     void startPlaying(bool isPingPong);
@@ -65,7 +59,7 @@ public:
     // Reads the next piece into playback buffer i and queues it on output header i.
     bool refillPlayBuffer(int index);
     // Takes the oldest finished output buffer off the queue (engine tick, drain).
-    void processOutputBuffer();
+    void processOutputBuffer(int index);
     // The tape position heard now (bytes).
     double getPlayPosition() const;
 
@@ -128,7 +122,7 @@ public:
     int lastPlayListSong() const;
 
 private:
-    bool rewinding() const { return fastPlaying && fastDirection <= 0; }
+    bool rewinding() const { return fastPlaying_ && fastDirection_ <= 0; }
     void beginFastPlay(int direction);
     void startFast(int direction);
     bool moveCursor(double n, bool forward);
@@ -143,6 +137,26 @@ private:
     double tapeEnd() const;
 
     Deck& deck_;
+
+    bool playing_ = false;
+    bool pingPongPlaying_ = false;
+    bool monitoring_ = false;
+    TapeLocation playCursor_;
+    bool endOfData_ = false;
+    std::int16_t playListSong_ = -1;
+    double playListSongStart_ = 0;
+    double playListSongEnd_ = 0;
+    bool fastPlaying_ = false;
+    std::int16_t fastDirection_ = 1;
+    std::int16_t fastRate_ = 4;
+    bool accelerating_ = false;
+    std::int32_t cellBytes_ = 17640;
+    // What is left to read of the current cell.
+    std::int32_t cellLeft_ = 0;
+    bool resumeAfterFastPlay_ = false;
+    // The first input buffer of a monitoring run is held back.
+    bool monitorFirstHold_ = false;
+    std::int16_t monitorHeldIndex_ = -1;
 };
 
 }  // namespace tavisto

@@ -25,18 +25,18 @@ std::int32_t byteCount(double x)
 
 }  // namespace
 
-Recorder::Recorder(Deck& deck) : clock(nowDate), deck_(deck) {}
+Recorder::Recorder(Deck& deck) : deck_(deck), clock_(nowDate) {}
 
 bool Recorder::monitoring() const
 {
-    return deck_.player.monitoring;
+    return deck_.player.monitoring();
 }
 
 // The bytes between capture and hearing while monitoring.
 double Recorder::lagBytes(double inPos, double outPos) const
 {
     const WaveIo& w = deck_.waveIo;
-    return (w.outBytesTotal - outPos) + (inPos - w.inBytesTotal) + deck_.player.savedBytesForMonitor();
+    return (w.outBytesTotal() - outPos) + (inPos - w.inBytesTotal()) + deck_.player.savedBytesForMonitor();
 }
 
 // --- commands ---------------------------------------------------------------
@@ -47,7 +47,7 @@ void Recorder::recStartCommand(bool fromButton, bool shift, bool ctrl)
         deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
         return;
     }
-    if (recStopArmed) {
+    if (recStopArmed_) {
         stopRecStopArm();
     } else if (fromButton && shift) {
         startRecStartArm(false);
@@ -64,10 +64,10 @@ void Recorder::recStopCommand(bool fromButton, bool shift)
         startRecStopArm();
         return;
     }
-    if (intermittentRecording) {
+    if (intermittentRecording_) {
         stopIntermittentRecording();
     }
-    if (recStartArmed) {
+    if (recStartArmed_) {
         stopRecStartArm();
     } else {
         stopRecording();
@@ -76,12 +76,12 @@ void Recorder::recStopCommand(bool fromButton, bool shift)
 
 void Recorder::startIntermittentRecording()
 {
-    if (recording || recStartArmed) {
+    if (recording_ || recStartArmed_) {
         return;
     }
-    intermittentRecording = true;
+    intermittentRecording_ = true;
     startRecStartArm(false);
-    if (!recStartArmed) {
+    if (!recStartArmed_) {
         stopIntermittentRecording();
     }
 }
@@ -99,7 +99,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     Tape& tape = deck_.tape;
     WaveIo& w = deck_.waveIo;
     const Settings& s = deck_.program.settings;
-    if (recording || !tape.fileOpened) {
+    if (recording_ || !tape.fileOpened) {
         return false;
     }
     // Timers and ping-pong start here without the button's guard.
@@ -115,10 +115,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         return false;
     }
     const WaveFormat& f = tape.format;
-    double heldBytes = 0;
-    for (int k = 0; k < w.heldCount; ++k) {
-        heldBytes += w.recordedBytes((w.heldFirst + k) % w.numInBuffers);
-    }
+    const double heldBytes = w.heldBytes();
     double preroll = 0;
     if (!isAutoStart && s.timeMachineOn && f.nBlockAlign > 0) {
         preroll = (roundEven(roundEven(s.timeMachineValueInSecond * f.nAvgBytesPerSec) / f.nBlockAlign) + 1) *
@@ -127,8 +124,8 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     }
 
     double inPos = 0;
-    if (!w.inputOpen) {
-        recStartIn = 0;
+    if (!w.inputOpen()) {
+        recStartIn_ = 0;
         if (!w.startWaveInput()) {
             startFailed();
             return false;
@@ -138,16 +135,16 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
             startFailed();
             return false;
         }
-        recStartIn = std::max(0.0, inPos - preroll);
+        recStartIn_ = std::max(0.0, inPos - preroll);
     } else {
-        recStartIn = w.inBytesTotal - currentBufferBytes_;
+        recStartIn_ = resumeAt_ ? resumeAt_->in : currentBufferStart().in;
     }
-    recStartShownIn = recStartIn;
+    recStartShownIn_ = recStartIn_;
 
     double d = 0;
     if (isAutoStart) {
         if (monitoring()) {
-            recStartMon = w.outBytesTotal + deck_.player.savedBytesForMonitor();
+            recStartMon_ = resumeAt_ ? resumeAt_->mon : currentBufferStart().mon;
         }
         d = -1;
     } else if (monitoring()) {
@@ -156,32 +153,31 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
             startFailed();
             return false;
         }
-        recStartMon = std::max(0.0, outPos - preroll);
+        recStartMon_ = std::max(0.0, outPos - preroll);
         const double lag = lagBytes(inPos, outPos);
         if (s.useMonitorTime) {
-            recStartIn -= lag;
+            recStartIn_ -= lag;
         } else {
-            recStartMon += lag;
+            recStartMon_ += lag;
         }
-        d = roundEven(w.monitorBytesTotal - recStartMon);
+        d = roundEven(w.monitorBytesTotal() - recStartMon_);
     } else {
-        d = roundEven(w.inBytesTotal - recStartIn);
+        d = roundEven(w.inBytesTotal() - recStartIn_);
     }
 
-    recStartTapePos = tape.getTapeLength();
-    deck_.markers.insertMarker(MARKER_SONG, recStartTapePos, true, false, false);
-    silence.blankState = SilenceDetector::started;
-    recording = true;
-    waitForStart = d < 0;
-    stopPending = false;
+    recStartTapePos_ = tape.getTapeLength();
+    deck_.markers.insertMarker(MARKER_SONG, recStartTapePos_, true, false, false);
+    silence_.blankState = SilenceDetector::started;
+    recording_ = true;
+    waitForStart_ = d < 0;
+    stopPending_ = false;
+    stopBySilence_ = false;
+    resumeAt_.reset();
     autoStopFollowedUp_ = false;
 
     // The time machine's buffers, oldest first: the last d bytes they hold.
     double after = heldBytes;
-    const int held = w.heldCount;
-    w.heldCount = 0;
-    for (int k = 0; k < held; ++k) {
-        const int i = (w.heldFirst + k) % w.numInBuffers;
+    for (const int i : w.takeHeld()) {
         const std::uint32_t n = w.recordedBytes(i);
         after -= n;
         const double e = d - after;
@@ -193,22 +189,22 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         }
         w.sendForWaveInput(i);
     }
-    if (!recording) {
+    if (!recording_) {
         return false;  // the tape could take no more: the store aborted it
     }
 
-    pingPongRecording = isPingPong;
-    recStartArmed = false;
-    levelCheck = false;
+    pingPongRecording_ = isPingPong;
+    recStartArmed_ = false;
+    levelCheck_ = false;
 
     deck_.view.deckChanged();
 
-    const double now = clock();
-    recStopDateRounded = periodMinutes >= 1 ? toTimerMinutes(now + periodMinutes / 1440.0) : 0;
-    nextIntervalDelimiterTime = now + s.autoSongDelimiterInterval / 1440.0;
+    const double now = clock_();
+    recStopDateRounded_ = periodMinutes >= 1 ? toTimerMinutes(now + periodMinutes / 1440.0) : 0;
+    nextIntervalDelimiterTime_ = now + s.autoSongDelimiterInterval / 1440.0;
 
     deck_.view.updateTimerLabels();
-    if (intermittentRecording) {
+    if (intermittentRecording_) {
         startRecStopArm();
     }
     setRecStatusDisplay();
@@ -220,44 +216,44 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
 
 void Recorder::stopRecording()
 {
-    if (!recording || stopPending) {
+    if (!recording_ || stopPending_) {
         return;
     }
     WaveIo& w = deck_.waveIo;
-    recStopDateRounded = 0;
+    recStopDateRounded_ = 0;
     deck_.program.timerAutoNameLabel.clear();
     deck_.view.recordingStopped();
-    recStopArmed = false;
+    recStopArmed_ = false;
 
     // A failed query was shown; the stop then falls where the delivered audio ends.
-    double inPos = std::max(w.inPosition, w.inBytesTotal);
-    if (w.inputOpen && !positionLost_ && w.getInputPosition(inPos)) {
-        inPos = std::max(inPos, w.inBytesTotal);
+    double inPos = std::max(w.inPosition(), w.inBytesTotal());
+    if (w.inputOpen() && !positionLost_ && w.getInputPosition(inPos)) {
+        inPos = std::max(inPos, w.inBytesTotal());
     }
-    stopIn = inPos;
-    stopShownIn = stopIn;
+    stopIn_ = inPos;
+    stopShownIn_ = stopIn_;
     if (monitoring()) {
-        double outPos = w.outPosition;
+        double outPos = w.outPosition();
         w.getOutputPosition(outPos);
-        stopMon = outPos;
+        stopMon_ = outPos;
         const double lag = lagBytes(inPos, outPos);
         if (deck_.program.settings.useMonitorTime) {
-            stopIn -= lag;
+            stopIn_ -= lag;
         } else {
-            stopMon += lag;
+            stopMon_ += lag;
         }
     }
-    stopPending = true;
+    stopPending_ = true;
     deck_.view.deckChanged();
     w.stopWaveInputIfNecessary();
 
-    if (pingPongRecording) {
+    if (pingPongRecording_) {
         for (Deck* other : deck_.program.decks) {
-            if (other != &deck_ && other->player.pingPongPlaying) {
+            if (other != &deck_ && other->player.pingPongPlaying()) {
                 other->player.stopPlaying();
             }
         }
-        pingPongRecording = false;
+        pingPongRecording_ = false;
     }
     setRecStatusDisplay();
     finishIfDrained();
@@ -268,46 +264,48 @@ void Recorder::monitoringStarts()
     // The monitored count starts at 0 with wave-out: what the input delivers
     // from now on is heard in order, so the positions move to that scale and
     // the appending switches streams without losing or repeating a buffer.
-    if (!recording) {
+    if (!recording_) {
         return;
     }
-    const double delivered = deck_.waveIo.inBytesTotal;
-    if (waitForStart) {
-        recStartMon = recStartIn - delivered;
+    const double delivered = deck_.waveIo.inBytesTotal();
+    if (waitForStart_) {
+        recStartMon_ = recStartIn_ - delivered;
     } else {
-        recStartMon = 0;
-        waitForStart = true;
+        recStartMon_ = 0;
+        waitForStart_ = true;
     }
-    if (stopPending) {
-        stopMon = stopIn - delivered;
+    if (stopPending_) {
+        stopMon_ = stopIn_ - delivered;
     }
 }
 
 void Recorder::finishIfDrained()
 {
     const WaveIo& w = deck_.waveIo;
-    if (recording && stopPending && !w.inputOpen && !w.inputBusy && !monitoring()) {
+    if (recording_ && stopPending_ && !w.inputOpen() && !w.inputBusy() && !monitoring()) {
         stopRecordingFinal();
     }
 }
 
 void Recorder::stopRecordingFinal()
 {
-    if (!recording) {
+    if (!recording_) {
         return;
     }
     deck_.tape.finishRecordBlock();
-    recording = false;
+    recording_ = false;
+    stopBySilence_ = false;
+    resumeAt_.reset();
     deck_.waveIo.stopWaveInputIfNecessary();
 
-    stopPending = false;
-    waitForStart = false;
+    stopPending_ = false;
+    waitForStart_ = false;
     deck_.view.deckChanged();
     deck_.view.updateRecPosDisplay();
     deck_.view.updatePlayPosDisplay();
     deck_.view.refreshSongList();
     deck_.tape.headerIsModified = true;
-    if (intermittentRecording) {
+    if (intermittentRecording_) {
         startRecStartArm(false);
     }
     setRecStatusDisplay();
@@ -332,7 +330,7 @@ void Recorder::autoStopRecording()
     const Settings& s = deck_.program.settings;
     if (s.recStopExport) {
         stopRecordingFinal();
-        shouldShutdownAfterExport = s.recStopShutdown;
+        shouldShutdownAfterExport_ = s.recStopShutdown;
     } else if (s.recStopShutdown) {
         deck_.armPowerOff();
     }
@@ -344,18 +342,18 @@ void Recorder::autoStopRecording()
 double Recorder::recordPositionKnown() const
 {
     const WaveIo& w = deck_.waveIo;
-    if (!recording) {
+    if (!recording_) {
         return deck_.tape.getTapeLength();
     }
-    if (stopPending) {
-        return recStartTapePos + stopShownIn - recStartShownIn;
+    if (stopPending_) {
+        return recStartTapePos_ + stopShownIn_ - recStartShownIn_;
     }
-    return recStartTapePos + std::max(w.inPosition, w.inBytesTotal) - recStartShownIn;
+    return recStartTapePos_ + std::max(w.inPosition(), w.inBytesTotal()) - recStartShownIn_;
 }
 
 double Recorder::getRecordPosition()
 {
-    if (recording && !stopPending) {
+    if (recording_ && !stopPending_) {
         double pos = 0;
         if (!deck_.waveIo.getInputPosition(pos)) {
             positionLost_ = true;  // shown once: the stop does not ask again
@@ -371,7 +369,7 @@ double Recorder::currentTapeEnd() const
     double end = deck_.tape.getTapeLength();
     if (monitoring()) {
         const WaveIo& w = deck_.waveIo;
-        end += (w.outBytesTotal - w.monitorBytesTotal) + deck_.player.savedBytesForMonitor();
+        end += (w.outBytesTotal() - w.monitorBytesTotal()) + deck_.player.savedBytesForMonitor();
     }
     return end;
 }
@@ -379,18 +377,18 @@ double Recorder::currentTapeEnd() const
 void Recorder::setRecStatusDisplay()
 {
     std::string text;
-    if (intermittentRecording) {
-        text = recording ? "間欠録音：録音中" : "間欠録音：録音開始待機中";
-    } else if (recStopArmed) {
+    if (intermittentRecording_) {
+        text = recording_ ? "間欠録音：録音中" : "間欠録音：録音開始待機中";
+    } else if (recStopArmed_) {
         text = "録音停止待機中";
-    } else if (recStartArmed) {
-        text = levelCheck ? "録音レベルチェック" : "録音開始待機中";
-    } else if (stopPending) {
+    } else if (recStartArmed_) {
+        text = levelCheck_ ? "録音レベルチェック" : "録音開始待機中";
+    } else if (stopPending_) {
         text = "録音停止処理中";
-    } else if (recording) {
-        text = pingPongRecording ? "ピンポン録音中" : "録音中";
+    } else if (recording_) {
+        text = pingPongRecording_ ? "ピンポン録音中" : "録音中";
     }
-    recStatus = text;
+    recStatus_ = text;
     deck_.view.setRecStatus(text);
 }
 
@@ -402,14 +400,14 @@ void Recorder::appendOnScale(const std::uint8_t* a, std::uint32_t n, double prev
                              double stop)
 {
     Tape& tape = deck_.tape;
-    if (waitForStart) {
+    if (waitForStart_) {
         const std::int32_t k = std::min<std::int32_t>(byteCount(total - start), static_cast<std::int32_t>(n));
         if (k <= 0) {
             return;
         }
-        waitForStart = false;
+        waitForStart_ = false;
         const std::int32_t length = byteCount(stop - start);
-        if (stopPending && k >= length) {
+        if (stopPending_ && k >= length) {
             tape.appendBytes(a + (n - static_cast<std::uint32_t>(k)), std::max(length, 0));
             stopRecordingFinal();
         } else {
@@ -417,7 +415,7 @@ void Recorder::appendOnScale(const std::uint8_t* a, std::uint32_t n, double prev
         }
         return;
     }
-    if (!stopPending) {
+    if (!stopPending_) {
         tape.appendBytes(a, static_cast<std::int32_t>(n));
         return;
     }
@@ -434,20 +432,50 @@ void Recorder::appendOnScale(const std::uint8_t* a, std::uint32_t n, double prev
     }
 }
 
-void Recorder::processInputBuffer()
+Recorder::StartPoint Recorder::currentBufferStart() const
+{
+    const WaveIo& w = deck_.waveIo;
+    return {w.inBytesTotal() - currentBufferBytes_, w.outBytesTotal() + deck_.player.savedBytesForMonitor()};
+}
+
+void Recorder::appendAndResume(const std::uint8_t* a, std::uint32_t n, double prevTotal, double total, bool monitored)
+{
+    const auto append = [&] {
+        if (monitored) {
+            appendOnScale(a, n, prevTotal, total, recStartMon_, stopMon_);
+        } else {
+            appendOnScale(a, n, prevTotal, total, recStartIn_, stopIn_);
+        }
+    };
+    // The detector has judged this buffer already (and, while monitoring, the
+    // ones after it): the re-arming must not undo that.
+    const SilenceDetector judged = silence_;
+    const std::optional<StartPoint> resume = resumeAt_;
+    append();
+    if (recording_ || !resume) {
+        return;
+    }
+    if (recStartArmed_ && intermittentRecording_) {
+        resumeAt_ = resume;
+        startRecording(true, 0, false);
+        silence_ = judged;
+        if (recording_) {
+            append();
+        }
+    }
+    resumeAt_.reset();
+}
+
+void Recorder::processInputBuffer(int i)
 {
     WaveIo& w = deck_.waveIo;
     const Settings& s = deck_.program.settings;
-    const int i = w.inHead;
-    w.unprepareWaveInHeader(i);
-    --w.inQueued;
     const std::uint32_t n = w.recordedBytes(i);
-    const double prevTotal = w.inBytesTotal;
-    w.inBytesTotal += n;
+    const double prevTotal = w.inBytesTotal() - n;
     currentBufferBytes_ = n;
     std::uint8_t* a = w.inBuffers[static_cast<std::size_t>(i)];
 
-    if (n > 0 && w.inputOpen) {
+    if (n > 0 && w.inputOpen()) {
         if (s.useRecVolume) {
             doVolume(w.format(), a, static_cast<std::int32_t>(n), s.recVolume);
         }
@@ -461,51 +489,29 @@ void Recorder::processInputBuffer()
 
     if (monitoring()) {
         deck_.player.monitorInputBuffer(i);
-    } else if (recording) {
-        appendOnScale(a, n, prevTotal, w.inBytesTotal, recStartIn, stopIn);
+    } else if (recording_) {
+        appendAndResume(a, n, prevTotal, w.inBytesTotal(), false);
         w.sendForWaveInput(i);
     } else if (s.timeMachineOn) {
-        holdForTimeMachine(i);
-    } else if (recStartArmed) {
+        w.holdForTimeMachine(i);
+    } else if (recStartArmed_) {
         w.sendForWaveInput(i);
     }
-    w.inHead = static_cast<std::int16_t>((i + 1) % w.numInBuffers);
 }
 
 void Recorder::processMonitoredBuffer(int index)
 {
     WaveIo& w = deck_.waveIo;
-    const std::uint32_t n = w.recordedBytes(index);
-    const double prevTotal = w.monitorBytesTotal;
-    w.monitorBytesTotal += n;
-    if (recording) {
-        appendOnScale(w.inBuffers[static_cast<std::size_t>(index)], n, prevTotal, w.monitorBytesTotal, recStartMon,
-                      stopMon);
+    const std::uint32_t n = w.countMonitored(index);
+    const double prevTotal = w.monitorBytesTotal() - n;
+    if (recording_) {
+        appendAndResume(w.inBuffers[static_cast<std::size_t>(index)], n, prevTotal, w.monitorBytesTotal(), true);
         w.sendForWaveInput(index);
     } else if (deck_.program.settings.timeMachineOn) {
-        holdForTimeMachine(index);
+        w.holdForTimeMachine(index);
     } else {
         w.sendForWaveInput(index);
     }
-}
-
-bool Recorder::holdForTimeMachine(int index)
-{
-    WaveIo& w = deck_.waveIo;
-    if (w.heldCount < 1) {
-        w.heldCount = 1;
-        w.heldFirst = static_cast<std::int16_t>(index);
-    } else {
-        ++w.heldCount;
-    }
-    while (w.heldCount > w.maxHeldBuffers) {
-        if (!w.sendForWaveInput(w.heldFirst)) {
-            return false;
-        }
-        w.heldFirst = static_cast<std::int16_t>((w.heldFirst + 1) % w.numInBuffers);
-        --w.heldCount;
-    }
-    return true;
 }
 
 // --- modes ------------------------------------------------------------------
@@ -513,20 +519,20 @@ bool Recorder::holdForTimeMachine(int index)
 void Recorder::startRecStartArm(bool isLevelCheckOnly)
 {
     Tape& tape = deck_.tape;
-    if (recording || !tape.fileOpened) {
+    if (recording_ || !tape.fileOpened) {
         return;
     }
     if (tape.tapeFileReadOnly) {
         deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
         return;
     }
-    recStartArmed = true;
-    levelCheck = isLevelCheckOnly;
-    silence.blankState = intermittentRecording ? SilenceDetector::silence : SilenceDetector::undecided;
-    silence.blankCount = 0;
-    if (!deck_.waveIo.inputOpen && !deck_.waveIo.startWaveInput()) {
-        recStartArmed = false;
-        levelCheck = false;
+    recStartArmed_ = true;
+    levelCheck_ = isLevelCheckOnly;
+    silence_.blankState = intermittentRecording_ ? SilenceDetector::silence : SilenceDetector::undecided;
+    silence_.blankCount = 0;
+    if (!deck_.waveIo.inputOpen() && !deck_.waveIo.startWaveInput()) {
+        recStartArmed_ = false;
+        levelCheck_ = false;
         deck_.waveIo.stopWaveInputIfNecessary();
         setRecStatusDisplay();
         return;
@@ -537,9 +543,9 @@ void Recorder::startRecStartArm(bool isLevelCheckOnly)
 
 void Recorder::stopRecStartArm()
 {
-    if (recStartArmed) {
-        recStartArmed = false;
-        levelCheck = false;
+    if (recStartArmed_) {
+        recStartArmed_ = false;
+        levelCheck_ = false;
         deck_.waveIo.stopWaveInputIfNecessary();
         deck_.view.deckChanged();
     }
@@ -548,27 +554,27 @@ void Recorder::stopRecStartArm()
 
 void Recorder::startRecStopArm()
 {
-    if (!recording || recStopArmed || stopPending) {
+    if (!recording_ || recStopArmed_ || stopPending_) {
         return;
     }
-    recStopArmed = true;
+    recStopArmed_ = true;
     deck_.view.deckChanged();
     setRecStatusDisplay();
 }
 
 void Recorder::stopRecStopArm()
 {
-    if (!recording || !recStopArmed) {
+    if (!recording_ || !recStopArmed_) {
         return;
     }
-    recStopArmed = false;
+    recStopArmed_ = false;
     deck_.view.deckChanged();
     setRecStatusDisplay();
 }
 
 void Recorder::stopIntermittentRecording()
 {
-    intermittentRecording = false;
+    intermittentRecording_ = false;
     deck_.view.deckChanged();
 }
 
@@ -602,22 +608,51 @@ void Recorder::updateBlankStateMachine(bool blank)
 {
     using Action = SilenceDetector::Action;
     const Settings& s = deck_.program.settings;
-    switch (silence.updateBlankStateMachine(blank, recStartArmed && !levelCheck, recording, recStopArmed, s)) {
+    // Sound after the silence that placed a still pending stop: this buffer
+    // belongs to the next stretch, so the stop moves back to its start. The
+    // device position the stop was read from lies inside it, and a delimiter
+    // here would make a song of the few bytes before the stop.
+    const bool resumed = recording_ && stopPending_ && stopBySilence_ &&
+                         silence_.blankState == SilenceDetector::silence && !blank;
+    const Action action = silence_.updateBlankStateMachine(blank, recStartArmed_ && !levelCheck_, recording_,
+                                                           recStopArmed_, s);
+    if (resumed) {
+        const StartPoint at = currentBufferStart();
+        stopIn_ = std::min(stopIn_, at.in);
+        stopShownIn_ = std::min(stopShownIn_, at.in);
+        stopMon_ = std::min(stopMon_, at.mon);
+        resumeAt_ = at;
+        return;
+    }
+    switch (action) {
     case Action::startRecording:
         startRecording(true, 0, false);
-        silence.blankState = SilenceDetector::sound;
+        silence_.blankState = SilenceDetector::sound;
         break;
     case Action::stopRecording:
-        stopRecording();
+        stopBySilence(false);
         break;
     case Action::insertDelimiter:
         insertSongDelimiter();
         break;
     case Action::autoStop:
-        autoStopRecording();
+        stopBySilence(true);
         break;
     case Action::none:
         break;
+    }
+}
+
+void Recorder::stopBySilence(bool automatic)
+{
+    const bool pending = stopPending_;
+    if (automatic) {
+        autoStopRecording();
+    } else {
+        stopRecording();
+    }
+    if (!pending && stopPending_) {
+        stopBySilence_ = true;
     }
 }
 
@@ -628,17 +663,17 @@ void Recorder::insertSongDelimiter()
 
 void Recorder::checkAutoSongDelimiterInterval()
 {
-    const double now = clock();
-    if (now < nextIntervalDelimiterTime) {
+    const double now = clock_();
+    if (now < nextIntervalDelimiterTime_) {
         return;
     }
     insertSongDelimiter();
-    nextIntervalDelimiterTime = now + deck_.program.settings.autoSongDelimiterInterval / 1440.0;
+    nextIntervalDelimiterTime_ = now + deck_.program.settings.autoSongDelimiterInterval / 1440.0;
 }
 
 bool Recorder::keepsMachineAwake() const
 {
-    return recording || recStartArmed || intermittentRecording || deck_.player.monitoring;
+    return recording_ || recStartArmed_ || intermittentRecording_ || deck_.player.monitoring();
 }
 
 }  // namespace tavisto

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tavisto {
@@ -17,33 +18,40 @@ class Recorder {
 public:
     explicit Recorder(Deck& deck);
 
-    bool recording = false;
-    bool stopPending = false;
-    bool waitForStart = false;
-    bool recStartArmed = false;
-    bool recStopArmed = false;
-    bool levelCheck = false;
-    bool intermittentRecording = false;
-    bool pingPongRecording = false;
-
-    double recStartTapePos = 0;
-    double recStartIn = 0;
-    double recStartShownIn = 0;
-    double recStartMon = 0;
-    double stopIn = 0;
-    double stopMon = 0;
-    double stopShownIn = 0;
+    // --- state the window and the other decks read
+    bool recording() const { return recording_; }
+    // The stop is placed; the recording ends when the buffer holding it arrives.
+    bool stopPending() const { return stopPending_; }
+    // The start lies ahead of what has been appended.
+    bool waitForStart() const { return waitForStart_; }
+    bool recStartArmed() const { return recStartArmed_; }
+    bool recStopArmed() const { return recStopArmed_; }
+    bool levelCheck() const { return levelCheck_; }
+    bool intermittentRecording() const { return intermittentRecording_; }
+    bool pingPongRecording() const { return pingPongRecording_; }
+    // Where the recording began on the tape (bytes).
+    double recStartTapePos() const { return recStartTapePos_; }
+    // Start and stop on the input scale: bytes the input delivered since
+    // wave-in opened (the device position). "Shown" is where the displays put
+    // them, before any shift for the monitor's lag.
+    double recStartIn() const { return recStartIn_; }
+    double recStartShownIn() const { return recStartShownIn_; }
+    double stopIn() const { return stopIn_; }
+    double stopShownIn() const { return stopShownIn_; }
+    // Start and stop on the monitored scale: input bytes that passed the
+    // monitor since wave-out opened; appending follows it while monitoring.
+    double recStartMon() const { return recStartMon_; }
+    double stopMon() const { return stopMon_; }
     // Timer minutes at which a timed recording stops; 0 none.
-    double recStopDateRounded = 0;
-    double nextIntervalDelimiterTime = 0;
+    double recStopDateRounded() const { return recStopDateRounded_; }
+    double nextIntervalDelimiterTime() const { return nextIntervalDelimiterTime_; }
     // The automatic export after this stop should power off afterwards.
-    bool shouldShutdownAfterExport = false;
-
-    SilenceDetector silence;
-    std::string recStatus;
+    bool shouldShutdownAfterExport() const { return shouldShutdownAfterExport_; }
+    const SilenceDetector& silence() const { return silence_; }
+    const std::string& recStatus() const { return recStatus_; }
 
     // The date now (days); the command line runs it on the sound clock.
-    std::function<double()> clock;
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
     // --- commands (menus, buttons, keys)
     // F5 / the record button: disarms an armed stop, else starts; the button
@@ -70,9 +78,8 @@ public:
     void setRecStatusDisplay();
 
     // --- the buffer paths (engine tick, wave layer, monitoring)
-    void processInputBuffer();
+    void processInputBuffer(int index);
     void processMonitoredBuffer(int index);
-    bool holdForTimeMachine(int index);
     // Monitoring begins while recording: appending moves to the heard stream.
     void monitoringStarts();
     // After wave-in closed under a pending stop whose position was never
@@ -97,18 +104,59 @@ public:
 private:
     void appendOnScale(const std::uint8_t* a, std::uint32_t n, double prevTotal, double total, double start,
                        double stop);
+    // appendOnScale on the input scale (monitored false) or the monitored one;
+    // where a stop placed by silence is reached at the buffer where sound
+    // resumed, an intermittent recording starts again with that buffer.
+    void appendAndResume(const std::uint8_t* a, std::uint32_t n, double prevTotal, double total, bool monitored);
+    // Where the input buffer being processed begins on the input scale and
+    // on the monitored one; an automatic start begins there.
+    struct StartPoint {
+        double in = 0;
+        double mon = 0;
+    };
+    StartPoint currentBufferStart() const;
+    void stopBySilence(bool automatic);
     void insertSongDelimiter();
     double lagBytes(double inPos, double outPos) const;
     bool monitoring() const;
     void startFailed();
 
     Deck& deck_;
+    std::function<double()> clock_;
+
+    bool recording_ = false;
+    bool stopPending_ = false;
+    bool waitForStart_ = false;
+    bool recStartArmed_ = false;
+    bool recStopArmed_ = false;
+    bool levelCheck_ = false;
+    bool intermittentRecording_ = false;
+    bool pingPongRecording_ = false;
+    double recStartTapePos_ = 0;
+    double recStartIn_ = 0;
+    double recStartShownIn_ = 0;
+    double recStartMon_ = 0;
+    double stopIn_ = 0;
+    double stopMon_ = 0;
+    double stopShownIn_ = 0;
+    double recStopDateRounded_ = 0;
+    double nextIntervalDelimiterTime_ = 0;
+    bool shouldShutdownAfterExport_ = false;
+    SilenceDetector silence_;
+    std::string recStatus_;
+
     // Recorded bytes of the input buffer being processed (an automatic start
     // begins at its start).
     std::uint32_t currentBufferBytes_ = 0;
     // Follow-ups of an automatic stop (export, power-off) run once per recording.
     bool autoStopFollowedUp_ = false;
     bool positionLost_ = false;
+    // The pending stop was placed by silence, not by a command.
+    bool stopBySilence_ = false;
+    // Sound resumed while a stop placed by silence was pending: the stop moved
+    // back to the start of that buffer, where the next intermittent recording
+    // begins once the stop is reached.
+    std::optional<StartPoint> resumeAt_;
 };
 
 }  // namespace tavisto

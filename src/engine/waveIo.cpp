@@ -53,8 +53,10 @@ void WaveIo::releaseDevicesQuietly()
             s->reset();
         }
     }
-    inputOpen = outputOpen = false;
-    inQueued = outQueued = 0;
+    inputOpen_ = outputOpen_ = false;
+    inQueue_.clear();
+    outQueue_.clear();
+    held_.clear();
 }
 
 void WaveIo::setFormat(const WaveFormat& format)
@@ -90,6 +92,7 @@ void WaveIo::setupBufferParams()
     }
     timeMachineBuffers = static_cast<std::int16_t>(tm);
     maxHeldBuffers = static_cast<std::int16_t>(timeMachineBuffers + 1);
+    held_.setCapacity(maxHeldBuffers);
     numInBuffers = static_cast<std::int16_t>(timeMachineBuffers + 2 * settings_.numWaveOutBuffers + 1);
 
     if (tape_) {
@@ -326,10 +329,12 @@ void WaveIo::prepare(WaveHeader& h)
 
 bool WaveIo::startWaveInput()
 {
-    inBytesTotal = 0;
-    inPosition = 0;
-    lastInRaw = 0;
-    inQueued = 0;
+    inBytesTotal_ = 0;
+    inPosition_ = 0;
+    lastInRaw_ = 0;
+    inQueue_.clear();
+    // Every buffer goes to the device: none stays kept back.
+    held_.clear();
     if (!buffersReady_) {
         // The failed allocation was reported; a device without buffers would record nothing.
         return false;
@@ -342,7 +347,7 @@ bool WaveIo::startWaveInput()
         showDeviceError("waveInOpen", true, err);
         return false;
     }
-    inputOpen = true;
+    inputOpen_ = true;
     for (int i = 0; i < numInBuffers; ++i) {
         // One message for a device that refuses buffers, not one per buffer.
         if (!sendForWaveInput(i)) {
@@ -359,7 +364,7 @@ bool WaveIo::startWaveInput()
 
 bool WaveIo::sendForWaveInput(int index)
 {
-    if (!inputOpen) {
+    if (!inputOpen_) {
         return true;
     }
     markQueued(inputRow, index);
@@ -373,10 +378,7 @@ bool WaveIo::sendForWaveInput(int index)
         showDeviceError("waveInAddBuffer", true, err);
         return false;
     }
-    if (inQueued == 0) {
-        inHead = static_cast<std::int16_t>(index);
-    }
-    ++inQueued;
+    inQueue_.push_back(index);
     return true;
 }
 
@@ -391,26 +393,23 @@ void WaveIo::closeStream(std::unique_ptr<AudioStream>& stream, bool input)
 
 void WaveIo::stopWaveInput()
 {
-    if (!inputOpen) {
+    if (!inputOpen_) {
         return;
     }
-    if (inputBusy) {
-        stopInputRequested = true;
+    if (inputBusy_) {
+        stopInputRequested_ = true;
         return;
     }
     AudioError err;
     if (!inStream_->reset(err)) {
         showDeviceError("waveInReset", true, err);
     }
-    inputOpen = false;
-    while (inQueued > 0) {
-        const auto before = inQueued;
-        host_.processInputBuffer();
-        if (inQueued >= before) {
-            break;  // an input path that keeps its buffer would hold the stop forever
-        }
+    inputOpen_ = false;
+    // The reset gave every buffer back; what was recorded of each still counts.
+    for (int i = takeInput(); i >= 0; i = takeInput()) {
+        host_.inputBufferDone(i);
     }
-    heldCount = 0;
+    held_.clear();
     closeStream(inStream_, true);
     recLevel_.clearDisplay();
     host_.levelDisplayChanged(recMeter);
@@ -431,14 +430,90 @@ void WaveIo::unprepare(WaveHeader* h, bool input, int index)
     markFree(input ? inputRow : outputRow, index);
 }
 
-void WaveIo::unprepareWaveInHeader(int index)
+int WaveIo::takeInput()
 {
-    unprepare(inHeaders[static_cast<std::size_t>(index)], true, index);
+    if (inQueue_.empty()) {
+        return -1;
+    }
+    const int i = inQueue_.front();
+    inQueue_.pop_front();
+    unprepare(inHeaders[static_cast<std::size_t>(i)], true, i);
+    inBytesTotal_ += recordedBytes(i);
+    return i;
 }
 
-void WaveIo::unprepareWaveOutHeader(int index)
+int WaveIo::takeOutput()
 {
-    unprepare(outHeaders[static_cast<std::size_t>(index)], false, index);
+    if (outQueue_.empty()) {
+        return -1;
+    }
+    const int i = outQueue_.front();
+    outQueue_.pop_front();
+    unprepare(outHeaders[static_cast<std::size_t>(i)], false, i);
+    return i;
+}
+
+int WaveIo::takeDoneInput()
+{
+    if (inQueue_.empty() || !inHeaders[static_cast<std::size_t>(inQueue_.front())]->isDone()) {
+        return -1;
+    }
+    return takeInput();
+}
+
+int WaveIo::takeDoneOutput()
+{
+    if (outQueue_.empty() || !outHeaders[static_cast<std::size_t>(outQueue_.front())]->isDone()) {
+        return -1;
+    }
+    return takeOutput();
+}
+
+void WaveIo::collectDoneBuffers()
+{
+    for (bool found = true; found;) {
+        found = false;
+        const int in = takeDoneInput();
+        if (in >= 0) {
+            inputBusy_ = true;
+            host_.inputBufferDone(in);
+            inputBusy_ = false;
+            if (stopInputRequested_) {
+                stopInputRequested_ = false;
+                stopWaveInput();
+                host_.waveInputStoppedLate();
+            } else {
+                found = true;
+            }
+        }
+        const int out = takeDoneOutput();
+        if (out >= 0) {
+            host_.outputBufferDone(out);
+            found = true;
+        }
+    }
+}
+
+std::uint32_t WaveIo::countMonitored(int index)
+{
+    const std::uint32_t n = recordedBytes(index);
+    monitorBytesTotal_ += n;
+    return n;
+}
+
+bool WaveIo::holdForTimeMachine(int index)
+{
+    const int out = held_.hold(index);
+    return out < 0 || sendForWaveInput(out);
+}
+
+double WaveIo::heldBytes() const
+{
+    double bytes = 0;
+    for (const int i : held_.held()) {
+        bytes += recordedBytes(i);
+    }
+    return bytes;
 }
 
 std::uint32_t WaveIo::recordedBytes(int index) const
@@ -448,7 +523,7 @@ std::uint32_t WaveIo::recordedBytes(int index) const
 
 void WaveIo::stopWaveInputIfNecessary()
 {
-    if (!inputOpen) {
+    if (!inputOpen_) {
         return;
     }
     const WaveInputUse use = host_.waveInputUse();
@@ -463,11 +538,11 @@ void WaveIo::stopWaveInputIfNecessary()
 
 bool WaveIo::startWaveOutput()
 {
-    monitorBytesTotal = 0;
-    outBytesTotal = 0;
-    outPosition = 0;
-    lastOutRaw = 0;
-    outQueued = 0;
+    monitorBytesTotal_ = 0;
+    outBytesTotal_ = 0;
+    outPosition_ = 0;
+    lastOutRaw_ = 0;
+    outQueue_.clear();
     if (!buffersReady_) {
         return false;
     }
@@ -478,7 +553,7 @@ bool WaveIo::startWaveOutput()
         showDeviceError("waveOutOpen", false, err);
         return false;
     }
-    outputOpen = true;
+    outputOpen_ = true;
     host_.waveOutputStarted();
     return true;
 }
@@ -499,30 +574,23 @@ bool WaveIo::sendForWaveOutput(WaveHeader& h, std::uint8_t* data, std::uint32_t 
         showDeviceError("waveOutWrite", false, err);
         return false;
     }
-    if (outQueued == 0) {
-        outHead = static_cast<std::int16_t>(h.user);
-    }
-    ++outQueued;
-    outBytesTotal += bytes;
+    outQueue_.push_back(h.user);
+    outBytesTotal_ += bytes;
     return true;
 }
 
 void WaveIo::stopWaveOutput()
 {
-    if (!outputOpen) {
+    if (!outputOpen_) {
         return;
     }
     AudioError err;
     if (!outStream_->reset(err)) {
         showDeviceError("waveOutReset", false, err);
     }
-    outputOpen = false;
-    while (outQueued > 0) {
-        const auto before = outQueued;
-        host_.processOutputBuffer();
-        if (outQueued >= before) {
-            break;
-        }
+    outputOpen_ = false;
+    for (int i = takeOutput(); i >= 0; i = takeOutput()) {
+        host_.outputBufferDone(i);
     }
     closeStream(outStream_, false);
     host_.passHeldMonitorBuffer();
@@ -559,19 +627,19 @@ bool WaveIo::getPosition(AudioStream* stream, bool input, double& position, std:
 
 bool WaveIo::getInputPosition(double& position)
 {
-    if (!getPosition(inStream_.get(), true, inPosition, lastInRaw)) {
+    if (!getPosition(inStream_.get(), true, inPosition_, lastInRaw_)) {
         return false;
     }
-    position = inPosition;
+    position = inPosition_;
     return true;
 }
 
 bool WaveIo::getOutputPosition(double& position)
 {
-    if (!getPosition(outStream_.get(), false, outPosition, lastOutRaw)) {
+    if (!getPosition(outStream_.get(), false, outPosition_, lastOutRaw_)) {
         return false;
     }
-    position = outPosition;
+    position = outPosition_;
     return true;
 }
 

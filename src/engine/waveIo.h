@@ -10,11 +10,13 @@
 #include "base/waveFormat.h"
 #include "engine/audioBackend.h"
 #include "engine/levelMeter.h"
+#include "engine/timeMachineRing.h"
 #include "engine/waveIoHost.h"
 #include "tape/tape.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,12 +71,53 @@ public:
     void stopWaveOutput();
     bool sendForWaveInput(int index);
     bool sendForWaveOutput(WaveHeader& h, std::uint8_t* data, std::uint32_t bytes);
-    void unprepareWaveInHeader(int index);
-    void unprepareWaveOutHeader(int index);
     std::uint32_t recordedBytes(int index) const;
     bool getInputPosition(double& position);
     bool getOutputPosition(double& position);
     void stopWaveInputIfNecessary();
+
+    // The oldest queued input (output) buffer if the device has finished it:
+    // off the queue and unprepared, an input buffer's bytes counted in
+    // inBytesTotal; -1 when there is none.
+    int takeDoneInput();
+    int takeDoneOutput();
+    // Hands every finished buffer to the host, oldest first, input and output
+    // alternating, until none is left, so a late tick catches up on all of
+    // them. A stop of wave-in asked for while the host had an input buffer
+    // happens once the host has handed it back.
+    void collectDoneBuffers();
+
+    // Input buffer index has passed the monitor (heard, or kept though it
+    // could not be heard): its bytes count on the monitored scale.
+    std::uint32_t countMonitored(int index);
+
+    // The time machine: input buffer index is kept back while nothing
+    // records; the oldest one that no longer fits is queued again.
+    bool holdForTimeMachine(int index);
+    double heldBytes() const;
+    // The held buffers, oldest first, for the caller to queue again.
+    std::vector<int> takeHeld() { return held_.takeAll(); }
+    const TimeMachineRing& timeMachine() const { return held_; }
+
+    // Device state.
+    bool inputOpen() const { return inputOpen_; }
+    bool outputOpen() const { return outputOpen_; }
+    // A stop of wave-in is deferred while the host processes an input buffer.
+    bool inputBusy() const { return inputBusy_; }
+    int inQueued() const { return static_cast<int>(inQueue_.size()); }
+    int outQueued() const { return static_cast<int>(outQueue_.size()); }
+    // The oldest queued buffer, -1 none.
+    int inHead() const { return inQueue_.empty() ? -1 : inQueue_.front(); }
+    int outHead() const { return outQueue_.empty() ? -1 : outQueue_.front(); }
+    // Bytes the input delivered since wave-in opened.
+    double inBytesTotal() const { return inBytesTotal_; }
+    // Bytes queued for output since wave-out opened.
+    double outBytesTotal() const { return outBytesTotal_; }
+    // Input bytes that passed the monitor since wave-out opened.
+    double monitorBytesTotal() const { return monitorBytesTotal_; }
+    // The last device positions read, unwrapped.
+    double inPosition() const { return inPosition_; }
+    double outPosition() const { return outPosition_; }
 
     int findWaveInDevice(const std::string& name, bool mapperAllowed);
     int findWaveOutDevice(const std::string& name, bool mapperAllowed);
@@ -103,25 +146,7 @@ public:
     std::vector<std::uint8_t*> playBuffers;
     std::uint8_t* writeWavBuffer = nullptr;
 
-    // Device state.
-    bool inputOpen = false;
-    bool outputOpen = false;
-    std::int16_t inQueued = 0;
-    std::int16_t outQueued = 0;
-    std::int16_t inHead = 0;
-    std::int16_t outHead = 0;
-    double inBytesTotal = 0;
-    double outBytesTotal = 0;
-    double monitorBytesTotal = 0;
-    double inPosition = 0;
-    double outPosition = 0;
-    std::int32_t lastInRaw = 0;
-    std::int32_t lastOutRaw = 0;
     std::uint32_t positionMask = ~std::uint32_t{3};
-    bool inputBusy = false;
-    bool stopInputRequested = false;
-    std::int16_t heldFirst = 0;
-    std::int16_t heldCount = 0;
 
     // What the buffer display draws: one mark per buffer index and row, and
     // the index of the most recently queued buffer of each row (-1 none).
@@ -138,6 +163,8 @@ private:
     void markFree(int row, int index);
     void prepare(WaveHeader& h);
     void unprepare(WaveHeader* h, bool input, int index);
+    int takeInput();
+    int takeOutput();
     void releaseDevicesQuietly();
     void closeStream(std::unique_ptr<AudioStream>& stream, bool input);
 
@@ -157,6 +184,22 @@ private:
     LevelMeter playLevel_;
     std::unique_ptr<AudioStream> inStream_;
     std::unique_ptr<AudioStream> outStream_;
+
+    bool inputOpen_ = false;
+    bool outputOpen_ = false;
+    bool inputBusy_ = false;
+    bool stopInputRequested_ = false;
+    // Buffer indices in the order the device holds them, oldest first.
+    std::deque<int> inQueue_;
+    std::deque<int> outQueue_;
+    double inBytesTotal_ = 0;
+    double outBytesTotal_ = 0;
+    double monitorBytesTotal_ = 0;
+    double inPosition_ = 0;
+    double outPosition_ = 0;
+    std::int32_t lastInRaw_ = 0;
+    std::int32_t lastOutRaw_ = 0;
+    TimeMachineRing held_;
 };
 
 }  // namespace tavisto

@@ -22,14 +22,19 @@ class WaveIoHost {
 public:
     virtual ~WaveIoHost() = default;
 
-    // The input path for the buffer at inHead, which must take it off the
-    // queue (inQueued - 1, inHead + 1); while draining after a stop wave-in is
-    // no longer open, so nothing is metered or queued again. Cannot fail.
-    virtual void processInputBuffer() = 0;
+    // The input path for input buffer index, which the device has finished
+    // and the wave layer has taken off its queue: the host queues it again,
+    // holds it or passes it on. While draining after a stop wave-in is no
+    // longer open, so nothing is metered or queued again. Cannot fail.
+    virtual void inputBufferDone(int index) = 0;
 
-    // The output path (playback or monitoring) for the buffer at outHead,
-    // which must take it off the queue. Cannot fail.
-    virtual void processOutputBuffer() = 0;
+    // The output path (playback or monitoring) for output buffer index, taken
+    // off the queue. Cannot fail.
+    virtual void outputBufferDone(int index) = 0;
+
+    // A stop of wave-in deferred while an input buffer was processed has
+    // now closed it.
+    virtual void waveInputStoppedLate() {}
 
     // Wave-in failed to open: finish a recording block that is still held.
     virtual void finishRecordBlockIfHeld() {}

@@ -15,7 +15,9 @@
 // trip count of independent lanes where it leaves the plain running min/max
 // loop scalar. Results are the same as the one-sample-at-a-time rules, since
 // min, max and the per-sample gain do not depend on the order of samples.
-#if defined(__x86_64__) && defined(__has_attribute)
+// Clang exports a cloned routine under the resolver's own name only, which
+// leaves the library without it (the fuzz build): one version there.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__clang__)
 #if __has_attribute(target_clones)
 #define TAVISTO_CLONES __attribute__((target_clones("avx2", "default")))
 #endif

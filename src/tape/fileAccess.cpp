@@ -179,6 +179,7 @@ void FileAccess::invalidateCash()
     for (SlotPair& pair : slots_) {
         pair.read.blockNumber = -1;
         pair.write.blockNumber = -1;
+        pair.write.dirty = false;
     }
 }
 
@@ -330,6 +331,7 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
             pair.write.blockNumber = i;
         }
         std::memcpy(pair.write.buffer + a, in, static_cast<std::size_t>(k));
+        pair.write.dirty = true;
         in += k;
         n -= k;
         ++i;
@@ -340,20 +342,45 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
 
 bool FileAccess::flushCash(int c)
 {
-    const Slot& slot = slots_[c].write;
+    Slot& slot = slots_[c].write;
     if (slot.blockNumber < 0) {
         return true;
     }
-    return writeToFileRaw(static_cast<double>(slot.blockNumber) * cacheBlockSize_, slot.buffer, cacheBlockSize_);
+    if (!writeToFileRaw(static_cast<double>(slot.blockNumber) * cacheBlockSize_, slot.buffer, cacheBlockSize_)) {
+        return false;
+    }
+    slot.dirty = false;
+    return true;
 }
 
 bool FileAccess::flushAllCash()
 {
-    for (int c = 0; c < 2; ++c) {
-        if (slots_[c].write.blockNumber >= 0 && !flushCash(c)) {
+    // Appends fill the lower block first; written the other way round, a crash
+    // between the two writes would leave zeros inside the audio.
+    int order[2] = {0, 1};
+    if (slots_[1].write.blockNumber >= 0 && slots_[1].write.blockNumber < slots_[0].write.blockNumber) {
+        std::swap(order[0], order[1]);
+    }
+    for (const int c : order) {
+        if (slots_[c].write.blockNumber >= 0 && slots_[c].write.dirty && !flushCash(c)) {
             return false;
         }
     }
+    return true;
+}
+
+bool FileAccess::truncateFile(double end)
+{
+    off_t at = 0;
+    if (!flushAllCash() || !toOffset(end, at)) {
+        return false;
+    }
+    invalidateCash();
+    if (::ftruncate(fd_, at) != 0) {
+        port_.systemMsgBox("SetEndOfFile failed err=" + systemErrorText(errno), vbOKOnly, "");
+        return false;
+    }
+    reservedEnd_ = std::min(reservedEnd_, end);
     return true;
 }
 

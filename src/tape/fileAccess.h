@@ -44,7 +44,14 @@ public:
     bool readFromFileWithOwnCash(double pos, void* buffer, std::int32_t n);
     bool writeToFileWithOwnCash(double pos, const void* buffer, std::int32_t n);
     bool flushCash(int slot);
+    // Writes the slots changed since they were last written, lowest file
+    // position first, so a crash part-way leaves no hole before written bytes.
     bool flushAllCash();
+
+    // Cuts the file at end (after writing the cache back), dropping what lies
+    // beyond: the next bytes written there follow straight on. False (reported)
+    // on failure.
+    bool truncateFile(double end);
 
     // Copies bytes just written to the file at pos by other means (the header)
     // into every slot that covers them, so no later flush writes older bytes
@@ -68,6 +75,7 @@ private:
     struct Slot {
         std::int64_t blockNumber = -1;
         unsigned char* buffer = nullptr;
+        bool dirty = false;  // changed since last written (write slots)
     };
     struct SlotPair {
         Slot read;

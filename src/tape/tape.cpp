@@ -2,10 +2,12 @@
 
 #include "base/lib.h"
 #include "tape/headerJournal.h"
+#include "tape/tapeCheck.h"
 #include "tape/tapeHeader.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -117,7 +119,37 @@ Tape::Tape(MessagePort& port, TapeOwner& owner, const Settings& settings, const 
     initTapeInMemory();
 }
 
-Tape::~Tape() = default;
+Tape::~Tape()
+{
+    unlockTape();
+}
+
+bool Tape::lockTape(int fd, const std::string& path)
+{
+    // flock belongs to the open file, so it holds against every other opener,
+    // in this process too, and goes with the process however it ends.
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) {
+        return true;
+    }
+    if (errno == EWOULDBLOCK) {
+        port_.systemMsgBox("このテープファイル " + path + " は別のプログラムで既に開かれています。", vbOKOnly, "");
+    } else {
+        port_.systemMsgBox(cannotOpenText(path, errno), vbOKOnly, "");
+    }
+    return false;
+}
+
+void Tape::unlockTape()
+{
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
 
 void Tape::computeDataOffset()
 {
@@ -204,9 +236,9 @@ bool Tape::rollForwardHeaderJournal(const std::string& path)
     if (::lstat(journalPath.c_str(), &st) != 0) {
         return true;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = openRegularFile(path, O_RDWR);
     if (fd < 0) {
-        port_.myMsgBox("ファイル " + path + " が開けません。\r\n(" + std::strerror(errno) + ")", vbOKOnly | vbExclamation, "");
+        port_.myMsgBox(cannotOpenText(path, errno), vbOKOnly | vbExclamation, "");
         return false;
     }
     HeaderJournal journal;
@@ -321,6 +353,15 @@ bool Tape::newTapeFile(const std::string& path)
                            "テープファイルの新規作成") != vbYes) {
             return false;
         }
+        // A tape another program is writing is not pulled from under it.
+        const int held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (held >= 0) {
+            const bool free = lockTape(held, path);
+            ::close(held);
+            if (!free) {
+                return false;
+            }
+        }
         if (!deleteFile(path, port_)) {
             port_.myMsgBox("ファイル " + path + " が削除出来ません。", vbOKOnly | vbExclamation, "");
             return false;
@@ -331,33 +372,59 @@ bool Tape::newTapeFile(const std::string& path)
     removeHeaderJournal(headerJournalPath(path));
     initTapeInMemory();
     tapeFileReadOnly = false;
-    if (!writeTapeHeader(path)) {
+    const std::string formatDamage = findWaveFormatDamage(format);
+    if (!formatDamage.empty()) {
+        port_.myMsgBox("録音形式が使えません。\r\n(" + formatDamage + ")", vbOKOnly | vbExclamation, "");
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        port_.systemMsgBox("ファイル " + path + " が開けません。\r\n(" + std::strerror(errno) + ")", vbOKOnly, "");
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    // Built beside its place under a name of its own and renamed into place
+    // whole: a crash or a full disk leaves the old state, never an empty tape.
+    const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        port_.systemMsgBox(cannotOpenText(path, errno), vbOKOnly, "");
         return false;
+    }
+    const auto fail = [&](const std::string& message) {
+        if (!message.empty()) {
+            port_.systemMsgBox(message, vbOKOnly, "");
+        }
+        ::close(fd);
+        ::unlink(temp.c_str());
+        headerOnDisk_.clear();
+        headerOnDiskPath_.clear();
+        return false;
+    };
+    if (!lockTape(fd, path) || !writeTapeHeader(temp)) {
+        return fail("");
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        return fail(cannotOpenText(path, errno));
     }
     const double missing = dataOffset - static_cast<double>(st.st_size);
     if (missing > 0) {
         const std::vector<char> blanks(static_cast<std::size_t>(missing), ' ');
         if (!writeAllAt(fd, blanks.data(), blanks.size(), st.st_size) || ::fdatasync(fd) != 0) {
-            port_.systemMsgBox("ファイル " + path + " に書き込めません。\r\n(" + std::strerror(errno) + ")", vbOKOnly, "");
-            ::close(fd);
-            return false;
+            return fail("ファイル " + path + " に書き込めません。\r\n(" + std::strerror(errno) + ")");
         }
     } else {
         port_.myMsgBox("バグ：newTapeFile:writeBytes=" + std::to_string(static_cast<long long>(missing)), vbOKOnly, "");
     }
-    ::close(fd);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        return fail("ファイル " + path + " に書き込めません。\r\n(" + std::strerror(errno) + ")");
+    }
     syncFolderOf(path);
+    headerOnDiskPath_ = path;
+    unlockTape();
+    lockFd_ = fd;
     nextAutoNameNumber = 1;
-    return openTapeSession(path);
+    if (!openTapeSession(path)) {
+        unlockTape();
+        return false;
+    }
+    return true;
 }
 
 bool Tape::openTapeFile(const std::string& path, bool createWithoutAsking)
@@ -378,29 +445,62 @@ bool Tape::openTapeFile(const std::string& path, bool createWithoutAsking)
         }
         return newTapeFile(path);
     }
-    // A write-back that a power cut broke off is finished before the header
-    // is read; a read-only tape reads through its journal instead.
-    if (!isReadOnlyFile(path) && !rollForwardHeaderJournal(path)) {
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so a FIFO in the tape's place is refused
+    // instead of hanging the program; the lock comes before anything is
+    // read or repaired, so a second writer changes nothing.
+    const int fd = openRegularFile(path, O_RDONLY);
     if (fd < 0) {
-        port_.myMsgBox("ファイル " + path + " が開けません。\r\n(" + std::strerror(errno) + ")", vbOKOnly | vbExclamation, "");
+        port_.myMsgBox(cannotOpenText(path, errno), vbOKOnly | vbExclamation, "");
         return false;
     }
-    if (!readTapeHeaderAt(fd, path)) {
+    const bool writing = !openReadOnly && !isReadOnlyFile(path);
+    if (writing && !lockTape(fd, path)) {
+        ::close(fd);
+        return false;
+    }
+    const auto fail = [&] {
         ::close(fd);
         initTapeInMemory();
         return false;
+    };
+    // A write-back that a power cut broke off is finished before the header
+    // is read; a read-only tape reads through its journal instead.
+    if (writing && !rollForwardHeaderJournal(path)) {
+        return fail();
+    }
+    if (!readTapeHeaderAt(fd, path)) {
+        return fail();
     }
     headerOnDiskPath_ = path;
     struct stat st{};
     const double fileLength = ::fstat(fd, &st) == 0 ? static_cast<double>(st.st_size) : 0;
-    ::close(fd);
     recoverAfterCrash(fileLength);
+    // Audio the header counts beyond the end of the file is gone; recording
+    // on would leave a hole of zeros in the middle of the tape.
+    for (const int b : blocksPastEnd(*this, fileLength)) {
+        const TapeBlock& k = blocks[b];
+        port_.myMsgBox(std::string(TAPE_DAMAGED) + "\r\n(ブロック " + std::to_string(b) + " の音声 " +
+                           std::to_string(static_cast<long long>(k.fileOffset + k.used)) + " バイトまでがファイルの長さ " +
+                           std::to_string(static_cast<long long>(fileLength)) + " バイトを越えています)",
+                       vbOKOnly | vbExclamation, "");
+        if (writing) {
+            return fail();
+        }
+        break;
+    }
+    if (writing) {
+        unlockTape();
+        lockFd_ = fd;
+    } else {
+        ::close(fd);
+    }
     nextAutoNameNumber = 1;
     owner_.formatChanged();
-    return openTapeSession(path);
+    if (!openTapeSession(path)) {
+        unlockTape();
+        return false;
+    }
+    return true;
 }
 
 void Tape::recoverAfterCrash(double fileLength)
@@ -448,7 +548,7 @@ void Tape::recoverAfterCrash(double fileLength)
 
 bool Tape::openTapeHandle(const std::string& path)
 {
-    tapeFileReadOnly = fileExists(path) && isReadOnlyFile(path);
+    tapeFileReadOnly = openReadOnly || (fileExists(path) && isReadOnlyFile(path));
     return cache.openHandle(path, tapeFileReadOnly);
 }
 
@@ -465,7 +565,6 @@ bool Tape::openTapeSession(const std::string& path)
     recordingBlock = -1;
     recalcAvailableBytesInFreeList();
     fileOpened = true;
-    headerTicks_ = 0;
     isNtfs = !isFatVolume(path);
     owner_.tapeOpened();
     return true;
@@ -508,19 +607,10 @@ void Tape::closeTapeFile()
         writeTapeHeader(tapeFname);
         headerIsModified = false;
     }
+    unlockTape();
     fileOpened = false;
     initTapeInMemory();
     owner_.tapeClosed();
-}
-
-void Tape::headerWriteBackTick()
-{
-    if (!fileOpened || !headerIsModified) {
-        return;
-    }
-    if (++headerTicks_ >= headerWriteBackTicks) {
-        writeBackHeader();
-    }
 }
 
 bool Tape::writeBackHeader()
@@ -531,7 +621,6 @@ bool Tape::writeBackHeader()
     // A failed write keeps the header marked, so the next write-back or the
     // close tries again instead of dropping the markers since the last one.
     headerIsModified = !ok;
-    headerTicks_ = 0;
     return ok;
 }
 

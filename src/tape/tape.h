@@ -53,10 +53,18 @@ public:
     bool headerIsModified = false;
     std::int16_t nextAutoNameNumber = 1;
     bool isNtfs = true;  // false on FAT volumes, where the file may not pass 4 GiB
+    // Set before openTapeFile by callers that only look (listing songs): the
+    // tape is read as a journal and a crash left it, never written, and
+    // opened even while another program records into it.
+    bool openReadOnly = false;
 
-    // Creates the file (asking before replacing one) and opens it.
+    // Creates the file (asking before replacing one) and opens it. The file
+    // is made beside its place and renamed into it when whole, so a failure
+    // never leaves an empty tape behind.
     bool newTapeFile(const std::string& path);
     // Opens a tape, or creates a missing one (asking unless createWithoutAsking).
+    // A tape open for writing is locked for as long as it stays open; a tape
+    // another program holds so is refused, and nothing of it is changed.
     bool openTapeFile(const std::string& path, bool createWithoutAsking);
     // Stops the deck, writes the cache and the header back, closes.
     void closeTapeFile();
@@ -80,10 +88,6 @@ public:
     bool openTapeHandle(const std::string& path);
     static std::string getFileSystemName(const std::string& path);
 
-    // Engine tick entry: counts ticks while the header is modified and writes it
-    // back every headerWriteBackTicks ticks.
-    void headerWriteBackTick();
-    int headerWriteBackTicks = 50;
     // Writes the cache and then the header, both made durable; clears
     // headerIsModified. False when anything failed (reported).
     bool writeBackHeader();
@@ -114,6 +118,10 @@ public:
     void deleteBlock(int b);
     bool beginAppend(std::int32_t minBytes, std::int16_t mode);
     bool appendBytes(const void* buffer, std::int32_t n);
+    // Told after appendBytes took bytes into the tape, before they are
+    // written back: how much audio a crash at that moment may cost is
+    // measured against it.
+    std::function<void()> appended;
     void finishRecordBlock();
     std::int16_t getNextWritingBlock(std::int32_t n);
     std::int16_t getNextWritingBlockSub(std::int32_t n);
@@ -159,6 +167,12 @@ public:
 
 private:
     void recoverAfterCrash(double fileLength);
+    // Takes the tape's lock on fd; false (reported) when another program has it.
+    bool lockTape(int fd, const std::string& path);
+    void unlockTape();
+    // A live recording's block, and the room it grows into, recorded on disk
+    // before its first audio, so a crash at any point finds what it wrote.
+    bool makeRunStartDurable();
     bool readTapeHeaderAt(int fd, const std::string& path);
     bool rollForwardHeaderJournal(const std::string& path);
     bool stopHeaderWrite(HeaderWriteStep step, std::size_t k, int fd);
@@ -172,8 +186,9 @@ private:
     TapeOwner& owner_;
     const Settings& settings_;
     const NewTapeSettings& newTape_;
-    int headerTicks_ = 0;
     std::int32_t bufferBytes_ = 0;
+    int lockFd_ = -1;
+    double unflushedAppendBytes_ = 0;
     // The header bytes the file holds, as last read or written, so a write-back
     // touches only the pages that changed; empty when not known.
     std::vector<std::uint8_t> headerOnDisk_;

@@ -211,9 +211,32 @@ bool Tape::beginAppend(std::int32_t minBytes, std::int16_t mode)
     }
     appendedBytes = 0;
     appendMode = mode;
+    unflushedAppendBytes_ = 0;
     const std::int16_t r = getNextWritingBlock(minBytes);
     recordingBlock = r >= 0 ? r : -1;
+    if (r >= 0 && !makeRunStartDurable()) {
+        finishRecordBlock();
+        return false;
+    }
     return r >= 0;
+}
+
+bool Tape::makeRunStartDurable()
+{
+    if (appendMode != APPEND_RECORDING || !fileOpened || tapeFileReadOnly || recordingBlock < 0) {
+        return true;
+    }
+    TapeBlock& k = blocks[recordingBlock];
+    if (recordingBlock == posList.last && k.used == 0) {
+        // Room at the end of the file holds nothing of the tape (zeros, or
+        // audio deleted before). Cut off, the file ends where the recording
+        // does, which is how the next open finds the end after a crash.
+        if (!cache.truncateFile(k.fileOffset)) {
+            return false;
+        }
+        k.size = 0;
+    }
+    return writeBackHeader();
 }
 
 bool Tape::appendBytes(const void* buffer, std::int32_t n)
@@ -236,6 +259,9 @@ bool Tape::appendBytes(const void* buffer, std::int32_t n)
             return false;
         }
         recordingBlock = r;
+        if (!makeRunStartDurable()) {
+            return false;
+        }
     }
     TapeBlock& k = blocks[recordingBlock];
     if (!writeToFileWithOwnCash(k.fileOffset + k.used, buffer, n)) {
@@ -247,6 +273,21 @@ bool Tape::appendBytes(const void* buffer, std::int32_t n)
     }
     appendedBytes += n;
     headerIsModified = true;
+    if (appended) {
+        appended();
+    }
+    if (appendMode == APPEND_RECORDING) {
+        // A live recording goes to the disk every quarter second of sound, so
+        // a crash takes little of it; the header catches up at its write-back
+        // and the next open finds the rest at the end of the file.
+        unflushedAppendBytes_ += n;
+        if (unflushedAppendBytes_ * 4 >= std::max(1, format.nAvgBytesPerSec)) {
+            unflushedAppendBytes_ = 0;
+            if (!cache.flushAllCash() || !cache.syncData()) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 

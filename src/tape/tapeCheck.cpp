@@ -20,7 +20,10 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ..
 
 }  // namespace
 
-std::vector<std::string> checkTapeInvariants(const TapeHeader& h, int recordingBlock)
+namespace {
+
+// recoverable, when given, takes the traces of an unfinished append run.
+std::vector<std::string> checkTape(const TapeHeader& h, int recordingBlock, std::vector<std::string>* recoverable)
 {
     std::vector<std::string> out;
     const int n = h.maxBlocks + 1;
@@ -76,7 +79,8 @@ std::vector<std::string> checkTapeInvariants(const TapeHeader& h, int recordingB
     for (int b = 0; b < n; ++b) {
         const bool shouldBeFree = h.posList.contains(b) && b != recordingBlock;
         if (shouldBeFree && !h.freeList.contains(b)) {
-            out.push_back(format("freeList: block %d of posList is missing (left by an unfinished append)", b));
+            (recoverable ? *recoverable : out)
+                .push_back(format("freeList: block %d of posList is missing (left by an unfinished append)", b));
         }
         if (!shouldBeFree && h.freeList.contains(b)) {
             out.push_back(format("freeList: block %d should not be a member", b));
@@ -110,6 +114,42 @@ std::vector<std::string> checkTapeInvariants(const TapeHeader& h, int recordingB
         previousPos = k.pos;
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> checkTapeInvariants(const TapeHeader& h, int recordingBlock)
+{
+    return checkTape(h, recordingBlock, nullptr);
+}
+
+std::vector<int> blocksPastEnd(const TapeHeader& h, double fileLength)
+{
+    std::vector<int> out;
+    const int n = static_cast<int>(h.blocks.size());
+    int steps = 0;
+    for (int b = h.posList.first; b >= 0 && b < n && steps++ < n; b = h.posList.nextOf(b)) {
+        const TapeBlock& k = h.blocks[b];
+        if (k.used > 0 && k.fileOffset + k.used > fileLength) {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+TapeFileCheck checkTapeFile(const TapeHeader& h, double fileLength)
+{
+    TapeFileCheck c;
+    c.faults = checkTape(h, -1, &c.recoverable);
+    if (!c.faults.empty()) {
+        return c;
+    }
+    for (const int b : blocksPastEnd(h, fileLength)) {
+        const TapeBlock& k = h.blocks[b];
+        c.faults.push_back(format("block %d: audio up to byte %.17g lies past the end of the file (%.17g bytes)", b,
+                                  k.fileOffset + k.used, fileLength));
+    }
+    return c;
 }
 
 }  // namespace tavisto

@@ -357,7 +357,12 @@ bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message)
         return false;
     }
     h.dataOffset = computeDataOffset(h.extendedFormat, h.maxBlocks, h.maxMarkers);
-    const std::string damage = findHeaderDamage(h);
+    std::string damage = findHeaderDamage(h);
+    if (damage.empty()) {
+        // Every later use of the tape (play, record, export) divides by and
+        // sizes buffers from these fields.
+        damage = findWaveFormatDamage(h.format);
+    }
     if (!damage.empty()) {
         message = damaged(damage);
         return false;

@@ -26,8 +26,11 @@ struct OpenTape {
     Markers markers{tape, deck, view, port, settings};
     Undo undo{tape, markers, deck, view, port};
 
-    bool open(const std::string& path)
+    // readOnly: only looking, so never waiting for or refused by a program
+    // writing the tape.
+    bool open(const std::string& path, bool readOnly = false)
     {
+        tape.openReadOnly = readOnly;
         IniFile ini(settingsPathIn(resolveProgramFolder(executableFolder())));
         setGeneralDefaults(settings, "");
         loadGeneralSettings(ini, settings, nullptr, nullptr);

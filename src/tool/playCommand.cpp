@@ -162,7 +162,7 @@ int playCommand(const std::vector<std::string>& args)
         player.startPlaying(false);
     }
     double elapsed = 0;
-    while ((player.playing || deck.restartRequested) && (o.seconds < 0 || elapsed < o.seconds)) {
+    while ((player.playing() || deck.restartRequested()) && (o.seconds < 0 || elapsed < o.seconds)) {
         if (!virtualClock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
         }

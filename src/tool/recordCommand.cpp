@@ -12,6 +12,9 @@
 #include "tape/newTapeSettings.h"
 #include "tool/consolePort.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -131,6 +134,15 @@ int recordCommand(const std::vector<std::string>& args)
     if (!tape.openTapeFile(absolutePath(o.path), true)) {
         return 1;
     }
+    // For crash tests: the file's length follows the tape length the
+    // recording has reached, so a kill at any moment leaves what was accepted.
+    const char* acceptedPath = std::getenv("TAVISTO_ACCEPTED_FILE");
+    const int acceptedFd = acceptedPath ? ::open(acceptedPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (acceptedFd >= 0) {
+        tape.appended = [&tape, acceptedFd] {
+            [[maybe_unused]] const int r = ::ftruncate(acceptedFd, static_cast<off_t>(tape.getTapeLength()));
+        };
+    }
     deck.waveIo.setupBufferParams();
     if (!deck.waveIo.allocWaveBuffers()) {
         tape.closeTapeFile();
@@ -143,7 +155,7 @@ int recordCommand(const std::vector<std::string>& args)
     }
     const double startDate = nowDate();
     double soundSeconds = 0;
-    deck.recorder.clock = [&] { return startDate + soundSeconds / 86400.0; };
+    deck.recorder.setClock([&] { return startDate + soundSeconds / 86400.0; });
 
     std::signal(SIGINT, askStop);
     std::signal(SIGTERM, askStop);
@@ -159,7 +171,7 @@ int recordCommand(const std::vector<std::string>& args)
     } else {
         r.startRecording(false, 0, false);
     }
-    bool started = r.recording || r.recStartArmed;
+    bool started = r.recording() || r.recStartArmed();
 
     const auto wallStart = std::chrono::steady_clock::now();
     while (started && !stopAsked && port.shown == 0) {
@@ -178,7 +190,7 @@ int recordCommand(const std::vector<std::string>& args)
         } else {
             soundSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         }
-        if (!r.recording && !r.recStartArmed && !r.intermittentRecording) {
+        if (!r.recording() && !r.recStartArmed() && !r.intermittentRecording()) {
             break;  // stopped by silence, the disk or the device
         }
     }
@@ -186,7 +198,7 @@ int recordCommand(const std::vector<std::string>& args)
     // The two-phase stop: the ticks write up to the stop position.
     r.stopIntermittentRecording();
     r.stopRecording();
-    for (int i = 0; i < 1000 && r.recording; ++i) {
+    for (int i = 0; i < 1000 && r.recording(); ++i) {
         if (!simulated) {
             std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
         }
@@ -194,6 +206,10 @@ int recordCommand(const std::vector<std::string>& args)
     }
     deck.stopAllActivities();
     tape.closeTapeFile();
+    tape.appended = nullptr;
+    if (acceptedFd >= 0) {
+        ::close(acceptedFd);
+    }
     if (port.shown > 0) {
         return 1;
     }

@@ -84,8 +84,12 @@ int markerAdd(const std::vector<std::string>& args)
     if (args.size() == 6) {
         t.markers.setComment(i, args[5]);
     }
+    // The index is printed only once the marker is on the tape.
+    if (!t.save()) {
+        return 1;
+    }
     std::printf("%d\n", i);
-    return t.save() ? 0 : 1;
+    return 0;
 }
 
 int markerRemove(const std::vector<std::string>& args)
@@ -132,8 +136,11 @@ int markerMove(const std::vector<std::string>& args)
     const int at = src < dst ? dst - 1 : dst;
     t.tape.markers[at].pos = pos;
     t.tape.headerIsModified = true;
+    if (!t.save()) {
+        return 1;
+    }
     std::printf("%d\n", at);
-    return t.save() ? 0 : 1;
+    return 0;
 }
 
 }  // namespace
@@ -145,7 +152,7 @@ int songsCommand(const std::vector<std::string>& args)
         return 2;
     }
     OpenTape t;
-    if (!t.open(args[0])) {
+    if (!t.open(args[0], true)) {
         return 1;
     }
     const std::string text = createSongList(t.markers);

@@ -10,6 +10,7 @@
 #include "tool/consolePort.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -21,6 +22,10 @@
 namespace tavisto::tool {
 
 namespace {
+
+// check's exit status for a tape a crash left that the next open repairs:
+// apart from 1 (damage) and 2 (usage).
+constexpr int CHECK_RECOVERABLE = 3;
 
 std::string jsonNumber(double v)
 {
@@ -60,16 +65,21 @@ std::string jsonIndexes(const BlockList& l)
     return out + "]";
 }
 
-// Reads only the header: looking at a tape never changes it.
-bool loadHeader(const std::vector<std::string>& args, Tape& tape, ConsolePort& port)
+// Reads only the header: looking at a tape never changes it, nor waits for
+// a program recording into it. fileLength, when given, gets the file's length.
+bool loadHeader(const std::vector<std::string>& args, Tape& tape, ConsolePort& port, double* fileLength = nullptr)
 {
     const std::string path = args[0];
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path, O_RDONLY);
     if (fd < 0) {
-        port.myMsgBox("ファイル " + path + " が開けません。\r\n(" + std::strerror(errno) + ")", vbOKOnly, "");
+        port.myMsgBox(cannotOpenText(path, errno), vbOKOnly, "");
         return false;
     }
     const bool ok = tape.readTapeHeader(fd);
+    struct stat st{};
+    if (fileLength) {
+        *fileLength = ::fstat(fd, &st) == 0 ? static_cast<double>(st.st_size) : 0;
+    }
     ::close(fd);
     return ok;
 }
@@ -144,17 +154,26 @@ int tapeCheckCommand(const std::vector<std::string>& args)
         return 2;
     }
     ToolTape t;
-    if (!loadHeader(args, t.tape, t.port)) {
+    double fileLength = 0;
+    if (!loadHeader(args, t.tape, t.port, &fileLength)) {
         return 1;
     }
-    const std::vector<std::string> violations = checkTapeInvariants(t.tape);
-    for (const std::string& v : violations) {
+    const TapeFileCheck c = checkTapeFile(t.tape, fileLength);
+    for (const std::string& v : c.faults) {
         std::printf("%s\n", v.c_str());
     }
-    if (violations.empty()) {
-        std::printf("ok\n");
+    if (!c.faults.empty()) {
+        return 1;
     }
-    return violations.empty() ? 0 : 1;
+    if (!c.recoverable.empty()) {
+        for (const std::string& v : c.recoverable) {
+            std::printf("recoverable: %s\n", v.c_str());
+        }
+        std::printf("recoverable: nothing is lost; opening the tape for writing repairs it\n");
+        return CHECK_RECOVERABLE;
+    }
+    std::printf("ok\n");
+    return 0;
 }
 
 int tapeNewCommand(const std::vector<std::string>& args)

@@ -127,7 +127,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         }
     }
 
-    if (r.exportRequested && !r.timedStart && target->deck.tape.fileOpened && !target->deck.recorder.recording) {
+    if (r.exportRequested && !r.timedStart && target->deck.tape.fileOpened && !target->deck.recorder.recording()) {
         frmMain::setCurrentWindow(app, target);
         if (app.runBatchExport) {
             app.runBatchExport(*target);

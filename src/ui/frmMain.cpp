@@ -345,7 +345,7 @@ void frmMain::setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16
 
 bool frmMain::isBusy() const
 {
-    return deck.recorder.recording || deck.player.playing || deck.player.monitoring;
+    return deck.recorder.recording() || deck.player.playing() || deck.player.monitoring();
 }
 
 frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
@@ -435,7 +435,7 @@ void frmMain::mnuClearHistory_Click()
 void frmMain::mnuSetRecordable_Click()
 {
     frmMain* old = app_.recordableWindow();
-    if (old && (old->deck.recorder.recording || old->deck.recorder.intermittentRecording)) {
+    if (old && (old->deck.recorder.recording() || old->deck.recorder.intermittentRecording())) {
         if (myMsgBox("この操作で現在行われている録音は停止します。よろしいですか？", vbYesNo, "") == vbNo) {
             return;
         }

@@ -104,7 +104,7 @@ void frmMain::updateRecPosDisplay()
     }
     bool limited = false;
     double available = tape.availableBytesInFreeList + tape.getGrowableBytes(limited);
-    if (deck.recorder.recording && tape.recordingBlock >= 0) {
+    if (deck.recorder.recording() && tape.recordingBlock >= 0) {
         available += tape.getAvailableBytes(tape.recordingBlock);
     }
     std::string line = formatSongNo(songNo) + ": " + formatTime(inSong);
@@ -113,7 +113,7 @@ void frmMain::updateRecPosDisplay()
     }
     setLine(lblRecPos, line);
     setLine(lblRecPos2, "Total: " + formatTime(length) + " Remain: " + formatTime(available));
-    if (length > 0 && deck.recorder.recording && last >= 0) {
+    if (length > 0 && deck.recorder.recording() && last >= 0) {
         if (QTreeWidgetItem* item = songList->rowItem(last)) {
             item->setText(2, QString::fromStdString(formatTime(deck.markers.getSongLength(last))));
         }
@@ -188,7 +188,7 @@ void frmMain::updatePlayPosDisplay()
         picPlayPos->setLineX(x);
         playLineX_ = x;
     }
-    if (deck.currentSong != oldSong || (deck.currentSong == deck.markers.lastSongDelimiter && deck.recorder.recording)) {
+    if (deck.currentSong != oldSong || (deck.currentSong == deck.markers.lastSongDelimiter && deck.recorder.recording())) {
         updatePicMarkers();
     }
 }
@@ -244,7 +244,7 @@ void frmMain::markTickPressed(MarkTick& tick, QMouseEvent* e)
     if (e->button() == Qt::RightButton) {
         return;
     }
-    if (deck.player.playing) {
+    if (deck.player.playing()) {
         deck.player.stopPlaying();
     }
     if (tick.marker >= 0 && tick.marker < deck.tape.numMarkers) {
@@ -266,7 +266,7 @@ void frmMain::picPlayPos_MouseDown(int x)
     if (!tape.fileOpened || tape.numMarkers <= 0) {
         return;
     }
-    if (deck.player.playing) {
+    if (deck.player.playing()) {
         deck.player.stopPlaying();
     }
     const int song = deck.currentSong;
@@ -405,7 +405,7 @@ void frmMain::recordingStoppedByItself()
 void frmMain::exportAfterAutoStop()
 {
     commands->run(CommandId::Export, 0);
-    if (deck.recorder.shouldShutdownAfterExport) {
+    if (deck.recorder.shouldShutdownAfterExport()) {
         deck.armPowerOff();
     }
 }

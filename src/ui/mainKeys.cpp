@@ -182,7 +182,7 @@ bool MainKeys::Form_KeyDown(int keyCode, int shift)
         break;
     case kPad0 + 5:
     case kShiftKey:
-        if (!player.accelerating) {
+        if (!player.accelerating()) {
             player.setAccelerating(true);
         }
         break;

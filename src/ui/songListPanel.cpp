@@ -261,7 +261,7 @@ void SongListPanel::checkSong(int i)
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
     }
-    if (i == deck.markers.lastSongDelimiter && deck.recorder.recording) {
+    if (i == deck.markers.lastSongDelimiter && deck.recorder.recording()) {
         window_.myMsgBox("録音中の曲はプレイリストに入れることが出来ません。", vbOKOnly, "");
     } else {
         deck.tape.markers[static_cast<std::size_t>(i)].inPlayList = true;
@@ -355,7 +355,7 @@ void SongListPanel::lvwSongList_DblClick()
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
     }
-    if (deck.player.playing) {
+    if (deck.player.playing()) {
         deck.player.stopPlaying();
     }
     deck.tape.playPosition = deck.tape.markers[static_cast<std::size_t>(i)].pos;

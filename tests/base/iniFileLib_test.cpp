@@ -19,8 +19,40 @@ protected:
     std::string path = dir.file("Tavisto.ini");
     IniFile ini{path};
 
-    void fileHolds(const std::string& text) { test::writeFile(path, text); }
+    // Written behind the object's back, so it must read the file again.
+    void fileHolds(const std::string& text)
+    {
+        test::writeFile(path, text);
+        ini.reload();
+    }
 };
+
+// A command reads dozens of keys: the file is read once, and a change still
+// starts from the file as it is, keeping what another program wrote since.
+TEST_F(IniFileTest, TheFileIsReadOnceAndChangesKeepOtherWriters)
+{
+    fileHolds("[General]\nUseRepeat=True\n");
+    bool repeat = false;
+    ini.readIniBoolean("General", "UseRepeat", repeat);
+    EXPECT_TRUE(repeat);
+
+    test::writeFile(path, "[General]\nUseRepeat=False\nHWND=other\n");
+    ini.readIniBoolean("General", "UseRepeat", repeat);
+    EXPECT_TRUE(repeat);  // as first read
+
+    ASSERT_TRUE(ini.writeIniString("General", "arg", "x"));
+    EXPECT_EQ(ini.getValue("General", "HWND"), "other");
+    EXPECT_EQ(ini.getValue("General", "UseRepeat"), "False");
+    EXPECT_EQ(test::readFile(path).rfind("[General]\nUseRepeat=False\nHWND=other\narg=x\n", 0), 0u);
+}
+
+TEST_F(IniFileTest, AFifoInTheFilesPlaceReadsAsNoFile)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string label = "kept";
+    ini.readIniString("General", "AutoNameLabel", label);  // would wait for a writer for ever
+    EXPECT_EQ(label, "kept");
+}
 
 TEST_F(IniFileTest, StringsKeepTheirDefaultUnlessMarkedBlank)
 {

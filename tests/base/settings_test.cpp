@@ -118,6 +118,97 @@ TEST_F(SettingsTest, FormatRoundTripsAndStartsFromTheBuiltInFormat)
     EXPECT_EQ(back, adpcm);
 }
 
+// A hand-edited file cannot push a value past what the dialogs offer: a
+// margin of 2^200 bytes would stop every recording at once.
+TEST_F(SettingsTest, ValuesAreBroughtIntoTheirRangesAsTheyAreRead)
+{
+    struct Case {
+        const char* stored;
+        std::int16_t margin;
+        double bufferSeconds;
+    } cases[] = {
+        {"FreeSpaceMarginInBeki=200\nWaveBufferSizeInTime=0.7\n", 29, 0.7},
+        {"FreeSpaceMarginInBeki=3\nWaveBufferSizeInTime=-1\n", 20, 0.2},
+        {"FreeSpaceMarginInBeki=-5\nWaveBufferSizeInTime=1e300\n", 20, 3.0},
+        {"FreeSpaceMarginInBeki=25\nWaveBufferSizeInTime=3\n", 25, 3.0},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(ini.path(), std::string("[General]\n") + c.stored);
+        ini.reload();
+        loadGeneralSettings(ini, s, deviceName, deviceName);
+        EXPECT_EQ(s.freeSpaceMarginInBeki, c.margin) << c.stored;
+        EXPECT_DOUBLE_EQ(s.waveBufferSizeInTime, c.bufferSeconds) << c.stored;
+    }
+}
+
+TEST_F(SettingsTest, AFormatSectionThatMakesNoSenseLeavesTheBuiltInFormat)
+{
+    for (const char* stored : {"nChannels=0\n", "nAvgBytesPerSec=-1\n", "nBlockAlign=0\n", "wFormatTag=85\n",
+                               "nSamplesPerSec=8000\n"}) {
+        test::writeFile(ini.path(), std::string("[Format]\n") + stored);
+        ini.reload();
+        WaveFormat f = builtInFormat();
+        f.nSamplesPerSec = 22050;  // what the window had before
+        f.nAvgBytesPerSec = 88200;
+        loadFormatSetting(ini, f);
+        EXPECT_EQ(f, builtInFormat()) << stored;
+    }
+}
+
+WaveFormat waveFormat(std::int16_t tag, std::int16_t channels, std::int32_t rate, std::int32_t avg, std::int16_t align,
+                      std::int16_t bits, std::int16_t samplesPerBlock = 0)
+{
+    WaveFormat f;
+    f.wFormatTag = tag;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.nAvgBytesPerSec = avg;
+    f.nBlockAlign = align;
+    f.wBitsPerSample = bits;
+    f.cbSize = tag == WAVE_FORMAT_IMA_ADPCM ? 2 : 0;
+    f.wSamplesPerBlock = samplesPerBlock;
+    return f;
+}
+
+TEST(WaveFormatDamage, OnlyFormatsTheEngineCanPlayPass)
+{
+    const std::int16_t pcm = WAVE_FORMAT_PCM;
+    const std::int16_t ima = WAVE_FORMAT_IMA_ADPCM;
+    struct Case {
+        WaveFormat f;
+        const char* damage;  // a word of the message, "" for a sound format
+    } cases[] = {
+        {waveFormat(pcm, 2, 44100, 176400, 4, 16), ""},
+        {waveFormat(pcm, 1, 8000, 8000, 1, 8), ""},
+        {waveFormat(pcm, 2, 48000, 192000, 4, 16), ""},
+        {waveFormat(ima, 1, 22050, 11100, 512, 4, 1017), ""},
+        {waveFormat(ima, 2, 44100, 44710, 512, 4, 505), ""},
+        {waveFormat(ima, 1, 48000, 24041, 2048, 4, 4089), ""},
+        {waveFormat(ima, 2, 44100, 44251, 2048, 4, 2041), ""},
+        {waveFormat(85, 2, 44100, 176400, 4, 16), "録音形式"},
+        {waveFormat(pcm, 0, 44100, 0, 0, 16), "チャンネル数"},
+        {waveFormat(pcm, 3, 44100, 529200, 6, 16), "チャンネル数"},
+        {waveFormat(pcm, 2, 7999, 31996, 4, 16), "サンプリング周波数"},
+        {waveFormat(pcm, 2, 96000, 384000, 4, 16), "サンプリング周波数"},
+        {waveFormat(pcm, 2, 44100, 264600, 6, 24), "量子化ビット数"},
+        {waveFormat(pcm, 2, 44100, 176400, 0, 16), "nBlockAlign"},
+        {waveFormat(pcm, 2, 44100, -1, 4, 16), "nAvgBytesPerSec"},
+        {waveFormat(pcm, 2, 44100, INT32_MIN, 4, 16), "nAvgBytesPerSec"},
+        {waveFormat(ima, 1, 22050, 11100, 512, 16, 1017), "量子化ビット数"},
+        {waveFormat(ima, 1, 22050, 11100, 4, 4, 1), "nBlockAlign"},
+        {waveFormat(ima, 1, 22050, 11100, 512, 4, 1000), "wSamplesPerBlock"},
+        {waveFormat(ima, 1, 22050, 22050, 512, 4, 1017), "nAvgBytesPerSec"},
+    };
+    for (const Case& c : cases) {
+        const std::string damage = findWaveFormatDamage(c.f);
+        if (*c.damage == '\0') {
+            EXPECT_EQ(damage, "") << c.f.wFormatTag << "/" << c.f.nChannels << "/" << c.f.nSamplesPerSec;
+        } else {
+            EXPECT_NE(damage.find(c.damage), std::string::npos) << c.damage << ": " << damage;
+        }
+    }
+}
+
 TEST_F(SettingsTest, ProgramFolderPrefersAWritableFileBesideTheExecutable)
 {
     setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);

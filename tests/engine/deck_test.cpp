@@ -1,5 +1,7 @@
 #include "engine/deck.h"
 
+#include "base/ansiText.h"
+
 #include "deckProgram.h"
 
 #include "engine/simulated/simulatedBackend.h"
@@ -7,6 +9,9 @@
 #include "support/tempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace tavisto {
 namespace {
@@ -30,22 +35,68 @@ TEST_F(DeckTest, DecksKnowEachOthersTapes)
     EXPECT_EQ(program.recordableWindow, nullptr);
 }
 
-// Every 10 s of ticks: 50 ticks at 200 ms, 10000 at 1 ms.
-TEST_F(DeckTest, TheHeaderIsWrittenEveryTenSecondsOfTicks)
+TEST_F(DeckTest, TheFirstMarkerIsSelectedWheneverATapeWithMarkersOpens)
+{
+    Deck deck(program, port, view);
+    const std::string path = dir.file("t.tap");
+    ASSERT_TRUE(deck.tape.newTapeFile(path));
+    EXPECT_EQ(deck.markers.selectedMarker, -1);  // nothing to select
+    ASSERT_TRUE(deck.tape.beginAppend(8192, APPEND_RECORDING));
+    const std::vector<char> audio(40000, 3);
+    ASSERT_TRUE(deck.tape.appendBytes(audio.data(), static_cast<std::int32_t>(audio.size())));
+    deck.tape.finishRecordBlock();
+    ASSERT_GE(deck.markers.insertMarker(MARKER_SONG, 0, false, false, true), 0);
+    ASSERT_GE(deck.markers.insertMarker(MARKER_SONG, 20000, false, false, true), 0);
+    for (const char* how : {"open after close", "reopen while open", "open in a new deck"}) {
+        deck.markers.selectedMarker = 1;
+        if (std::string(how) == "open after close") {
+            deck.tape.closeTapeFile();
+            ASSERT_TRUE(deck.tape.openTapeFile(path, false));
+            EXPECT_EQ(deck.markers.selectedMarker, 0) << how;
+        } else if (std::string(how) == "reopen while open") {
+            ASSERT_TRUE(deck.tape.openTapeFile(path, false));
+            EXPECT_EQ(deck.markers.selectedMarker, 0) << how;
+        } else {
+            deck.tape.closeTapeFile();
+            Deck other(program, port, view);
+            ASSERT_TRUE(other.tape.openTapeFile(path, false));
+            EXPECT_EQ(other.markers.selectedMarker, 0) << how;
+            other.tape.closeTapeFile();
+            ASSERT_TRUE(deck.tape.openTapeFile(path, false));
+        }
+    }
+    ASSERT_TRUE(deck.tape.newTapeFile(dir.file("empty.tap")));
+    EXPECT_EQ(deck.markers.selectedMarker, -1);
+}
+
+// Every 10 s of ticks while the header is modified: 50 ticks at 200 ms,
+// 10000 at 1 ms. Ticks with nothing to write do not count, and the count
+// starts over after each write.
+TEST_F(DeckTest, TheHeaderIsWrittenBackAfterTenSecondsOfModifiedTicks)
 {
     for (const int interval : {200, 1}) {
         Deck deck(program, port, view);
-        ASSERT_TRUE(deck.tape.newTapeFile(dir.file("t" + std::to_string(interval) + ".tap")));
+        const std::string path = dir.file("t" + std::to_string(interval) + ".tap");
+        ASSERT_TRUE(deck.tape.newTapeFile(path));
         deck.setTickInterval(interval);
-        deck.markers.setAutoNameLabel("ラベル");
-        ASSERT_TRUE(deck.tape.headerIsModified);
         const int ticks = 10000 / interval;
+        ASSERT_TRUE(deck.tape.writeBackHeader());
         for (int i = 0; i < ticks - 1; ++i) {
             deck.timer1Tick();
         }
-        EXPECT_TRUE(deck.tape.headerIsModified) << interval;
-        deck.timer1Tick();
-        EXPECT_FALSE(deck.tape.headerIsModified) << interval;
+        for (const std::string label : {"ラベル", "二番目"}) {
+            const std::string before = test::readFile(path);
+            deck.markers.setAutoNameLabel(label);
+            ASSERT_TRUE(deck.tape.headerIsModified);
+            for (int i = 0; i < ticks - 1; ++i) {
+                deck.timer1Tick();
+            }
+            EXPECT_TRUE(deck.tape.headerIsModified) << interval << label;
+            EXPECT_TRUE(test::readFile(path) == before) << interval << label;
+            deck.timer1Tick();
+            EXPECT_FALSE(deck.tape.headerIsModified) << interval << label;
+            EXPECT_EQ(test::readFile(path).substr(34, 6), toAnsi(label)) << interval;
+        }
         deck.tape.closeTapeFile();
     }
 }

@@ -110,10 +110,10 @@ struct PlayerFixture : ::testing::Test, DeckProgram {
     // Ticks until playback has ended and asks for no restart.
     void runToEnd(int limit = 2000)
     {
-        for (int i = 0; i < limit && (player.playing || deck.restartRequested); ++i) {
+        for (int i = 0; i < limit && (player.playing() || deck.restartRequested()); ++i) {
             deck.timer1Tick();
         }
-        ASSERT_FALSE(player.playing);
+        ASSERT_FALSE(player.playing());
     }
 
     Bytes heard() const { return backend.capturedOutput(); }

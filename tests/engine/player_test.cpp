@@ -41,7 +41,7 @@ TEST_F(Playback, AStopByCommandKeepsThePositionHeardAndAStartGoesOnFromIt)
     const double heardAt = player.getPlayPosition();
     EXPECT_EQ(heardAt, 0.5 * kSecond + static_cast<double>(heard().size()));
     player.stopPlayingOrMonitoring();
-    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(player.playing());
     EXPECT_EQ(tape.playPosition, heardAt);
     EXPECT_EQ(view.status(), "");
     player.startPlaying(false);
@@ -70,14 +70,14 @@ TEST_P(TapeEnd, AtTheEndPlaybackStopsOrStartsOver)
     settings.playStopShutdown = c.shutdown;
     tape.playPosition = tape.getTapeLength();
     player.startPlaying(false);
-    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(player.playing());
     EXPECT_EQ(view.status(), c.status);
     EXPECT_EQ(tape.playPosition, c.position * kSecond);
-    EXPECT_EQ(deck.restartRequested, c.repeat);
+    EXPECT_EQ(deck.restartRequested(), c.repeat);
     EXPECT_EQ(view.powerOffs, c.powerOffs);
     if (c.repeat) {
         tick();
-        EXPECT_TRUE(player.playing);
+        EXPECT_TRUE(player.playing());
         tick(10);
         ASSERT_GE(heard().size(), content.size());
         EXPECT_EQ(slice(heard(), 0, static_cast<double>(content.size())), content);
@@ -111,17 +111,17 @@ TEST_F(Playback, EmptyTapeAndEmptyPlayListStartNothing)
 {
     makeTape(1);
     player.startPlaying(false);
-    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(player.playing());
     EXPECT_EQ(view.status(), "テープが空です");
 
     song(0);
     settings.usePlayList = true;
     player.startPlaying(false);
-    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(player.playing());
     EXPECT_EQ(view.status(), "プレイリストが空です");
     ASSERT_FALSE(port.shown.empty());
     EXPECT_EQ(port.shown.back().text, "プレイリストが空です");
-    EXPECT_FALSE(deck.waveIo.outputOpen);
+    EXPECT_FALSE(deck.waveIo.outputOpen());
 }
 
 // The play list ----------------------------------------------------------------------
@@ -148,8 +148,8 @@ TEST_P(PlayList, PlaysOnlyCheckedSongsEachToItsEnd)
     settings.useRepeat = c.repeat;
     tape.playPosition = c.start * kSecond;
     player.startPlaying(false);
-    ASSERT_TRUE(player.playing);
-    EXPECT_EQ(player.playListSong, 1);
+    ASSERT_TRUE(player.playing());
+    EXPECT_EQ(player.playListSong(), 1);
     Bytes expected = slice(content, kSecond, kSecond);
     append(expected, slice(content, 3 * kSecond, kSecond));
     if (!c.repeat) {
@@ -181,7 +181,7 @@ TEST_F(Playback, AfterTheLastCheckedSongNothingIsLeftToStart)
     settings.usePlayList = true;
     tape.playPosition = 1.5 * kSecond;
     player.startPlaying(false);
-    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(player.playing());
     EXPECT_EQ(view.status(), "プレイリストの終わりまで来ました");
 }
 
@@ -237,7 +237,7 @@ TEST_F(Playback, NavigationWhilePlayingRestartsAtTheMarker)
     player.startPlaying(false);
     tick(2);
     player.playPrev();  // 0.4 s into song 2: back to song 1
-    EXPECT_TRUE(player.playing);
+    EXPECT_TRUE(player.playing());
     EXPECT_EQ(tape.playPosition, kSecond);
     player.playNext();
     EXPECT_EQ(tape.playPosition, 2 * kSecond);
@@ -245,9 +245,9 @@ TEST_F(Playback, NavigationWhilePlayingRestartsAtTheMarker)
     EXPECT_EQ(tape.playPosition, 2 * kSecond);
     player.playHead();
     EXPECT_EQ(tape.playPosition, 0);
-    EXPECT_TRUE(player.playing);
+    EXPECT_TRUE(player.playing());
     player.playTail();
-    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(player.playing());
     EXPECT_EQ(tape.playPosition, 4 * kSecond);
     EXPECT_EQ(view.selected.back(), 2);
     deck.markers.selectedMarker = 1;
@@ -310,7 +310,7 @@ TEST_F(FastPlay, CellSizeFollowsTheCellTimeWithinItsLimits)
     for (const Case& c : cases) {
         settings.fastPlayCellTimeInMilliSecond = c.ms;
         player.setCellBytes();
-        EXPECT_EQ(player.cellBytes, c.bytes) << c.ms;
+        EXPECT_EQ(player.cellBytes(), c.bytes) << c.ms;
     }
 }
 
@@ -330,12 +330,12 @@ TEST_P(FastPlayRun, HearsCellsAtTheirPlacesToTheTapesEnd)
     const FastCase& c = GetParam();
     makeTape(3);
     song(0);
-    ASSERT_EQ(player.cellBytes, kCell);
+    ASSERT_EQ(player.cellBytes(), kCell);
     settings.fastPlayRate = static_cast<std::int16_t>(c.rate);
     player.updateCurFastPlayRate();
     tape.playPosition = c.from * kSecond;
     player.fastPlayPressed(c.direction);
-    ASSERT_TRUE(player.playing);
+    ASSERT_TRUE(player.playing());
     EXPECT_EQ(view.status(), std::string(c.direction > 0 ? "早送り(" : "巻き戻し(") + std::to_string(c.rate) + "倍速)");
     runToEnd();
     EXPECT_EQ(heard(), cellsHeard(c.direction, c.rate, c.from * kSecond, 0, 3 * kSecond));
@@ -394,7 +394,7 @@ TEST_F(FastPlay, WithThePlayListRewindGoesBackSongBySongToTheListsHead)
     settings.usePlayList = true;
     tape.playPosition = 3.5 * kSecond;  // in an unchecked song: rewinding starts at the end of song 2
     player.startRewind();
-    EXPECT_EQ(player.playListSong, 2);
+    EXPECT_EQ(player.playListSong(), 2);
     runToEnd();
     Bytes expected = cellsHeard(-1, 4, 3 * kSecond, 2 * kSecond, 3 * kSecond);
     append(expected, cellsHeard(-1, 4, kSecond, 0, kSecond));
@@ -412,15 +412,15 @@ TEST_F(FastPlay, ChangingTheAccelerationGoesOnFromThePositionHeard)
     const double at = player.getPlayPosition();
     const std::size_t before = heard().size();
     player.setAccelerating(true);
-    EXPECT_TRUE(player.playing);
-    EXPECT_TRUE(player.fastPlaying);
-    EXPECT_EQ(player.fastRate, 8);
+    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.fastPlaying());
+    EXPECT_EQ(player.fastRate(), 8);
     EXPECT_EQ(tape.playPosition, at);
     tick(1);
     ASSERT_GT(heard().size(), before);
     EXPECT_EQ(slice(heard(), static_cast<double>(before), kCell), slice(content, at, kCell));
     player.setAccelerating(false);
-    EXPECT_EQ(player.fastRate, 4);
+    EXPECT_EQ(player.fastRate(), 4);
     player.stopPlaying(false);
 }
 
@@ -452,8 +452,8 @@ TEST_P(FastPlayRelease, ReleasingFollowsTheButtonMode)
     tick(2);
     const double at = player.getPlayPosition();
     player.fastPlayReleased(c.byKey);
-    EXPECT_EQ(player.playing, c.playingAfter || c.fastAfter);
-    EXPECT_EQ(player.playing && player.fastPlaying, c.fastAfter);
+    EXPECT_EQ(player.playing(), c.playingAfter || c.fastAfter);
+    EXPECT_EQ(player.playing() && player.fastPlaying(), c.fastAfter);
     if (c.playingAfter) {
         EXPECT_EQ(tape.playPosition, at);
         EXPECT_EQ(view.status(), "再生中");
@@ -481,12 +481,12 @@ TEST_F(Playback, UndoAfterADeletionInFrontOfThePlayPositionMovesItForwardAgain)
     const double at = player.getPlayPosition();
     const Bytes original = content;
     removeStretch(0.5 * kSecond, 0.5 * kSecond);
-    EXPECT_TRUE(player.playing);
+    EXPECT_TRUE(player.playing());
     EXPECT_EQ(player.getPlayPosition(), at - 0.5 * kSecond);
     const std::size_t atDelete = heard().size();
     tick(2);
     deck.undo.undo();
-    EXPECT_TRUE(player.playing);
+    EXPECT_TRUE(player.playing());
     const double afterUndo = player.getPlayPosition();
     EXPECT_EQ(afterUndo, 2 * kSecond + static_cast<double>(heard().size()));
     runToEnd();
@@ -505,7 +505,7 @@ TEST_F(Playback, ADeletionOfWhatIsQueuedRestartsPlaybackAtTheCut)
     tick(1);
     const std::size_t before = heard().size();
     removeStretch(1.5 * kSecond, 0.5 * kSecond);  // read ahead but not heard yet
-    EXPECT_TRUE(player.playing);
+    EXPECT_TRUE(player.playing());
     EXPECT_EQ(tape.playPosition, 1.5 * kSecond);
     runToEnd();
     EXPECT_EQ(slice(heard(), static_cast<double>(before), static_cast<double>(heard().size() - before)),
@@ -519,11 +519,11 @@ TEST_F(Playback, AnEditMovesThePlayListSongBounds)
     song(2, true);
     settings.usePlayList = true;
     player.startPlaying(false);
-    ASSERT_EQ(player.playListSong, 1);
+    ASSERT_EQ(player.playListSong(), 1);
     removeStretch(0.5 * kSecond, 0.5 * kSecond);
-    EXPECT_EQ(player.playListSongStart, 1.5 * kSecond);
-    EXPECT_EQ(player.playListSongEnd, 3.5 * kSecond);
-    EXPECT_EQ(player.playListSong, 1);
+    EXPECT_EQ(player.playListSongStart(), 1.5 * kSecond);
+    EXPECT_EQ(player.playListSongEnd(), 3.5 * kSecond);
+    EXPECT_EQ(player.playListSong(), 1);
     runToEnd();
     EXPECT_EQ(heard(), slice(content, 1.5 * kSecond, 2 * kSecond));
 }
@@ -564,18 +564,18 @@ TEST_F(Playback, MonitoringPlaysEveryInputBufferOnceAndHandsEachBack)
     tick(2);  // 0.4 s: the first 65536-byte buffer is in
     // The first buffer is held back as the margin of the output queue.
     EXPECT_GT(player.savedBytesForMonitor(), 0);
-    EXPECT_EQ(deck.waveIo.outBytesTotal, 0);
+    EXPECT_EQ(deck.waveIo.outBytesTotal(), 0);
     tick(20);
     EXPECT_GT(heard().size(), 0u);
     EXPECT_EQ(heard(), countedBytes(heard().size()));
-    EXPECT_EQ(deck.waveIo.inBytesTotal, deck.waveIo.outBytesTotal + player.savedBytesForMonitor());
-    const double delivered = deck.waveIo.inBytesTotal;
+    EXPECT_EQ(deck.waveIo.inBytesTotal(), deck.waveIo.outBytesTotal() + player.savedBytesForMonitor());
+    const double delivered = deck.waveIo.inBytesTotal();
     player.stopPlayingOrMonitoring();
-    EXPECT_FALSE(player.monitoring);
-    EXPECT_FALSE(deck.waveIo.inputOpen);
-    EXPECT_EQ(player.monitorHeldIndex, -1);
+    EXPECT_FALSE(player.monitoring());
+    EXPECT_FALSE(deck.waveIo.inputOpen());
+    EXPECT_EQ(player.monitorHeldIndex(), -1);
     // Every buffer delivered while monitoring went to the recording side exactly once.
-    EXPECT_EQ(deck.waveIo.monitorBytesTotal, delivered);
+    EXPECT_EQ(deck.waveIo.monitorBytesTotal(), delivered);
     EXPECT_EQ(view.status(), "");
 }
 
@@ -586,8 +586,8 @@ TEST_F(Playback, StartingPlaybackEndsMonitoring)
     ASSERT_TRUE(player.startMonitoring());
     tick(3);
     player.startPlaying(false);
-    EXPECT_FALSE(player.monitoring);
-    EXPECT_TRUE(player.playing);
+    EXPECT_FALSE(player.monitoring());
+    EXPECT_TRUE(player.playing());
     EXPECT_EQ(view.status(), "再生中");
     player.stopPlaying(false);
 }

@@ -306,56 +306,58 @@ TEST_F(PulseBackendTest, ResetReturnsEveryQueuedBufferAtOnce)
     EXPECT_EQ(rec.headers[3]->bytesRecorded.load(), 0u);
 }
 
-// Bytes per second of a position over about two seconds of wall clock.
-double measuredRate(AudioStream& stream, std::uint32_t from, std::uint32_t to, const std::function<void()>& keepGoing)
-{
-    std::uint32_t p = 0;
-    AudioError err;
-    Clock::time_point t0;
-    std::uint32_t p0 = 0;
-    double rate = 0;
-    waitUntil([&] {
-        keepGoing();
-        if (!stream.getPosition(p, err)) {
-            return true;
-        }
-        const auto now = Clock::now();
-        if (p0 == 0 && p >= from) {
-            t0 = now;
-            p0 = p;
-        } else if (p0 != 0 && p >= to) {
-            rate = (p - p0) / std::chrono::duration<double>(now - t0).count();
-            return true;
-        }
-        return false;
-    });
-    return rate;
-}
-
+// The null sink's monitor delivers exactly what the sink consumes, on the
+// server's own clock; under load that clock runs slower than the wall clock,
+// so the positions are measured against the bytes delivered, not against time.
 TEST_F(PulseBackendTest, PositionsAdvanceAtTheByteRate)
 {
     const WaveFormat f = test::pcmFormat(44100, 16, 2);
     const std::uint32_t bytes = 16384;
     AudioError err;
-    Buffers play(36, bytes);  // 3.3 s
+    // Small capture buffers, so the delivered count moves in small steps.
+    auto in = backend.open(AudioDirection::input, "", f, 4096, err);
+    ASSERT_TRUE(in) << err.description;
+    Recorder rec(std::move(in), 96, 4096);
+    ASSERT_TRUE(rec.in.start(err));
+    Buffers play(60, bytes);  // 5.6 s
     play.stream = backend.open(AudioDirection::output, "", f, bytes, err);
     ASSERT_TRUE(play.stream) << err.description;
     for (auto& h : play.headers) {
         ASSERT_TRUE(play.stream->addBuffer(*h, err));
     }
-    const double outRate = measuredRate(*play.stream, 44100, 44100 + 2 * 176400, [] {});
-    auto in = backend.open(AudioDirection::input, "", f, bytes, err);
-    ASSERT_TRUE(in) << err.description;
-    Recorder rec(std::move(in), 8, bytes);
-    ASSERT_TRUE(rec.in.start(err));
-    const double inRate = measuredRate(rec.in, 44100, 44100 + 2 * 176400, [&] { rec.poll(); });
-    std::cout << "output " << outRate << " B/s, input " << inRate << " B/s, nominal 176400\n";
-    // The null sink runs on the system clock, so the rates are the nominal
-    // one; over two seconds the readings' own granularity (interpolated for
-    // output, one 50 ms fragment for input) is at most 2.5%, and polling on
-    // a busy machine adds a few ms: 4% is well outside both.
-    EXPECT_NEAR(outRate, 176400, 0.04 * 176400);
-    EXPECT_NEAR(inRate, 176400, 0.04 * 176400);
+    struct Reading {
+        std::uint32_t out = 0;
+        std::uint32_t in = 0;
+        double delivered = 0;
+    };
+    Reading first;
+    Reading last;
+    const std::uint32_t from = 44100;               // past the start-up
+    const std::uint32_t to = from + 4 * 176400;     // four seconds of sound later
+    ASSERT_TRUE(waitUntil([&] {
+        rec.poll();
+        Reading r;
+        r.delivered = static_cast<double>(rec.recorded.size());
+        if (!play.stream->getPosition(r.out, err) || !rec.in.getPosition(r.in, err)) {
+            ADD_FAILURE() << err.description;
+            return true;
+        }
+        if (first.out == 0 && r.out >= from) {
+            first = r;
+        }
+        last = r;
+        return first.out != 0 && r.out >= to;
+    }, 30));
+    const double delivered = last.delivered - first.delivered;
+    ASSERT_GT(delivered, 0);
+    const double outRatio = (last.out - first.out) / delivered;
+    const double inRatio = (last.in - first.in) / delivered;
+    std::cout << "per byte delivered: output " << outRatio << ", input " << inRatio << "\n";
+    // Over four seconds the readings' own granularity (interpolated for
+    // output, one fragment for delivery) is at most about 2.5%: 4% is well
+    // outside it, and far from any other unit (frames, samples).
+    EXPECT_NEAR(outRatio, 1.0, 0.04);
+    EXPECT_NEAR(inRatio, 1.0, 0.04);
 }
 
 TEST_F(PulseBackendTest, OutputPositionTracksTheSoundHeard)
@@ -530,15 +532,15 @@ TEST_F(PulseBackendTest, WaveLayerRecordsAndPlaysThroughTheServer)
     }
     double position = 0;
     ASSERT_TRUE(wave.getOutputPosition(position));
-    EXPECT_EQ(position, wave.outBytesTotal);  // all of it heard, nothing more
+    EXPECT_EQ(position, wave.outBytesTotal());  // all of it heard, nothing more
     ASSERT_TRUE(wave.getInputPosition(position));
-    EXPECT_GE(position, wave.inBytesTotal);  // recorded, partly into a buffer not yet back
-    EXPECT_LT(position, wave.inBytesTotal + 7.0 * wave.bufferBytes);
+    EXPECT_GE(position, wave.inBytesTotal());  // recorded, partly into a buffer not yet back
+    EXPECT_LT(position, wave.inBytesTotal() + 7.0 * wave.bufferBytes);
 
     wave.stopWaveOutput();
     wave.stopWaveInput();
-    EXPECT_FALSE(wave.inputOpen);
-    EXPECT_EQ(wave.inQueued, 0);
+    EXPECT_FALSE(wave.inputOpen());
+    EXPECT_EQ(wave.inQueued(), 0);
     EXPECT_TRUE(port.shown.empty());
 }
 

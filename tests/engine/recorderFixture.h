@@ -83,7 +83,7 @@ struct RecorderFixture : ::testing::Test, DeckProgram {
     void makeDeck()
     {
         deck = std::make_unique<Deck>(program, port, view);
-        deck->recorder.clock = [this] { return clockDays; };
+        deck->recorder.setClock([this] { return clockDays; });
         deck->tape.format = pcmFormat(rate, 16, 1);
         ASSERT_TRUE(deck->tape.newTapeFile(dir.file("t.tap")));
         deck->waveIo.setupBufferParams();
@@ -108,10 +108,10 @@ struct RecorderFixture : ::testing::Test, DeckProgram {
     // Runs until the recording has ended (at most a minute of sound).
     void runUntilStopped()
     {
-        for (int i = 0; i < 600 && deck->recorder.recording; ++i) {
+        for (int i = 0; i < 600 && deck->recorder.recording(); ++i) {
             run(0.1);
         }
-        ASSERT_FALSE(deck->recorder.recording);
+        ASSERT_FALSE(deck->recorder.recording());
     }
 
     std::string tapeBytes()

@@ -34,23 +34,23 @@ TEST_P(ManualStartStop, TheTapeHoldsExactlyTheBytesBetweenTheCommands)
     r.startRecStartArm(true);
     run(GetParam().beforeStart);
     EXPECT_EQ(deck->tape.getTapeLength(), 0);
-    EXPECT_EQ(r.recStatus, "録音レベルチェック");
+    EXPECT_EQ(r.recStatus(), "録音レベルチェック");
 
     ASSERT_TRUE(r.startRecording(false, 0, false));
-    EXPECT_EQ(r.recStartIn, deck->waveIo.inPosition);
-    EXPECT_NE(static_cast<int>(r.recStartIn) % bufferBytes, 0);
-    EXPECT_FALSE(r.levelCheck);
-    EXPECT_EQ(r.recStatus, "録音中");
+    EXPECT_EQ(r.recStartIn(), deck->waveIo.inPosition());
+    EXPECT_NE(static_cast<int>(r.recStartIn()) % bufferBytes, 0);
+    EXPECT_FALSE(r.levelCheck());
+    EXPECT_EQ(r.recStatus(), "録音中");
     run(GetParam().beforeStop);
     r.recStopCommand(false, false);
-    EXPECT_FALSE(r.recording);
-    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_FALSE(r.recording());
+    EXPECT_FALSE(deck->waveIo.inputOpen());
 
-    const double length = r.stopIn - r.recStartIn;
+    const double length = r.stopIn() - r.recStartIn();
     ASSERT_GT(length, 0);
-    EXPECT_EQ(tapeBytes(), source->bytes(static_cast<std::uint64_t>(r.recStartIn / 2), static_cast<std::uint64_t>(length / 2)));
+    EXPECT_EQ(tapeBytes(), source->bytes(static_cast<std::uint64_t>(r.recStartIn() / 2), static_cast<std::uint64_t>(length / 2)));
     EXPECT_EQ(songStarts(), std::vector<double>{0});
-    EXPECT_EQ(r.recStatus, "");
+    EXPECT_EQ(r.recStatus(), "");
     EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
 }
 
@@ -77,19 +77,19 @@ TEST_P(TimeMachine, StartReachesBackByThePrerollAndTheStopLandsInALaterBuffer)
     ASSERT_TRUE(deck->waveIo.startWaveInput());
     Recorder& r = deck->recorder;
     run(GetParam().beforeStart);
-    const double position = deck->waveIo.inPosition;
+    const double position = deck->waveIo.inPosition();
     ASSERT_TRUE(r.startRecording(false, 0, false));
-    EXPECT_EQ(r.recStartIn, position - GetParam().expectedPreroll);
+    EXPECT_EQ(r.recStartIn(), position - GetParam().expectedPreroll);
     run(0.7);
     r.stopRecording();
-    EXPECT_TRUE(r.recording);  // until the buffer holding the stop arrives
-    EXPECT_EQ(r.recStatus, "録音停止処理中");
+    EXPECT_TRUE(r.recording());  // until the buffer holding the stop arrives
+    EXPECT_EQ(r.recStatus(), "録音停止処理中");
     runUntilStopped();
-    EXPECT_TRUE(deck->waveIo.inputOpen);
+    EXPECT_TRUE(deck->waveIo.inputOpen());
 
-    const double length = r.stopIn - r.recStartIn;
+    const double length = r.stopIn() - r.recStartIn();
     EXPECT_EQ(deck->tape.getTapeLength(), length);
-    EXPECT_EQ(tapeBytes(), source->bytes(static_cast<std::uint64_t>(r.recStartIn / 2), static_cast<std::uint64_t>(length / 2)));
+    EXPECT_EQ(tapeBytes(), source->bytes(static_cast<std::uint64_t>(r.recStartIn() / 2), static_cast<std::uint64_t>(length / 2)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeMachine,
@@ -112,17 +112,17 @@ TEST_P(ArmedStart, StartsWithTheWholeBufferWhereSoundFollowsSilence)
     source->sounding = buffersSounding(GetParam().pattern);
     Recorder& r = deck->recorder;
     r.recStartCommand(true, true, false);  // Shift + the record button
-    EXPECT_TRUE(r.recStartArmed);
-    EXPECT_EQ(r.recStatus, "録音開始待機中");
+    EXPECT_TRUE(r.recStartArmed());
+    EXPECT_EQ(r.recStatus(), "録音開始待機中");
     run(0.512 * (static_cast<double>(GetParam().pattern.size()) + 1));
     if (GetParam().startBuffer < 0) {
-        EXPECT_FALSE(r.recording);
-        EXPECT_TRUE(r.recStartArmed);
+        EXPECT_FALSE(r.recording());
+        EXPECT_TRUE(r.recStartArmed());
         return;
     }
-    ASSERT_TRUE(r.recording);
-    EXPECT_FALSE(r.recStartArmed);
-    EXPECT_EQ(r.recStartIn, GetParam().startBuffer * bufferBytes);
+    ASSERT_TRUE(r.recording());
+    EXPECT_FALSE(r.recStartArmed());
+    EXPECT_EQ(r.recStartIn(), GetParam().startBuffer * bufferBytes);
     const std::string tape = tapeBytes();
     ASSERT_GE(tape.size(), static_cast<std::size_t>(bufferBytes));
     EXPECT_EQ(tape.substr(0, bufferBytes),
@@ -159,9 +159,9 @@ TEST_F(RecorderTest, ARecordingThatBeginsInSilenceNeitherSplitsNorStopsUntilSoun
     Recorder& r = deck->recorder;
     ASSERT_TRUE(r.startRecording(false, 0, false));
     run(0.512 * 11);
-    EXPECT_TRUE(r.recording);
+    EXPECT_TRUE(r.recording());
     EXPECT_EQ(songStarts().size(), 1u);
-    EXPECT_EQ(r.silence.blankState, SilenceDetector::sound);
+    EXPECT_EQ(r.silence().blankState, SilenceDetector::sound);
 }
 
 // The automatic stop comes on the first blank buffer after silence when its
@@ -175,9 +175,9 @@ TEST_F(RecorderTest, SilenceStopsTheRecordingByThresholdOrArmedStop)
     settings.blankCountRecStopThreshold = 2;
     ASSERT_TRUE(r.startRecording(false, 0, false));
     run(0.512 * 7 + 0.05);
-    EXPECT_TRUE(r.recording);  // silence declared at buffer 6
+    EXPECT_TRUE(r.recording());  // silence declared at buffer 6
     run(0.6);
-    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recording());
     EXPECT_GE(deck->tape.getTapeLength(), 8.0 * bufferBytes);
 
     settings.useBlankRecStop = false;
@@ -185,11 +185,11 @@ TEST_F(RecorderTest, SilenceStopsTheRecordingByThresholdOrArmedStop)
     source->sounding = buffersSounding({true, true}, source->frames);
     ASSERT_TRUE(r.startRecording(false, 0, false));
     r.recStopCommand(true, true);  // Shift + the stop button
-    EXPECT_EQ(r.recStatus, "録音停止待機中");
+    EXPECT_EQ(r.recStatus(), "録音停止待機中");
     run(0.512 * 6 + 0.05);
-    EXPECT_TRUE(r.recording);
+    EXPECT_TRUE(r.recording());
     run(0.6);
-    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recording());
 }
 
 // With the time machine wave-in stays open after the stop command, so more
@@ -206,7 +206,7 @@ TEST_F(RecorderTest, RepeatedAutomaticStopsArmTheFollowUpsOnce)
     Recorder& r = deck->recorder;
     ASSERT_TRUE(r.startRecording(false, 0, false));
     run(0.512 * 14);
-    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recording());
     EXPECT_EQ(view.powerOff, 1);
     EXPECT_EQ(view.stoppedByItself, 1);
 
@@ -214,10 +214,10 @@ TEST_F(RecorderTest, RepeatedAutomaticStopsArmTheFollowUpsOnce)
     source->sounding = buffersSounding({true, true}, source->frames);
     ASSERT_TRUE(r.startRecording(false, 0, false));
     run(0.512 * 14);
-    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recording());
     EXPECT_EQ(view.stoppedByItself, 2);
     // The window exports first and powers off after the export.
-    EXPECT_TRUE(r.shouldShutdownAfterExport);
+    EXPECT_TRUE(r.shouldShutdownAfterExport());
     EXPECT_EQ(view.powerOff, 1);
 }
 
@@ -261,11 +261,11 @@ TEST_P(MonitoredStart, StartsAtWhatWasHeardOrAtWhatWasCaptured)
     runUntilStopped();
     // Every input buffer is heard in order, so monitored and input bytes count alike.
     const double start = GetParam() ? heard : captured;
-    EXPECT_EQ(r.recStartMon, start);
+    EXPECT_EQ(r.recStartMon(), start);
     const std::string tape = tapeBytes();
     ASSERT_FALSE(tape.empty());
     EXPECT_EQ(tape, source->bytes(static_cast<std::uint64_t>(start / 2), tape.size() / 2));
-    EXPECT_EQ(deck->tape.getTapeLength(), r.stopMon - r.recStartMon);
+    EXPECT_EQ(deck->tape.getTapeLength(), r.stopMon() - r.recStartMon());
 }
 
 INSTANTIATE_TEST_SUITE_P(UseMonitorTime, MonitoredStart, ::testing::Bool());
@@ -278,15 +278,15 @@ TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
                                         false, true, true, true});
     Recorder& r = deck->recorder;
     r.startIntermittentRecording();
-    EXPECT_EQ(r.recStatus, "間欠録音：録音開始待機中");
-    EXPECT_TRUE(r.intermittentRecording);
+    EXPECT_EQ(r.recStatus(), "間欠録音：録音開始待機中");
+    EXPECT_TRUE(r.intermittentRecording());
     run(0.512 * 3 + 0.2);
-    EXPECT_TRUE(r.recording);
-    EXPECT_TRUE(r.recStopArmed);
-    EXPECT_EQ(r.recStatus, "間欠録音：録音中");
+    EXPECT_TRUE(r.recording());
+    EXPECT_TRUE(r.recStopArmed());
+    EXPECT_EQ(r.recStatus(), "間欠録音：録音中");
     run(0.512 * 26);
-    EXPECT_FALSE(r.recording);
-    EXPECT_TRUE(r.recStartArmed);
+    EXPECT_FALSE(r.recording());
+    EXPECT_TRUE(r.recStartArmed());
     const auto starts = songStarts();
     ASSERT_EQ(starts.size(), 2u);
     // Each song opens with its whole first sounding buffer.
@@ -295,11 +295,108 @@ TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
     EXPECT_EQ(tape.substr(static_cast<std::size_t>(starts[1]), bufferBytes), source->bytes(12 * bufferFrames, bufferFrames));
 
     r.recStopCommand(false, false);
-    EXPECT_FALSE(r.intermittentRecording);
-    EXPECT_FALSE(r.recStartArmed);
-    EXPECT_FALSE(deck->waveIo.inputOpen);
-    EXPECT_EQ(r.recStatus, "");
+    EXPECT_FALSE(r.intermittentRecording());
+    EXPECT_FALSE(r.recStartArmed());
+    EXPECT_FALSE(deck->waveIo.inputOpen());
+    EXPECT_EQ(r.recStatus(), "");
 }
+
+// Three buffers of sound, a pause, three more of sound. Wave-in stays open
+// while the stop at the end of the first stretch is pending, so the buffer
+// where sound resumes may arrive before the stop is reached: it still opens
+// the second song whole, and nothing of the second stretch is lost.
+struct PauseCase {
+    double pauseBuffers;
+    std::uint64_t offsetFrames;  // where the first stretch begins in its buffer
+    std::size_t songs;           // a pause of fewer than five blank buffers is no silence
+    bool monitored = false;      // the recording follows the monitored stream
+};
+
+class IntermittentPause : public RecorderFixture, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(IntermittentPause, EachSoundingStretchIsOneSongFromTheBufferWhereItBegins)
+{
+    const std::uint64_t b = bufferFrames;
+    const std::uint64_t first = GetParam().offsetFrames;
+    const std::uint64_t firstEnd = first + 3 * b;
+    const auto second = static_cast<std::uint64_t>(static_cast<double>(firstEnd) + GetParam().pauseBuffers * b);
+    const std::uint64_t secondEnd = second + 3 * b;
+    source->sounding = [=](std::uint64_t f) { return (f >= first && f < firstEnd) || (f >= second && f < secondEnd); };
+    Recorder& r = deck->recorder;
+    if (GetParam().monitored) {
+        ASSERT_TRUE(deck->player.startMonitoring());
+    }
+    r.startIntermittentRecording();
+    run(0.512 * (static_cast<double>(secondEnd) / b + 9));
+    EXPECT_FALSE(r.recording());
+    EXPECT_TRUE(r.recStartArmed());
+
+    const auto starts = songStarts();
+    ASSERT_EQ(starts.size(), GetParam().songs);
+    const std::string tape = tapeBytes();
+    const std::uint64_t firstBuffer = first / b * b;
+    const std::uint64_t secondBuffer = second / b * b;
+    if (GetParam().songs == 1) {
+        EXPECT_TRUE(tape.substr(0, 2 * (secondEnd - firstBuffer)) == source->bytes(firstBuffer, secondEnd - firstBuffer));
+        return;
+    }
+    EXPECT_TRUE(tape.substr(0, 2 * (firstEnd - firstBuffer)) == source->bytes(firstBuffer, firstEnd - firstBuffer));
+    // The first song ends no later than the buffer where sound resumed.
+    EXPECT_LE(starts[1], 2.0 * static_cast<double>(secondBuffer - firstBuffer));
+    EXPECT_TRUE(tape.substr(static_cast<std::size_t>(starts[1]), 2 * (secondEnd - secondBuffer)) ==
+                source->bytes(secondBuffer, secondEnd - secondBuffer));
+    EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntermittentPause,
+                         ::testing::Values(PauseCase{4, 0, 1}, PauseCase{5, 0, 2}, PauseCase{6, 0, 2},
+                                           PauseCase{7, 0, 2}, PauseCase{5, RecorderFixture::bufferFrames / 2, 1},
+                                           PauseCase{6, RecorderFixture::bufferFrames / 2, 2},
+                                           PauseCase{5.5, 0, 2}, PauseCase{5, 0, 2, true},
+                                           PauseCase{6, RecorderFixture::bufferFrames / 2, 2, true}),
+                         [](const auto& c) {
+                             return "pause" + std::to_string(static_cast<int>(c.param.pauseBuffers * 10)) +
+                                    "tenths_offset" + std::to_string(c.param.offsetFrames) +
+                                    (c.param.monitored ? "_monitored" : "");
+                         });
+
+// The same hazard for a stop placed by silence while the time machine keeps
+// wave-in open: the recording ends where sound resumes, as one song, without
+// a near-empty song made of the new sound's first bytes.
+struct SilenceStopCase {
+    bool armedStop;
+    std::size_t blankBuffers;  // the stop falls in the buffer after the last blank one
+};
+
+class SilenceStop : public RecorderFixture, public ::testing::WithParamInterface<SilenceStopCase> {};
+
+TEST_P(SilenceStop, EndsAtTheBufferWhereSoundResumes)
+{
+    settings.timeMachineOn = true;
+    settings.useBlankRecStop = !GetParam().armedStop;
+    settings.blankCountRecStopThreshold = 6;
+    deck->waveIo.setupBufferParams();
+    ASSERT_TRUE(deck->waveIo.allocWaveBuffers());
+    std::vector<bool> pattern(3, true);
+    pattern.resize(3 + GetParam().blankBuffers, false);
+    pattern.resize(pattern.size() + 3, true);
+    source->sounding = buffersSounding(pattern);
+    Recorder& r = deck->recorder;
+    ASSERT_TRUE(r.startRecording(false, 0, false));
+    if (GetParam().armedStop) {
+        r.startRecStopArm();
+    }
+    run(0.512 * static_cast<double>(pattern.size() + 2));
+    ASSERT_FALSE(r.recording());
+    EXPECT_EQ(songStarts(), std::vector<double>{0});
+    const std::uint64_t frames = bufferFrames * (3 + GetParam().blankBuffers);
+    EXPECT_EQ(deck->tape.getTapeLength(), 2.0 * static_cast<double>(frames));
+    EXPECT_TRUE(tapeBytes() == source->bytes(0, frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilenceStop,
+                         ::testing::Values(SilenceStopCase{true, 5}, SilenceStopCase{false, 7}),
+                         [](const auto& c) { return c.param.armedStop ? "armedStop" : "automaticStop"; });
 
 TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn)
 {
@@ -308,9 +405,9 @@ TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn
     r.startRecStopArm();
     run(0.5);
     r.recStartCommand(true, false, false);
-    EXPECT_FALSE(r.recStopArmed);
-    EXPECT_TRUE(r.recording);
-    EXPECT_EQ(r.recStatus, "録音中");
+    EXPECT_FALSE(r.recStopArmed());
+    EXPECT_TRUE(r.recording());
+    EXPECT_EQ(r.recStatus(), "録音中");
 }
 
 TEST_F(RecorderTest, PingPongNeedsASecondWindowWithATape)
@@ -318,12 +415,12 @@ TEST_F(RecorderTest, PingPongNeedsASecondWindowWithATape)
     Recorder& r = deck->recorder;
     r.recStartCommand(true, false, true);  // Ctrl + the record button
     EXPECT_EQ(port.shown.back().text, "ピンポン録音をしようとしましたが再生側のウインドウが存在しません。");
-    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recording());
 
     Deck other(program, port, view);
     r.startPingPongRecording();
     EXPECT_EQ(port.shown.back().text, "ピンポン録音をしようとしましたが、再生側のウインドウでテープファイルが開かれていません。");
-    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recording());
     EXPECT_EQ(deck->tape.numMarkers, 0);
 
     ASSERT_TRUE(other.tape.newTapeFile(dir.file("other.tap")));
@@ -335,13 +432,13 @@ TEST_F(RecorderTest, PingPongNeedsASecondWindowWithATape)
     other.tape.finishRecordBlock();
     ASSERT_GE(other.markers.insertMarker(MARKER_SONG, 0, false, false, true), 0);
     r.startPingPongRecording();
-    EXPECT_TRUE(r.recording);
-    EXPECT_TRUE(other.player.playing);
-    EXPECT_TRUE(other.player.pingPongPlaying);
-    EXPECT_EQ(r.recStatus, "ピンポン録音中");
+    EXPECT_TRUE(r.recording());
+    EXPECT_TRUE(other.player.playing());
+    EXPECT_TRUE(other.player.pingPongPlaying());
+    EXPECT_EQ(r.recStatus(), "ピンポン録音中");
     r.stopRecording();
-    EXPECT_FALSE(r.pingPongRecording);
-    EXPECT_FALSE(other.player.playing);  // the pair stops together
+    EXPECT_FALSE(r.pingPongRecording());
+    EXPECT_FALSE(other.player.playing());  // the pair stops together
 }
 
 TEST_F(RecorderTest, AReadOnlyTapeOrAHeldBlockRefusesTheStart)
@@ -352,7 +449,7 @@ TEST_F(RecorderTest, AReadOnlyTapeOrAHeldBlockRefusesTheStart)
     EXPECT_EQ(port.shown.back().text, "このテープファイルは読み取り専用です");
     EXPECT_FALSE(r.startRecording(false, 0, false));
     EXPECT_EQ(port.shown.size(), 2u);
-    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recording());
     deck->tape.tapeFileReadOnly = false;
 
     ASSERT_TRUE(deck->tape.beginAppend(bufferBytes, APPEND_TRANSFER));
@@ -369,7 +466,7 @@ TEST_F(RecorderTest, AFailedDeviceOpenLeavesTheTapeReadyForTheNextStart)
     EXPECT_FALSE(r.startRecording(false, 0, false));
     EXPECT_EQ(port.shown.back().text, "waveInStart waveInError 5 Input/output error");
     EXPECT_EQ(deck->tape.recordingBlock, -1);
-    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_FALSE(deck->waveIo.inputOpen());
     EXPECT_TRUE(r.startRecording(false, 0, false));
 }
 
@@ -380,11 +477,11 @@ TEST_F(RecorderTest, ADeviceThatCannotTellItsPositionStopsTheRecording)
     run(1);
     backend.failNext(SimulatedBackend::Op::getPosition, {5, "Input/output error"});
     run(0.1);
-    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recording());
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown.back().text, "waveInGetPosition waveInError 5 Input/output error");
     // What was delivered up to the failure is on the tape.
-    EXPECT_EQ(tapeBytes(), source->bytes(0, static_cast<std::uint64_t>(r.stopIn / 2)));
+    EXPECT_EQ(tapeBytes(), source->bytes(0, static_cast<std::uint64_t>(r.stopIn() / 2)));
     EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
 }
 
@@ -405,9 +502,9 @@ TEST_F(RecorderTest, ArmedDeckHoldsTheMachineAwakeAndStopsCleanly)
     ASSERT_TRUE(r.startRecording(false, 0, false));
     run(1);
     deck->stopAllActivities();
-    EXPECT_FALSE(r.recording);
-    EXPECT_FALSE(r.recStartArmed);
-    EXPECT_FALSE(deck->waveIo.inputOpen);
+    EXPECT_FALSE(r.recording());
+    EXPECT_FALSE(r.recStartArmed());
+    EXPECT_FALSE(deck->waveIo.inputOpen());
     EXPECT_EQ(inhibitor.held, 0);
     EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
     program.sleepInhibitor = nullptr;

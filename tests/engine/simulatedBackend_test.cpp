@@ -119,6 +119,32 @@ TEST(SimulatedBackend, OutputFileHoldsEverythingPlayedAcrossOpens)
     EXPECT_NE(err.description.find("another format"), std::string::npos);
 }
 
+// Opened and closed with nothing played: an empty WAV a reader accepts.
+TEST(SimulatedBackend, OutputFileWithNothingPlayedIsAnEmptyWav)
+{
+    struct Case {
+        WaveFormat format;
+        std::uint32_t header;
+    };
+    for (const Case& c : {Case{test::pcmFormat(8000, 16, 1), 44}, Case{test::imaAdpcmFormat(22050, 1, 512, 1017), 48}}) {
+        test::TempDir dir;
+        SimulatedBackend sim;
+        sim.setOutputFile(dir.file("out.wav"));
+        AudioError err;
+        auto out = sim.open(AudioDirection::output, "", c.format, 0, err);
+        ASSERT_TRUE(out) << err.description;
+        ASSERT_TRUE(out->close(err));
+        const std::string file = test::readFile(dir.file("out.wav"));
+        ASSERT_EQ(file.size(), c.header) << c.header;
+        std::uint32_t riff = 0;
+        std::uint32_t data = 1;
+        std::memcpy(&riff, file.data() + 4, 4);
+        std::memcpy(&data, file.data() + c.header - 4, 4);
+        EXPECT_EQ(riff, c.header - 8);
+        EXPECT_EQ(data, 0u);
+    }
+}
+
 TEST(SimulatedBackend, AdpcmInputFillsBuffersWithWholeBlocksOfTheTone)
 {
     const WaveFormat f = test::imaAdpcmFormat(11025, 1, 256, 505);

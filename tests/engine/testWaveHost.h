@@ -1,6 +1,6 @@
 #pragma once
-// The window's side of the wave layer for tests: input and playback paths that
-// keep the queue bookkeeping and record what they took.
+// The window's side of the wave layer for tests: input and playback paths
+// that record what they took and queue input buffers again.
 
 #include "engine/waveIo.h"
 
@@ -10,8 +10,6 @@
 
 namespace tavisto::test {
 
-// Stands in for the recording and playback paths, in their order: take the
-// buffer off the queue, requeue it while the device is open, advance the head.
 class TestWaveHost : public WaveIoHost {
 public:
     WaveIo* wave = nullptr;
@@ -28,53 +26,21 @@ public:
     WaveInputUse use;
     std::function<void()> duringInput;
 
-    void processInputBuffer() override
+    void inputBufferDone(int i) override
     {
-        const int i = wave->inHead;
-        wave->unprepareWaveInHeader(i);
-        --wave->inQueued;
-        const std::uint32_t n = wave->recordedBytes(i);
-        wave->inBytesTotal += n;
-        inputTaken.push_back({i, n, wave->inputOpen});
+        inputTaken.push_back({i, wave->recordedBytes(i), wave->inputOpen()});
         if (duringInput) {
             duringInput();
         }
         if (requeue) {
             wave->sendForWaveInput(i);
         }
-        wave->inHead = static_cast<std::int16_t>((i + 1) % wave->numInBuffers);
     }
-    // What the engine tick does: take every completed buffer, oldest first.
-    void collect()
-    {
-        for (bool any = true; any;) {
-            any = false;
-            if (wave->inQueued > 0 && wave->inHeaders[wave->inHead]->isDone()) {
-                wave->inputBusy = true;
-                processInputBuffer();
-                wave->inputBusy = false;
-                if (wave->stopInputRequested) {
-                    wave->stopInputRequested = false;
-                    wave->stopWaveInput();
-                } else {
-                    any = true;
-                }
-            }
-            if (wave->outQueued > 0 && wave->outHeaders[wave->outHead]->isDone()) {
-                processOutputBuffer();
-                any = true;
-            }
-        }
-    }
+    // What the engine tick does.
+    void collect() { wave->collectDoneBuffers(); }
 
-    void processOutputBuffer() override
-    {
-        const int i = wave->outHead;
-        wave->unprepareWaveOutHeader(i);
-        --wave->outQueued;
-        outputTaken.push_back(i);
-        wave->outHead = static_cast<std::int16_t>((i + 1) % 3);
-    }
+    void outputBufferDone(int i) override { outputTaken.push_back(i); }
+    void waveInputStoppedLate() override { calls.push_back("inputStoppedLate"); }
     void finishRecordBlockIfHeld() override { calls.push_back("finishRecordBlock"); }
     void waveOutputStarted() override { calls.push_back("outputStarted"); }
     void waveOutputStopped() override { calls.push_back("outputStopped"); }

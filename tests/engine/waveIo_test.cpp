@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -124,7 +125,7 @@ TEST_F(WaveIoTest, FailedAllocationKeepsEarlierBlocksUntilTheNextFree)
     EXPECT_EQ(wave.playBuffers[0], nullptr);
     // Without all its buffers no device opens.
     EXPECT_FALSE(wave.startWaveInput());
-    EXPECT_FALSE(wave.inputOpen);
+    EXPECT_FALSE(wave.inputOpen());
 
     wave.freeWaveBuffers();  // the sanitizer build reports anything left behind
     EXPECT_EQ(wave.inBuffers[0], nullptr);
@@ -160,7 +161,7 @@ TEST_F(WaveIoTest, InputBuffersCompleteInQueueOrderWithTheDevicesBytes)
 {
     setUp(test::pcmFormat(11025, 16, 1));
     ASSERT_TRUE(wave.startWaveInput());
-    EXPECT_EQ(wave.inQueued, 7);
+    EXPECT_EQ(wave.inQueued(), 7);
     EXPECT_EQ(wave.bufferDisplay[WaveIo::inputRow][6], WaveIo::BufferMark::latest);
     EXPECT_EQ(wave.bufferDisplay[WaveIo::inputRow][5], WaveIo::BufferMark::queued);
 
@@ -173,8 +174,8 @@ TEST_F(WaveIoTest, InputBuffersCompleteInQueueOrderWithTheDevicesBytes)
     EXPECT_EQ(host.inputTaken[0].index, 0);
     EXPECT_EQ(host.inputTaken[1].index, 1);
     EXPECT_EQ(host.inputTaken[1].bytes, wave.bufferBytes);
-    EXPECT_EQ(wave.inQueued, 7);  // both queued again behind the others
-    EXPECT_EQ(wave.inHead, 2);
+    EXPECT_EQ(wave.inQueued(), 7);  // both queued again behind the others
+    EXPECT_EQ(wave.inHead(), 2);
 
     // The buffers hold the source's samples, one after the other.
     auto tone = makeToneSource(1000, 10000);
@@ -186,7 +187,7 @@ TEST_F(WaveIoTest, InputBuffersCompleteInQueueOrderWithTheDevicesBytes)
     double position = 0;
     ASSERT_TRUE(wave.getInputPosition(position));
     EXPECT_EQ(position, 2.5 * wave.bufferBytes);
-    EXPECT_EQ(wave.inBytesTotal, 2.0 * wave.bufferBytes);
+    EXPECT_EQ(wave.inBytesTotal(), 2.0 * wave.bufferBytes);
 }
 
 TEST_F(WaveIoTest, StopDrainsEveryBufferInOrderKeepingThePartialCount)
@@ -195,7 +196,7 @@ TEST_F(WaveIoTest, StopDrainsEveryBufferInOrderKeepingThePartialCount)
     ASSERT_TRUE(wave.startWaveInput());
     sim.advance(1.25 * bufferSeconds());
     wave.stopWaveInput();
-    EXPECT_FALSE(wave.inputOpen);
+    EXPECT_FALSE(wave.inputOpen());
     ASSERT_EQ(host.inputTaken.size(), 7u);
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(host.inputTaken[i].index, i);
@@ -204,7 +205,7 @@ TEST_F(WaveIoTest, StopDrainsEveryBufferInOrderKeepingThePartialCount)
     EXPECT_EQ(host.inputTaken[0].bytes, wave.bufferBytes);
     EXPECT_EQ(host.inputTaken[1].bytes, wave.bufferBytes / 4);
     EXPECT_EQ(host.inputTaken[2].bytes, 0u);
-    EXPECT_EQ(wave.inQueued, 0);
+    EXPECT_EQ(wave.inQueued(), 0);
     EXPECT_EQ(wave.bufferDisplay[WaveIo::inputRow][3], WaveIo::BufferMark::free);
     EXPECT_EQ(host.calls.back(), "meter0");
     EXPECT_FALSE(wave.levelMeter(recMeter).display().shown);
@@ -219,14 +220,14 @@ TEST_F(WaveIoTest, StopRequestedWhileABufferIsProcessedWaitsForItThenStops)
     host.duringInput = [&] {
         if (host.inputTaken.size() == 1) {
             wave.stopWaveInput();
-            openDuringRequest = wave.inputOpen && wave.stopInputRequested;
+            openDuringRequest = wave.inputOpen() && wave.inputBusy();
         }
     };
     sim.advance(3 * bufferSeconds());
     collect();
     EXPECT_TRUE(openDuringRequest);
-    EXPECT_FALSE(wave.inputOpen);
-    EXPECT_FALSE(wave.stopInputRequested);
+    EXPECT_FALSE(wave.inputOpen());
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "inputStoppedLate"), 1);
     // The first buffer was requeued (the device was still open), then the stop
     // drained all seven from buffer 1 on: no completed buffer was skipped.
     ASSERT_EQ(host.inputTaken.size(), 8u);
@@ -254,7 +255,7 @@ TEST_F(WaveIoTest, AnHourOnTheVirtualClockRecordsEveryByteOnce)
     double position = 0;
     ASSERT_TRUE(wave.getInputPosition(position));
     EXPECT_EQ(position, 3600.0 * 88200);
-    EXPECT_EQ(wave.inBytesTotal, std::floor(position / wave.bufferBytes) * wave.bufferBytes);
+    EXPECT_EQ(wave.inBytesTotal(), std::floor(position / wave.bufferBytes) * wave.bufferBytes);
     EXPECT_EQ(host.inputTaken.size(), static_cast<std::size_t>(position / wave.bufferBytes));
 }
 
@@ -282,7 +283,7 @@ TEST_F(WaveIoTest, OutputPlaysBuffersInOrderAndCountsWhatWasHeard)
         std::memset(wave.playBuffers[i], 'a' + i, wave.bufferBytes);
         ASSERT_TRUE(wave.sendForWaveOutput(*wave.outHeaders[i], wave.playBuffers[i], wave.bufferBytes));
     }
-    EXPECT_EQ(wave.outBytesTotal, 3.0 * wave.bufferBytes);
+    EXPECT_EQ(wave.outBytesTotal(), 3.0 * wave.bufferBytes);
     EXPECT_EQ(wave.bufferDisplay[WaveIo::outputRow][2], WaveIo::BufferMark::latest);
 
     sim.advance(1.5 * bufferSeconds());
@@ -294,7 +295,7 @@ TEST_F(WaveIoTest, OutputPlaysBuffersInOrderAndCountsWhatWasHeard)
 
     wave.stopWaveOutput();
     EXPECT_EQ(host.outputTaken, (std::vector<int>{0, 1, 2}));
-    EXPECT_FALSE(wave.outputOpen);
+    EXPECT_FALSE(wave.outputOpen());
     EXPECT_EQ(host.calls.back(), "outputStopped");
     const auto& heard = sim.capturedOutput();
     ASSERT_EQ(heard.size(), static_cast<std::size_t>(1.5 * wave.bufferBytes));
@@ -354,7 +355,7 @@ TEST_F(WaveIoTest, DeviceErrorsAreShownWithTheCallNameCodeAndDescription)
     setUp(test::pcmFormat(11025, 8, 1));
     sim.failNext(SimulatedBackend::Op::open, {16, "Device or resource busy"});
     EXPECT_FALSE(wave.startWaveInput());
-    EXPECT_FALSE(wave.inputOpen);
+    EXPECT_FALSE(wave.inputOpen());
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown[0].text, "waveInOpen waveInError 16 Device or resource busy");
     EXPECT_EQ(host.calls, std::vector<std::string>{"finishRecordBlock"});
@@ -365,7 +366,7 @@ TEST_F(WaveIoTest, DeviceErrorsAreShownWithTheCallNameCodeAndDescription)
 
     sim.failNext(SimulatedBackend::Op::start, {3, "Invalid argument"});
     EXPECT_FALSE(wave.startWaveInput());
-    EXPECT_TRUE(wave.inputOpen);  // the caller decides; stopping releases it
+    EXPECT_TRUE(wave.inputOpen());  // the caller decides; stopping releases it
     EXPECT_EQ(port.shown.back().text, "waveInStart waveInError 3 Invalid argument");
     wave.stopWaveInput();
     EXPECT_EQ(host.inputTaken.size(), 7u);
@@ -394,8 +395,8 @@ TEST_F(WaveIoTest, LostServerEndsRecordingWithAnErrorNotAWait)
     EXPECT_EQ(port.shown.back().text, "waveInGetPosition waveInError 11 Connection terminated");
     const auto shown = port.shown.size();
     wave.stopWaveInput();
-    EXPECT_FALSE(wave.inputOpen);
-    EXPECT_EQ(wave.inQueued, 0);
+    EXPECT_FALSE(wave.inputOpen());
+    EXPECT_EQ(wave.inQueued(), 0);
     EXPECT_EQ(port.shown.size(), shown);  // reset and close of a dead stream add nothing
 }
 
@@ -417,7 +418,7 @@ TEST_F(WaveIoTest, BufferChangeWritesTheTapeCacheOutAndRestartsTheTimeMachine)
 
     wave.beforeBufferParamsChange();
     EXPECT_EQ(host.calls.front(), "stopAll");
-    EXPECT_FALSE(wave.inputOpen);  // stopped before its buffers went
+    EXPECT_FALSE(wave.inputOpen());  // stopped before its buffers went
     EXPECT_EQ(wave.inBuffers[0], nullptr);
     EXPECT_FALSE(f.tape->cache.hasCash());
     EXPECT_NE(test::readFile(f.path()).find(std::string(audio.begin(), audio.end())), std::string::npos);
@@ -427,8 +428,8 @@ TEST_F(WaveIoTest, BufferChangeWritesTheTapeCacheOutAndRestartsTheTimeMachine)
     EXPECT_EQ(wave.bufferBytes, 262144u);
     EXPECT_EQ(f.tape->bufferBytes(), 262144);
     EXPECT_TRUE(f.tape->cache.hasCash());
-    EXPECT_TRUE(wave.inputOpen);
-    EXPECT_EQ(wave.inQueued, wave.numInBuffers);
+    EXPECT_TRUE(wave.inputOpen());
+    EXPECT_EQ(wave.inQueued(), wave.numInBuffers);
     EXPECT_TRUE(port.shown.empty());
     f.tape->finishRecordBlock();
     wave.setTape(nullptr);
@@ -450,7 +451,7 @@ TEST_P(StopIfNecessary, WaveInStaysOpenWhileSomethingNeedsIt)
     host.use = c.use;
     settings.timeMachineOn = c.timeMachine;
     wave.stopWaveInputIfNecessary();
-    EXPECT_EQ(wave.inputOpen, c.stays);
+    EXPECT_EQ(wave.inputOpen(), c.stays);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -98,6 +101,32 @@ TEST_F(CacheFixture, BytesWrittenBehindTheCacheReplaceItsCopies)
     ASSERT_TRUE(cache.flushAllCash());
     EXPECT_EQ(fileBytes(0, 200), std::string(200, 'H'));
     EXPECT_EQ(fileBytes(5000, 4), "old!");
+}
+
+// A recording fills block 7 and then block 8 (in slot 0). Written back in
+// slot order, a failure (or a crash) after block 8 would leave block 7 a
+// hole of zeros inside the audio; lowest first, what reaches the file is
+// always a clean prefix.
+TEST_F(CacheFixture, WriteBackGoesInFileOrderSoAFailureLeavesNoHole)
+{
+    const std::vector<unsigned char> audio = test::pattern(2 * BLOCK, 9);
+    ASSERT_TRUE(cache.writeToFileWithOwnCash(7.0 * BLOCK, audio.data(), 2 * BLOCK));
+    ASSERT_EQ(cache.writeSlotBlock(1), 7);
+    ASSERT_EQ(cache.writeSlotBlock(0), 8);
+    // The file may not pass 8 blocks: the write of block 8 fails.
+    struct rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit limit = old;
+    limit.rlim_cur = 8 * BLOCK;
+    auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool flushed = cache.flushAllCash();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(flushed);
+    EXPECT_EQ(test::readFile(path).size(), 8u * BLOCK);
+    EXPECT_EQ(fileBytes(7 * BLOCK, BLOCK), std::string(audio.begin(), audio.begin() + BLOCK));
+    ASSERT_FALSE(port.shown.empty());
 }
 
 TEST(FileAccessFailures, AreReportedWithTheSystemErrorAndReturnFalse)

@@ -219,6 +219,7 @@ TEST(HeaderJournal, ANewTapeInThePlaceOfACrashedOneDropsItsJournal)
 {
     JournalFixture f;
     f.cutPowerAt(HeaderWriteStep::JOURNAL_WRITTEN, 0);
+    f.tape.reset();  // the program that was cut off holds the tape no more
     auto tape = f.anotherTape();
     f.port.answers = {vbYes};  // replace the file
     ASSERT_TRUE(tape->newTapeFile(f.path()));

@@ -225,18 +225,13 @@ TEST(TapeFile, AFailedWriteBackKeepsTheHeaderMarkedForTheNextTry)
     EXPECT_EQ(test::readFile(path).substr(34, 6), toAnsi("ラベル"));
 }
 
-TEST(TapeFile, TheHeaderIsWrittenBackEveryFiftyTicksWhileModified)
+TEST(TapeFile, TheWriteBackStoresTheLabelAndLaterOnlyWhatChanged)
 {
     TapeFixture f;
     ASSERT_TRUE(f.tape->newTapeFile(f.path()));
-    const std::string before = test::readFile(f.path());
     f.tape->autoNameLabel = "ラベル";
     f.tape->headerIsModified = true;
-    for (int i = 0; i < 49; ++i) {
-        f.tape->headerWriteBackTick();
-    }
-    EXPECT_TRUE(test::readFile(f.path()) == before);
-    f.tape->headerWriteBackTick();
+    ASSERT_TRUE(f.tape->writeBackHeader());
     EXPECT_FALSE(f.tape->headerIsModified);
     EXPECT_EQ(test::readFile(f.path()).substr(34, 6), toAnsi("ラベル"));
 

@@ -1,11 +1,20 @@
 // tavisto-tool as scripts use it: exit status, stdout and stderr.
+#include "base/settings.h"
+#include "support/recordingMessagePort.h"
 #include "support/tempDir.h"
 #include "support/toolRun.h"
 #include "tape/headerJournal.h"
+#include "tape/newTapeSettings.h"
+#include "tape/tape.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +136,154 @@ TEST(Tool, InfoReadsThroughAJournalAndLeavesBothFilesAlone)
     EXPECT_NE(info.out.find("\"autoNameLabel\":\"journal\""), std::string::npos) << info.out;
     EXPECT_TRUE(tavisto::test::readFile(tape) == bytes);
     EXPECT_EQ(tavisto::test::readFile(journalPath).size(), journal.size());
+}
+
+// The format record is what every later use of the tape sizes its buffers
+// and divides by; one that makes no sense is damage wherever it is read.
+TEST(Tool, AFormatThatMakesNoSenseIsDamage)
+{
+    tavisto::test::TempDir dir;
+    const std::string tape = dir.file("t.tap");
+    ASSERT_EQ(tool("new " + tape + " --max-blocks 10 --max-markers 10", dir).status, 0);
+    const std::string sound = tavisto::test::readFile(tape);
+    struct Case {
+        std::size_t offset;  // from the start of the file (the format is at 98)
+        int bytes;
+        std::int64_t value;
+        const char* what;
+    } cases[] = {
+        {98 + 8, 4, -1, "nAvgBytesPerSec"},
+        {98 + 8, 4, INT_MIN, "nAvgBytesPerSec"},
+        {98 + 8, 4, 176399, "nAvgBytesPerSec"},
+        {98 + 2, 2, 0, "チャンネル数"},
+        {98 + 2, 2, 6, "チャンネル数"},
+        {98 + 12, 2, 0, "nBlockAlign"},
+        {98 + 0, 2, 85, "録音形式"},
+        {98 + 4, 4, 200000, "サンプリング周波数"},
+        {98 + 14, 2, 24, "量子化ビット数"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = sound;
+        for (int i = 0; i < c.bytes; ++i) {
+            bytes[c.offset + i] = static_cast<char>((static_cast<std::uint64_t>(c.value) >> (8 * i)) & 0xFF);
+        }
+        tavisto::test::writeFile(tape, bytes);
+        for (const char* command : {"info ", "check ", "songs ", "label "}) {
+            const ToolRun r = tool(command + tape + (command[0] == 'l' ? " x" : ""), dir);
+            EXPECT_EQ(r.status, 1) << command << c.what << " " << c.value;
+            EXPECT_EQ(r.err.rfind("テープファイルが壊れています。", 0), 0u) << command << r.err;
+            EXPECT_NE(r.err.find(c.what), std::string::npos) << command << r.err;
+        }
+        EXPECT_TRUE(tavisto::test::readFile(tape) == bytes) << c.what;
+    }
+
+    // A damaged Format section gives way to the built-in format.
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("tavisto"));
+    tavisto::test::writeFile(dir.file("tavisto/Tavisto.ini"),
+                             "[Format]\nwFormatTag=1\nnChannels=0\nnSamplesPerSec=44100\nnAvgBytesPerSec=-1\nnBlockAlign=0\n");
+    const std::string fresh = dir.file("fresh.tap");
+    ASSERT_EQ(tool("new " + fresh, dir).status, 0);
+    const ToolRun info = tool("info " + fresh, dir);
+    EXPECT_NE(info.out.find("\"format\":{\"wFormatTag\":1,\"nChannels\":2,\"nSamplesPerSec\":44100,\"nAvgBytesPerSec\":176400,"
+                            "\"nBlockAlign\":4,"),
+              std::string::npos)
+        << info.out;
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A FIFO in a tape's place (or the settings file's) would wait for a writer
+// for ever; every command refuses it at once instead.
+TEST(Tool, AFifoIsRefusedWithoutWaiting)
+{
+    tavisto::test::TempDir dir;
+    const std::string fifo = dir.file("pipe.tap");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string simulated = "TAVISTO_AUDIO=simulated TAVISTO_SIM_INPUT=silence timeout 20";
+    for (const char* command : {"info F", "check F", "songs F", "label F x", "marker add F --song 0", "record F --seconds 1",
+                                "play F --seconds 1"}) {
+        std::string args = command;
+        args.replace(args.find('F'), 1, fifo);
+        const ToolRun r = tavisto::test::runTool(simulated, args, dir);
+        EXPECT_EQ(r.status, 1) << command << " (124: it waited)";
+        EXPECT_NE(r.err.find("通常のファイルではありません"), std::string::npos) << command << ": " << r.err;
+    }
+
+    const std::string config = dir.file("config");
+    std::filesystem::create_directories(config + "/tavisto");
+    ASSERT_EQ(::mkfifo((config + "/tavisto/Tavisto.ini").c_str(), 0600), 0);
+    const ToolRun r = tavisto::test::runTool("XDG_CONFIG_HOME=" + config + " timeout 20", "new " + dir.file("n.tap"), dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Writes a header in the middle of an append run and stops there, as a kill
+// after the header write-back would.
+void crashDuringAppend(const std::string& path, std::size_t bytes)
+{
+    tavisto::test::RecordingMessagePort port;
+    tavisto::TapeOwner owner;
+    tavisto::Settings settings;
+    tavisto::NewTapeSettings newTape{true, 10, 10};
+    tavisto::Tape tape(port, owner, settings, newTape);
+    ASSERT_TRUE(tape.newTapeFile(path));
+    tape.setBufferBytes(4096);
+    ASSERT_TRUE(tape.beginAppend(4096, tavisto::APPEND_RECORDING));
+    const std::vector<unsigned char> audio(bytes, 5);
+    ASSERT_TRUE(tape.appendBytes(audio.data(), static_cast<std::int32_t>(audio.size())));
+    ASSERT_TRUE(tape.writeBackHeader());
+}
+
+TEST(Tool, CheckTellsACrashItsOpenRepairsFromACutShortTape)
+{
+    tavisto::test::TempDir dir;
+    const std::string tape = dir.file("t.tap");
+    crashDuringAppend(tape, 400000);
+    ToolRun r = tool("check " + tape, dir);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out.rfind("recoverable: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("\n", 0), r.out.find("\nrecoverable: nothing is lost")) << r.out;
+
+    // Cut short, the same tape has lost audio: damage, and no writer opens it.
+    const std::string cut = dir.file("cut.tap");
+    std::string bytes = tavisto::test::readFile(tape);
+    bytes.resize(bytes.size() - 300000);
+    tavisto::test::writeFile(cut, bytes);
+    r = tool("check " + cut, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("block 0: audio up to byte 402604 lies past the end of the file"), std::string::npos) << r.out;
+    r = tool("label " + cut + " x", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ファイルの長さ"), std::string::npos) << r.err;
+    EXPECT_TRUE(tavisto::test::readFile(cut) == bytes);
+
+    // Opened for writing, the crashed one is whole again.
+    EXPECT_EQ(tool("label " + tape + " x", dir).status, 0);
+    r = tool("check " + tape, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "ok\n");
+}
+
+// A new tape appears whole under its name or not at all.
+TEST(Tool, ANewTapeThatCannotBeWrittenLeavesNothing)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed (scripts/setup-deps)";
+    }
+    tavisto::test::TempDir dir;
+    const std::string tape = dir.file("t.tap");
+    for (const char* when : {"1", "2"}) {
+        const ToolRun r = tavisto::test::runTool(std::string("strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:error=ENOSPC:when=") + when,
+                                                 "new " + tape, dir);
+        EXPECT_EQ(r.status, 1) << when;
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            if (e.path().filename().string().find(".tap") != std::string::npos) {
+                left.push_back(e.path().filename().string());
+            }
+        }
+        EXPECT_TRUE(left.empty()) << when << ": " << (left.empty() ? "" : left[0]);
+    }
+    EXPECT_EQ(tool("new " + tape, dir).status, 0);
 }
 
 }  // namespace

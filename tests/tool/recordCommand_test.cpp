@@ -282,9 +282,63 @@ TEST_F(RecordCommand, AKilledRecordingIsRecoveredAndAnInterruptedOneEndsInOrder)
     const int interrupted = recordUntilSignalled(dir.file("config"), wavPath, tapePath, SIGINT);
     ASSERT_TRUE(WIFEXITED(interrupted) && WEXITSTATUS(interrupted) == 0);
     tape = tapeAudio();
-    ASSERT_GT(tape.size(), 8u * 1024 * 1024);
+    // The file passed 8 MiB: all of that but the header and the cache block
+    // being filled is audio the stop kept.
+    ASSERT_GT(tape.size(), 8u * 1024 * 1024 - 40960 - 131072);
     ASSERT_LT(tape.size(), input.size());
     EXPECT_TRUE(std::equal(tape.begin(), tape.end(), input.begin()));
+    EXPECT_EQ(test::runTool("", "check " + tapePath, dir).out, "ok\n");
+}
+
+// A second program may look at a tape being recorded but not write it: its
+// recording or marker is refused, changing nothing, and the first
+// recording ends whole.
+TEST_F(RecordCommand, ASecondWriterIsRefusedAndTheRecordingStaysWhole)
+{
+    const Program program(1200);
+    const std::vector<std::uint8_t> input = program.samples();
+    writeWav(wavPath, input);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        ::setenv("TAVISTO_AUDIO", "simulated", 1);
+        ::setenv("TAVISTO_SIM_INPUT", wavPath.c_str(), 1);
+        ::execl(TAVISTO_TOOL, TAVISTO_TOOL, "record", tapePath.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct stat st{};
+    for (int i = 0; i < 20000 && !(::stat(tapePath.c_str(), &st) == 0 && st.st_size > 2 * 1024 * 1024); ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ::kill(pid, SIGSTOP);  // held in the middle of its recording
+
+    for (const char* look : {"info ", "check ", "songs "}) {
+        const test::ToolRun r = test::runTool("timeout 20", look + tapePath, dir);
+        EXPECT_TRUE(r.status == 0 || (look[0] == 'c' && r.status == 3)) << look << r.status << r.out << r.err;
+    }
+    const std::string held = test::readFile(tapePath);
+    struct Write {
+        std::string env;
+        std::string args;
+    } writes[] = {
+        {env(wavPath) + " timeout 20", "record " + tapePath + " --seconds 5"},
+        {"timeout 20", "marker add " + tapePath + " --mark 0"},
+        {"timeout 20", "label " + tapePath + " other"},
+    };
+    for (const Write& w : writes) {
+        const test::ToolRun r = test::runTool(w.env, w.args, dir);
+        EXPECT_EQ(r.status, 1) << w.args;
+        EXPECT_EQ(r.out, "") << w.args;
+        EXPECT_NE(r.err.find("は別のプログラムで既に開かれています。"), std::string::npos) << w.args << ": " << r.err;
+    }
+    EXPECT_TRUE(test::readFile(tapePath) == held);
+
+    ::kill(pid, SIGCONT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(tapeAudio() == input);
     EXPECT_EQ(test::runTool("", "check " + tapePath, dir).out, "ok\n");
 }
 

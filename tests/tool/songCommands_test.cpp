@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -103,6 +104,19 @@ TEST_F(SongCommands, BadRequestsChangeNothing)
     }
     EXPECT_EQ(test::readFile(tapePath), before);
     EXPECT_EQ(tool("marker add " + dir.file("missing.tap") + " --song 0").status, 1);
+
+    // A read-only tape: refused, and no index on stdout for a script to take.
+    ::chmod(tapePath.c_str(), 0444);
+    for (const char* args : {"marker add TAPE --song 100", "marker move TAPE 0 100"}) {
+        std::string a = args;
+        a.replace(a.find("TAPE"), 4, tape());
+        const ToolRun r = tool(a);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_NE(r.err.find("読み取り専用"), std::string::npos) << args << ": " << r.err;
+    }
+    ::chmod(tapePath.c_str(), 0644);
+    EXPECT_EQ(test::readFile(tapePath), before);
 }
 
 TEST_F(SongCommands, AFullMarkerTableIsReported)

@@ -252,11 +252,11 @@ TEST_F(MainWindowTest, TheTransportButtonsRunThePlayer)
     ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
     ASSERT_TRUE(window->cmdPlayStart->isEnabled());
     window->cmdPlayStart->click();
-    EXPECT_TRUE(window->deck.player.playing);
+    EXPECT_TRUE(window->deck.player.playing());
     EXPECT_EQ(window->statusPlay->text().toStdString(), "再生中");
     EXPECT_TRUE(window->cmdPlayStop->isEnabled());
     window->cmdPlayStop->click();
-    EXPECT_FALSE(window->deck.player.playing);
+    EXPECT_FALSE(window->deck.player.playing());
     EXPECT_FALSE(window->cmdPlayStop->isEnabled());
     window->cmdNext->click();
     EXPECT_EQ(window->deck.tape.playPosition, 4 * kSecond);
@@ -272,14 +272,14 @@ TEST_F(MainWindowTest, TheRecordButtonsRunTheRecorder)
     ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
     ASSERT_FALSE(window->cmdRecStop->isEnabled());
     window->cmdRecStart->click();
-    ASSERT_TRUE(window->deck.recorder.recording) << window->statusRec->text().toStdString();
+    ASSERT_TRUE(window->deck.recorder.recording()) << window->statusRec->text().toStdString();
     EXPECT_TRUE(window->cmdRecStop->isEnabled());
     EXPECT_TRUE(window->mnuRecStop->isEnabled());
     EXPECT_FALSE(window->statusRec->text().isEmpty());
     window->cmdRecStop->click();
-    EXPECT_TRUE(!window->deck.recorder.recording || window->deck.recorder.stopPending);
+    EXPECT_TRUE(!window->deck.recorder.recording() || window->deck.recorder.stopPending());
     window->deck.recorder.abortRecording();
-    EXPECT_FALSE(window->deck.recorder.recording);
+    EXPECT_FALSE(window->deck.recorder.recording());
     EXPECT_FALSE(window->cmdRecStop->isEnabled());
 }
 
@@ -458,20 +458,24 @@ TEST_F(MainWindowTest, TheCheckBoxIsTheIconOfASongRowOnly)
 TEST_F(MainWindowTest, TheSongBeingRecordedStaysOutOfThePlayListExceptByCheckAll)
 {
     buildTwoSongs();
-    w->deck.recorder.recording = true;  // B is the song being recorded
-    w->songList->checkSong(1);
+    // C, begun at the tape's end, is the song being recorded.
+    ASSERT_TRUE(w->deck.recorder.startRecording(false, 0, false));
+    const int c = w->deck.markers.lastSongDelimiter;
+    ASSERT_EQ(c, 3);
+    w->songList->checkSong(c);
     EXPECT_EQ(w->messages, std::vector<std::string>{"録音中の曲はプレイリストに入れることが出来ません。"});
-    EXPECT_FALSE(tape().markers[1].inPlayList);
-    w->lvwSongList->topLevelItem(1)->setSelected(true);
+    EXPECT_FALSE(tape().markers[c].inPlayList);
+    w->lvwSongList->topLevelItem(c)->setSelected(true);
     w->songList->mnuCheck_Click();
     EXPECT_EQ(w->messages.size(), 2u);
-    EXPECT_FALSE(tape().markers[1].inPlayList);
+    EXPECT_FALSE(tape().markers[c].inPlayList);
 
     w->songList->doCheckAll();
     EXPECT_TRUE(tape().markers[0].inPlayList);
     EXPECT_TRUE(tape().markers[1].inPlayList);
-    EXPECT_EQ(w->deck.playList.count, 2);
-    w->deck.recorder.recording = false;
+    EXPECT_TRUE(tape().markers[c].inPlayList);
+    EXPECT_EQ(w->deck.playList.count, 3);
+    w->deck.recorder.abortRecording();
 }
 
 TEST_F(MainWindowTest, CheckAllClearsANonEmptyPlayList)
@@ -632,6 +636,25 @@ TEST_F(MainWindowTest, TheListSaysItsNameOnFocusAndEachRowTheArrowsReach)
     EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
 }
 
+// Opened again, the tape shows its first song selected: the first arrow key
+// moves on from it.
+TEST_F(MainWindowTest, AnOpenedTapeSelectsItsFirstRow)
+{
+    buildTwoSongs();
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(tape().openTapeFile(path(), false));
+    EXPECT_EQ(w->deck.markers.selectedMarker, 0);
+    ASSERT_GE(w->lvwSongList->topLevelItemCount(), 2);
+    EXPECT_TRUE(w->lvwSongList->topLevelItem(0)->isSelected());
+    EXPECT_FALSE(w->lvwSongList->topLevelItem(1)->isSelected());
+    w->lvwSongList->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down);
+    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+}
+
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
 {
     buildTwoSongs();
@@ -681,15 +704,15 @@ TEST_F(MainWindowTest, ShiftXAndShiftCArmAsShiftClicksOnTheRecordButtons)
     buildTwoSongs();
     w->show();
     QTest::keyClick(w, Qt::Key_X, Qt::ShiftModifier);
-    EXPECT_TRUE(w->deck.recorder.recStartArmed);
-    EXPECT_FALSE(w->deck.recorder.recording);
+    EXPECT_TRUE(w->deck.recorder.recStartArmed());
+    EXPECT_FALSE(w->deck.recorder.recording());
     QTest::keyClick(w, Qt::Key_C);  // disarms
-    EXPECT_FALSE(w->deck.recorder.recStartArmed);
+    EXPECT_FALSE(w->deck.recorder.recStartArmed());
     QTest::keyClick(w, Qt::Key_X);
-    ASSERT_TRUE(w->deck.recorder.recording);
+    ASSERT_TRUE(w->deck.recorder.recording());
     QTest::keyClick(w, Qt::Key_C, Qt::ShiftModifier);
-    EXPECT_TRUE(w->deck.recorder.recStopArmed);
-    EXPECT_TRUE(w->deck.recorder.recording);
+    EXPECT_TRUE(w->deck.recorder.recStopArmed());
+    EXPECT_TRUE(w->deck.recorder.recording());
     w->deck.recorder.abortRecording();
 }
 
@@ -702,7 +725,7 @@ TEST_F(MainWindowTest, KeysActWhileTheirButtonIsDisabledWithTheCommandsOwnRefusa
     ASSERT_FALSE(w->cmdRecStart->isEnabled());
     w->show();
     QTest::keyClick(w, Qt::Key_X);
-    EXPECT_FALSE(w->deck.recorder.recording);
+    EXPECT_FALSE(w->deck.recorder.recording());
     ASSERT_FALSE(w->messages.empty());
     EXPECT_EQ(w->messages.back(), "このテープファイルは読み取り専用です");
 }
@@ -747,14 +770,14 @@ TEST_F(MainWindowTest, ReleasingFastForwardStopsItOnlyWhenMomentary)
     for (const bool momentary : {true, false}) {
         app->settings.isFastPlayMomental = momentary;
         window->deck.player.startPlaying(false);
-        ASSERT_TRUE(window->deck.player.playing);
+        ASSERT_TRUE(window->deck.player.playing());
         QTest::keyPress(window, Qt::Key_F);
-        ASSERT_TRUE(window->deck.player.fastPlaying);
+        ASSERT_TRUE(window->deck.player.fastPlaying());
         QTest::keyRelease(window, Qt::Key_F);
-        EXPECT_EQ(window->deck.player.fastPlaying, !momentary) << momentary;
+        EXPECT_EQ(window->deck.player.fastPlaying(), !momentary) << momentary;
         QTest::keyPress(window, Qt::Key_3, Qt::KeypadModifier);
         QTest::keyRelease(window, Qt::Key_3, Qt::KeypadModifier);
-        EXPECT_EQ(window->deck.player.fastPlaying, !momentary) << momentary;
+        EXPECT_EQ(window->deck.player.fastPlaying(), !momentary) << momentary;
         window->deck.player.stopPlayingOrMonitoring();
     }
 }

@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,10 @@ TEST(Countdown, RunsOutAfterThirtySecondsUnlessCancelled)
         countdown.Timer1->start(1);
     });
     QTimer::singleShot(100, &countdown, [&] {
+        // However late the ticks come on a loaded machine.
+        for (int i = 0; i < 500 && countdown.lblCountDown->text() == "あと30秒で電源を落とします"; ++i) {
+            QTest::qWait(10);
+        }
         EXPECT_EQ(countdown.lblCountDown->text(), "あと29秒で電源を落とします");
         countdown.cmdCancel->click();
     });

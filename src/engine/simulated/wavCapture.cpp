@@ -1,5 +1,6 @@
 #include "engine/simulated/wavCapture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -75,6 +76,10 @@ bool WavCapture::begin(const WaveFormat& format, AudioError& err)
     putId(h, "data");
     put32(h, 0);
     headerBytes_ = static_cast<std::uint32_t>(h.size());
+    // Valid from the start: a file into which nothing is played is an empty WAV.
+    std::vector<std::uint8_t> riffSize;
+    put32(riffSize, headerBytes_ - 8);
+    std::copy(riffSize.begin(), riffSize.end(), h.begin() + 4);
     if (std::fwrite(h.data(), 1, h.size(), file_) != h.size() || std::fflush(file_) != 0) {
         err = fileError(path_);
         return false;

@@ -1,0 +1,269 @@
+// tavisto-tool record killed at its writes, syncs, renames and unlinks (strace
+// fault injection), on a new tape and on one being appended to: the tape
+// always checks as sound or recoverable, its audio after reopening is a
+// byte-identical prefix of what was recorded, and at most one second of the
+// audio the recorder had accepted is missing.
+//
+// The short form kills at a sample of the points; TAVISTO_CRASH_LONG=1 kills
+// at every point of the first 15 s and at 40 random later ones
+// (scripts/record-crash-test).
+#include "base/lib.h"
+#include "base/settings.h"
+#include "support/recordingMessagePort.h"
+#include "support/tempDir.h"
+#include "support/toolRun.h"
+#include "tape/newTapeSettings.h"
+#include "tape/tape.h"
+#include "tape/tapeCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavisto {
+namespace {
+
+constexpr int rate = 8000;
+constexpr double bytesPerSecond = rate * 2;
+const char* const killedCalls[] = {"write", "pwrite64", "fsync", "fdatasync", "unlink", "rename"};
+
+// 16-bit mono samples, none of them zero (the end of a recording is found
+// after a crash as its last non-zero byte).
+std::string inputSamples(double seconds)
+{
+    std::string out;
+    const auto frames = static_cast<std::uint64_t>(seconds * rate);
+    for (std::uint64_t f = 0; f < frames; ++f) {
+        auto v = static_cast<std::int16_t>(static_cast<int>((f * 7919) % 20000) - 10000);
+        if (v == 0) {
+            v = 1;
+        }
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    }
+    return out;
+}
+
+void writeWav(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(static_cast<std::uint32_t>(36 + data.size()));
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(static_cast<std::uint32_t>(data.size()));
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// The tool under strace with the given options; its exit status and output.
+test::ToolRun runTraced(const std::string& env, const std::string& straceOptions, const std::string& args,
+                        const test::TempDir& dir)
+{
+    return test::runTool(env + " strace -f " + straceOptions, args, dir);
+}
+
+bool haveStrace()
+{
+    return std::system("strace -V >/dev/null 2>&1") == 0;
+}
+
+class RecordCrash : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string wavPath = dir.file("input.wav");
+    std::string acceptedPath = dir.file("accepted");
+    std::string input = inputSamples(60);
+    bool longForm = std::getenv("TAVISTO_CRASH_LONG") != nullptr;
+    double worstLoss = 0;
+    int points = 0;
+
+    void SetUp() override
+    {
+        if (!haveStrace()) {
+            GTEST_SKIP() << "strace is not installed (scripts/setup-deps)";
+        }
+        const std::string config = dir.file("config");
+        ::mkdir(config.c_str(), 0700);
+        ::mkdir((config + "/tavisto").c_str(), 0700);
+        std::ofstream ini(config + "/tavisto/Tavisto.ini");
+        ini << "[Format]\r\nwFormatTag=1\r\nnChannels=1\r\nnSamplesPerSec=8000\r\nnAvgBytesPerSec=16000\r\n"
+               "nBlockAlign=2\r\nwBitsPerSample=16\r\ncbSize=0\r\n";
+        ini.close();
+        writeWav(wavPath, input);
+    }
+
+    std::string env() const
+    {
+        return "XDG_CONFIG_HOME=" + dir.file("config") + " TAVISTO_AUDIO=simulated TAVISTO_SIM_INPUT=" + wavPath +
+               " TAVISTO_ACCEPTED_FILE=" + acceptedPath;
+    }
+
+    // The tape's audio in tape order after opening it for writing, as the
+    // program does after a crash.
+    std::string reopenedAudio(const std::string& tapePath)
+    {
+        test::RecordingMessagePort port;
+        TapeOwner owner;
+        Settings settings;
+        NewTapeSettings newTape;
+        Tape tape(port, owner, settings, newTape);
+        tape.setBufferBytes(8192);
+        if (!tape.openTapeFile(tapePath, false)) {
+            ADD_FAILURE() << tapePath << ": " << (port.shown.empty() ? "" : port.shown.back().text);
+            return {};
+        }
+        EXPECT_TRUE(checkTapeInvariants(tape).empty());
+        std::string out(static_cast<std::size_t>(tape.getTapeLength()), '\0');
+        TapeLocation c = tape.tapePosToBlock(0);
+        EXPECT_EQ(tape.readFromFile(c, out.data(), static_cast<std::int32_t>(out.size())),
+                  static_cast<std::int32_t>(out.size()));
+        tape.closeTapeFile();
+        EXPECT_TRUE(port.shown.empty()) << port.shown.front().text;
+        return out;
+    }
+
+    // For each killed call, how many of it the recording makes in all and
+    // before it has accepted `seconds` of new audio.
+    struct Calls {
+        int total = 0;
+        int early = 0;
+    };
+    std::map<std::string, Calls> countCalls(const std::string& tapeTemplate, double baseBytes, double seconds)
+    {
+        const std::string tapePath = dir.file("reference.tap");
+        prepare(tapeTemplate, tapePath);
+        const std::string log = dir.file("trace.txt");
+        std::string calls = "ftruncate";
+        for (const char* c : killedCalls) {
+            calls += std::string(",") + c;
+        }
+        const test::ToolRun r = runTraced(env(), "-y -o " + log + " -e trace=" + calls, "record " + tapePath, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::map<std::string, Calls> counts;
+        const std::regex line(R"(^\d+\s+(\w+)\((\d+)<([^>]*)>(?:, (\d+))?)");
+        std::istringstream in(test::readFile(log));
+        std::string text;
+        bool early = true;
+        while (std::getline(in, text)) {
+            std::smatch m;
+            if (!std::regex_search(text, m, line)) {
+                continue;
+            }
+            const std::string call = m[1];
+            if (call == "ftruncate" && m[3] == acceptedPath && m[4].matched &&
+                std::stod(m[4]) - baseBytes >= seconds * bytesPerSecond) {
+                early = false;
+            }
+            Calls& k = counts[call];
+            ++k.total;
+            k.early += early ? 1 : 0;
+        }
+        return counts;
+    }
+
+    void prepare(const std::string& tapeTemplate, const std::string& tapePath)
+    {
+        ::unlink(tapePath.c_str());
+        ::unlink((tapePath + "-journal").c_str());
+        ::unlink(acceptedPath.c_str());
+        if (!tapeTemplate.empty()) {
+            test::writeFile(tapePath, test::readFile(tapeTemplate));
+        }
+    }
+
+    // Kills the recording at the n-th call and checks what the tape keeps.
+    void killAt(const std::string& tapeTemplate, const std::string& baseAudio, const std::string& call, int n)
+    {
+        SCOPED_TRACE(call + " #" + std::to_string(n));
+        ++points;
+        const std::string tapePath = dir.file("crash.tap");
+        prepare(tapeTemplate, tapePath);
+        runTraced(env(), "-o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n),
+                  "record " + tapePath, dir);
+        struct stat st{};
+        const double accepted = ::stat(acceptedPath.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0;
+        if (!fileExists(tapePath)) {
+            // Killed before the new tape was renamed into place: nothing was accepted.
+            EXPECT_TRUE(tapeTemplate.empty());
+            EXPECT_EQ(accepted, 0);
+            return;
+        }
+        const test::ToolRun checked = test::runTool("", "check " + tapePath, dir);
+        EXPECT_TRUE(checked.status == 0 || checked.status == 3) << checked.out << checked.err;
+
+        const std::string audio = reopenedAudio(tapePath);
+        ASSERT_GE(audio.size(), baseAudio.size()) << "the earlier recording was cut";
+        ASSERT_EQ(audio.compare(0, baseAudio.size(), baseAudio), 0) << "the earlier recording changed";
+        const std::string added = audio.substr(baseAudio.size());
+        ASSERT_LE(added.size(), input.size());
+        EXPECT_EQ(added, input.substr(0, added.size())) << "the recovered audio is not what was recorded";
+        const double loss = std::max(0.0, accepted - static_cast<double>(audio.size()));
+        EXPECT_LE(loss, bytesPerSecond) << "accepted " << accepted << " bytes, kept " << audio.size();
+        worstLoss = std::max(worstLoss, loss);
+        EXPECT_EQ(test::runTool("", "check " + tapePath, dir).out, "ok\n");
+    }
+
+    void killEverywhere(const std::string& tapeTemplate, const std::string& baseAudio)
+    {
+        const auto counts = countCalls(tapeTemplate, static_cast<double>(baseAudio.size()), 15);
+        std::mt19937 random(27);
+        for (const auto& [call, k] : counts) {
+            if (call == "ftruncate") {
+                continue;
+            }
+            // The short form takes every fourth early point, and always the first few.
+            for (int n = 1; n <= k.early; ++n) {
+                if (longForm || n <= 3 || n % 4 == 0) {
+                    killAt(tapeTemplate, baseAudio, call, n);
+                }
+            }
+            const int later = longForm ? 40 / static_cast<int>(counts.size() - 1) + 1 : 1;
+            for (int i = 0; i < later && k.total > k.early; ++i) {
+                const int n = k.early + 1 + static_cast<int>(random() % static_cast<unsigned>(k.total - k.early));
+                killAt(tapeTemplate, baseAudio, call, n);
+            }
+        }
+        std::cout << points << " kills, worst loss " << worstLoss / bytesPerSecond << " s" << std::endl;
+        RecordProperty("kills", points);
+        RecordProperty("worstLossBytes", static_cast<int>(worstLoss));
+    }
+};
+
+TEST_F(RecordCrash, ANewTapeKeepsItsRecordingWhereverTheRecorderIsKilled)
+{
+    killEverywhere("", "");
+}
+
+TEST_F(RecordCrash, AnAppendedRecordingKeepsTheTapeAndItsOwnAudioWhereverTheRecorderIsKilled)
+{
+    const std::string base = dir.file("base.tap");
+    ASSERT_EQ(test::runTool(env(), "record " + base + " --seconds 10", dir).status, 0);
+    const std::string baseAudio = reopenedAudio(base);
+    ASSERT_EQ(baseAudio, input.substr(0, 10 * rate * 2));
+    killEverywhere(base, baseAudio);
+}
+
+}  // namespace
+}  // namespace tavisto
