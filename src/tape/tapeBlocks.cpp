@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace tavisto {
 
@@ -227,7 +228,9 @@ bool Tape::makeRunStartDurable()
         return true;
     }
     TapeBlock& k = blocks[recordingBlock];
-    if (recordingBlock == posList.last && k.used == 0) {
+    // Room an export still reads further on stays in the file.
+    if (recordingBlock == posList.last && k.used == 0 &&
+        !fileRangeHeld(k.fileOffset, std::numeric_limits<double>::infinity())) {
         // Room at the end of the file holds nothing of the tape (zeros, or
         // audio deleted before). Cut off, the file ends where the recording
         // does, which is how the next open finds the end after a crash.

@@ -411,7 +411,7 @@ TEST_F(Export, RecordingNeverWritesOverASongAnExportReads)
     const Case cases[] = {
         {"song a deleted while exported", true, false},
         {"song a deleted, no export: its room is reused", false, false},
-        {"endless recording passes over song a", true, true},
+        {"endless recording passes over song a to song b", true, true},
     };
     const std::size_t n = 40000;
     for (const Case& c : cases) {
@@ -421,7 +421,7 @@ TEST_F(Export, RecordingNeverWritesOverASongAnExportReads)
         settings.endlessEnabled = false;
         settings.freeSpaceMarginInBeki = 20;
         deck.dropOldest = nullptr;
-        recordSongs({n, n}, {"a", "b"});
+        recordSongs({n, n, n}, {"a", "b", "c"});
         SongSource a;
         ASSERT_TRUE(snapshotSong(tape, 0, static_cast<double>(n), a));
         ASSERT_EQ(a.pieces.size(), 1u);
@@ -468,7 +468,7 @@ TEST_F(Export, RecordingNeverWritesOverASongAnExportReads)
         }
         if (c.endless) {
             EXPECT_EQ(freshAt, bAt);  // b's room, the file does not grow
-            EXPECT_EQ(names(), std::vector<std::string>{"a"});
+            EXPECT_EQ(names(), (std::vector<std::string>{"a", "c"}));
         }
     }
 }
