@@ -1,5 +1,6 @@
 #include "app/commandLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -358,6 +359,43 @@ std::string joinArguments(const std::vector<std::string>& args)
         }
     }
     return line;
+}
+
+bool asksForHelp(const std::vector<std::string>& args)
+{
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "-h" || a == "--help"; });
+}
+
+const char* usageText()
+{
+    return "使い方: tavisto [オプション...] [テープファイル]\n"
+           "\n"
+           "  -h, --help            この説明を表示して終了します\n"
+           "  -d                    デバッグ表示を有効にします\n"
+           "  -f                    テープファイルが無いときは問い合わせずに作成します\n"
+           "  -an ラベル            自動で付ける曲名のラベル\n"
+           "  -r 分 | -r 時:分      起動と同時に録音を始め、指定の時間で止めます\n"
+           "  -rs 0|1               録音終了後に電源を切るか\n"
+           "  -export wav|mp3|wma|none\n"
+           "                        テープの全曲を書き出して終了します (none: 録音終了後に書き出さない)\n"
+           "  -exportFolder フォルダ 書き出し先のフォルダ\n"
+           "  -sr 48|44|32|22|16|11 サンプリング周波数 (kHz)\n"
+           "  -ch stereo|mono       チャンネル数\n"
+           "  -bits 16|8            量子化ビット数\n"
+           "  -codec pcm|adpcm      録音形式\n"
+           "  -bl 数値              無音とみなすレベル (dB)\n"
+           "  -br 数値              MP3のビットレート (kbps)\n"
+           "  -wbr 数値             WMAのビットレート (kbps)\n"
+           "  -om mono|stereo|joint|msstereo\n"
+           "                        MP3の出力モード\n"
+           "  -pre none|cdda|ccitt  MP3のエンファシス\n"
+           "  -psy 0|1              MP3の聴覚心理モデルを使うか\n"
+           "  -vbr 数値             MP3の可変ビットレートの品質 (0-9、負の数で固定ビットレート)\n"
+           "  -brmin 数値, -brmax 数値\n"
+           "                        MP3の可変ビットレートの下限と上限 (kbps)\n"
+           "\n"
+           "オプションは \"/\" で始めてもかまいません。大文字と小文字は区別しません。\n"
+           "既に起動しているときは、そちらにコマンドラインを渡して終了します。\n";
 }
 
 }  // namespace tavisto

@@ -56,4 +56,10 @@ int timedStartPeriodMinutes(int periodHour, int periodMinute);
 // the tokenizer sees it as one.
 std::string joinArguments(const std::vector<std::string>& args);
 
+// True when one of the arguments asks for the usage text ("-h", "--help").
+bool asksForHelp(const std::vector<std::string>& args);
+
+// What `tavisto --help` prints: how to start it and every option.
+const char* usageText();
+
 }  // namespace tavisto

@@ -21,6 +21,21 @@ enum MsgStyle : int {
     vbDefaultButton3 = 512,
 };
 
+// The answer of a box that closes without a choice (the program ends while
+// it is open): Cancel where the box has it, else No, else OK; never an answer
+// that lets an operation go on.
+inline int declinedAnswer(int style)
+{
+    switch (style & 15) {
+    case vbOKOnly:
+        return vbOK;
+    case vbYesNo:
+        return vbNo;
+    default:
+        return vbCancel;
+    }
+}
+
 class MessagePort {
 public:
     virtual ~MessagePort() = default;

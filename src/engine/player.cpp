@@ -9,6 +9,7 @@ namespace tavisto {
 
 namespace {
 
+const char* const noTape = "テープファイルが開かれていません。";
 const char* const tapeEmpty = "テープが空です";
 const char* const playListEmpty = "プレイリストが空です";
 const char* const playListHead = "プレイリストの先頭まで来ました";
@@ -110,6 +111,12 @@ void Player::startPlaying(bool isPingPong)
 
 bool Player::startPlayingCommon(bool isPingPong)
 {
+    // The keys reach here whatever the buttons show.
+    if (!deck_.tape.fileOpened) {
+        setPlayStatusDisplay(noTape);
+        deck_.port.myMsgBox(noTape, vbOKOnly, "");
+        return false;
+    }
     if (monitoring_) {
         stopMonitoring();
     }

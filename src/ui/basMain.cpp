@@ -6,8 +6,10 @@
 #include "base/lib.h"
 #include "base/programFolder.h"
 #include "ui/endSignals.h"
+#include "ui/focusSpeaker.h"
 #include "ui/frmExport.h"
 #include "ui/frmMain.h"
+#include "ui/qtTranslations.h"
 #include "ui/tavistoApp.h"
 
 #include <QApplication>
@@ -143,6 +145,10 @@ int Main(int argc, char* argv[])
     const std::string settingsPath = settingsPathIn(programFolder);
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (asksForHelp(args)) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
     const std::string commandLine = joinArguments(args);
     const std::string startDir = QDir::currentPath().toStdString();
 
@@ -170,6 +176,7 @@ int Main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavisto"));
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtTranslations(&qapp);
 
     TavistoApp app(settingsPath);
     app.errorLog = ErrorLog(errorLogPathIn(programFolder));
@@ -186,6 +193,7 @@ int Main(int argc, char* argv[])
     // Speech comes up before the first window, so messages of the command
     // line are spoken too.
     app.voice.initSpeech();
+    FocusSpeaker focusSpeaker(app.voice);
 
     HandOverServer server([&app](const std::string& line, const std::string& dir) {
         if (app.currentWindow) {
@@ -195,7 +203,7 @@ int Main(int argc, char* argv[])
     if (server.listen(folder)) {
         app.handOverName = server.serverName();
     }
-    EndSignals endSignals([&app] { app.endProgram(); });
+    EndSignals endSignals([&app] { app.requestEnd(); });
 
     // One export dialog serves every window; -export runs it unattended.
     frmExport exportForm(app.settings, app.voice);
@@ -207,15 +215,17 @@ int Main(int argc, char* argv[])
     lock.release();
 
     processCommandLine(app, commandLine, first, startDir);
-    if (app.windows().empty()) {
-        return 0;  // a batch export closed the only window
-    }
     if (!app.debugMode) {
         for (frmMain* w : app.windows()) {
             w->setDebugVisible(false);
         }
     }
-    return QApplication::exec();
+    // Empty after a batch export closed the only window; ending when a
+    // signal came during the command line's messages.
+    const int status = app.windows().empty() || app.ending ? 0 : QApplication::exec();
+    app.endProgram();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
 
 }  // namespace tavisto

@@ -13,17 +13,29 @@ public:
     EspeakVoice(const EspeakVoice&) = delete;
     EspeakVoice& operator=(const EspeakVoice&) = delete;
 
-    // Loads the synthesiser with a Japanese voice; false when it is missing.
+    // Loads the synthesiser with a Japanese voice, without touching the
+    // sound output; false when it is missing.
     bool open();
     bool isOpen() const { return open_; }
 
+    // The sound output is opened with the first text. Where no sound server
+    // runs, that is said once on stderr and nothing is spoken until one runs.
     bool say(const std::string& text);
     void cancel();
     bool isSpeaking() const;
 
 private:
+    bool openAudio();
+
     bool open_ = false;
     bool tried_ = false;
+    bool audioOpen_ = false;
+    bool audioFailed_ = false;
+    bool noServerReported_ = false;
 };
+
+// True when a PulseAudio (or PipeWire) server answers on its socket, or the
+// server is set to an address this cannot check.
+bool soundServerReachable();
 
 }  // namespace tavisto

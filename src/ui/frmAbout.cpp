@@ -1,10 +1,17 @@
 #include "ui/frmAbout.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tavisto {
+namespace {
+
+// Pixels a title bar takes beside its caption: icon, three buttons, margins.
+constexpr int kTitleBarRoom = 180;
+
+}  // namespace
 
 QString versionLine()
 {
@@ -23,6 +30,12 @@ frmAbout::frmAbout(SpeechPort& speech, QWidget* parent) : QDialog(parent), speec
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(cmdOK, 0, Qt::AlignHCenter);
+    // The title bar shows the caption in its own (often bold, larger) font
+    // beside the window's icon and buttons: room for all of it.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarRoom);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::hide);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }

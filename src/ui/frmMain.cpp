@@ -265,17 +265,28 @@ frmMain* frmMain::openWithNewWindow(const std::string& path)
 
 std::string frmMain::askNewTapeName()
 {
+    // Beside the current tape, or in the documents folder before the first.
     std::string proposed = deck.tape.tapeFname;
     const std::size_t slash = proposed.rfind('/');
-    if (slash != std::string::npos) {
-        proposed = proposed.substr(0, slash + 1) + "無題";
-    }
+    proposed = slash != std::string::npos ? proposed.substr(0, slash + 1) + "無題" : getMyDocumentsFolder() + "/無題";
+    std::string name;
     if (app_.askFileName) {
-        return app_.askFileName(*this, "新規テープファイル作成", proposed, true);
+        name = app_.askFileName(*this, "新規テープファイル作成", proposed, true);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("新規テープファイル作成"), QString::fromStdString(proposed),
+                           QString::fromUtf8(kTapeFilter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("tap"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            name = dialog.selectedFiles().constFirst().toStdString();
+        }
     }
-    return QFileDialog::getSaveFileName(this, QStringLiteral("新規テープファイル作成"), QString::fromStdString(proposed),
-                                        QString::fromUtf8(kTapeFilter))
-        .toStdString();
+    // A name typed without an extension would be hidden by the tape filter.
+    const std::string base = name.substr(name.rfind('/') + 1);
+    if (!base.empty() && base.find('.', 1) == std::string::npos) {
+        name += ".tap";
+    }
+    return name;
 }
 
 std::string frmMain::showOpenDialog()
@@ -477,8 +488,10 @@ int frmMain::systemMsgBox(const std::string& text, int style, const std::string&
         return vbYes;
     case QMessageBox::No:
         return vbNo;
-    default:
+    case QMessageBox::Cancel:
         return vbCancel;
+    default:
+        return declinedAnswer(style);
     }
 }
 

@@ -65,7 +65,7 @@ int frmMsgBox::exec(const QString& text, int style, const QString& caption)
     Label1->setText(text);
     Label1->setAccessibleName(text);
     arrange(style);
-    answer_ = vbCancel;
+    answer_ = declinedAnswer(style);
     QDialog::exec();
     return answer_;
 }

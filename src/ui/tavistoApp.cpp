@@ -2,6 +2,9 @@
 
 #include "ui/frmMain.h"
 
+#include <QApplication>
+#include <QDialog>
+
 namespace tavisto {
 
 TavistoApp::TavistoApp(const std::string& settingsPath)
@@ -37,6 +40,18 @@ void TavistoApp::endProgram()
     const std::vector<frmMain*> open = windows();
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         (*it)->close();
+    }
+}
+
+void TavistoApp::requestEnd()
+{
+    ending = true;
+    QCoreApplication::exit(0);
+    // A progress dialog declined aborts its operation at the next chunk.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
     }
 }
 

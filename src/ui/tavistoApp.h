@@ -68,8 +68,16 @@ public:
     std::function<std::string(frmMain& window, const std::string& title, const std::string& proposed, bool save)>
         askFileName;
 
-    // Ends the program as closing its last window does (signals).
+    // Closes every window, newest first, as closing the last one by hand
+    // does: tapes closed, settings saved.
     void endProgram();
+
+    // SIGTERM or SIGHUP: every open dialog answers as if declined, every
+    // event loop ends (later dialogs return at once), and the start-up code
+    // then ends the program with endProgram outside any handler, so nothing
+    // a handler still holds is deleted under it.
+    void requestEnd();
+    bool ending = false;
 };
 
 }  // namespace tavisto

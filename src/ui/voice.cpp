@@ -26,6 +26,14 @@ qint64 longestWaitMs(const std::string& text)
     return std::min<qint64>(30000, 2000 + 300 * static_cast<qint64>(QString::fromStdString(text).size()));
 }
 
+// speech-dispatcher drops a client that sends it nothing to say, and there
+// is nothing to hear anyway.
+bool hasSomethingToSay(const std::string& text)
+{
+    const QString t = QString::fromStdString(text);
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return !c.isSpace(); });
+}
+
 }  // namespace
 
 int resolveReaderFor(int setting, bool orcaOn, bool speechDispatcherOn, bool espeakOn)
@@ -93,15 +101,21 @@ void Voice::initSpeech()
 
 void Voice::connectReaders()
 {
+    if (standIn_) {
+        return;
+    }
     const bool wantsDispatcher =
         setting_ == readerAutomatic || setting_ == readerOrca || setting_ == readerSpeechDispatcher;
-    // A service that went away (or was not there yet) is looked for again,
-    // but not on every call; it is started only the first time.
+    // A service that was not there is looked for again, but not on every
+    // call. One that went away (it ends when its last client leaves) is
+    // connected to at once and started again, so the user's own voice comes
+    // back with the next text instead of the fallback.
     const double now = nowSeconds();
-    if (wantsDispatcher && !dispatcher_.isOpen() && now - dispatcherTriedAt_ >= 5.0) {
+    if (wantsDispatcher && !dispatcher_.isOpen() && (dispatcherLost_ || now - dispatcherTriedAt_ >= 5.0)) {
         dispatcherTriedAt_ = now;
-        dispatcher_.open(!dispatcherSpawned_);
+        dispatcher_.open(!dispatcherSpawned_ || dispatcherLost_);
         dispatcherSpawned_ = true;
+        dispatcherLost_ = false;
     }
     if (setting_ == readerEspeak || (setting_ == readerAutomatic && !dispatcher_.isOpen())) {
         espeak_.open();
@@ -138,18 +152,56 @@ int Voice::resolveReader()
         return readerNone;
     }
     connectReaders();
-    return resolveReaderFor(setting_, orcaOn(), dispatcher_.isOpen(), espeak_.isOpen());
+    return resolveReaderFor(setting_, orcaOn(), standIn_ || dispatcher_.isOpen(), espeak_.isOpen());
+}
+
+bool Voice::speaksFocusItself()
+{
+    const int reader = resolveReader();
+    return reader == readerSpeechDispatcher || reader == readerEspeak;
+}
+
+void Voice::speakAnnouncement()
+{
+    deliver(std::string());
 }
 
 void Voice::speakText(const std::string& text)
 {
+    ++textsHandedOver_;
+    deliver(text);
+}
+
+void Voice::deliver(const std::string& said)
+{
     if (suppressed_) {
+        return;
+    }
+    std::string text = said;
+    if (!announcement_.empty()) {
+        if (text.compare(0, announcement_.size(), announcement_) != 0) {
+            text = hasSomethingToSay(text) ? announcement_ + " " + text : announcement_;
+        }
+        announcement_.clear();
+    }
+    if (!hasSomethingToSay(text)) {
         return;
     }
     switch (resolveReader()) {
     case readerOrca:
     case readerSpeechDispatcher:
-        dispatcher_.say(text);
+        if (standIn_) {
+            standIn_(text);
+        } else if (!dispatcher_.say(text)) {
+            // The connection broke under this text: once more on a new one,
+            // else by whatever reader is left.
+            dispatcherLost_ = true;
+            if (resolveReader() == readerEspeak) {
+                espeak_.say(text);
+            } else {
+                dispatcher_.say(text);
+            }
+        }
         break;
     case readerEspeak:
         espeak_.say(text);
@@ -164,6 +216,8 @@ void Voice::speakFocusText(const std::string& text)
     // Orca reads the focused control's accessible name itself.
     if (resolveReader() != readerOrca) {
         speakText(text);
+    } else {
+        ++textsHandedOver_;
     }
 }
 

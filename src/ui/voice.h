@@ -6,6 +6,7 @@
 #include "ui/espeakVoice.h"
 #include "ui/speechDispatcherVoice.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace tavisto {
@@ -45,6 +46,24 @@ public:
 
     // Test hook: replaces the Orca probe.
     void setOrcaProbe(std::function<bool()> probe) { orcaProbe_ = std::move(probe); }
+    // Test hook: stands in for speech-dispatcher, which then counts as
+    // reachable; no service is looked for.
+    void setDispatcherStandIn(std::function<void(const std::string&)> say) { standIn_ = std::move(say); }
+
+    // True when the program itself must speak what has the focus: the
+    // reader is speech-dispatcher or eSpeak NG (Orca reads it by itself).
+    bool speaksFocusItself();
+    // Texts handed over by the program so far (spoken or not): tells whether
+    // a control or a window said something of its own.
+    std::uint64_t textsHandedOver() const { return textsHandedOver_; }
+    // A window's title: it goes in front of the next text spoken, so that
+    // neither cuts the other off; speakAnnouncement says it alone when no
+    // text came.
+    void announce(const std::string& title) { announcement_ = title; }
+    void speakAnnouncement();
+    // Speaks for a control that has no text of its own; not counted as the
+    // program's text.
+    void speakOnBehalf(const std::string& text) { deliver(text); }
 
     void speakText(const std::string& text) override;
     void speakFocusText(const std::string& text) override;
@@ -54,6 +73,8 @@ public:
 
 private:
     bool orcaOn();
+    // The announcement, then the text, to the active reader.
+    void deliver(const std::string& text);
     void connectReaders();
 
     int setting_ = readerAutomatic;
@@ -65,6 +86,10 @@ private:
     double orcaCheckedAt_ = -1e9;
     double dispatcherTriedAt_ = -1e9;
     bool dispatcherSpawned_ = false;
+    bool dispatcherLost_ = false;
+    std::function<void(const std::string&)> standIn_;
+    std::uint64_t textsHandedOver_ = 0;
+    std::string announcement_;
     bool orcaSeen_ = false;
 };
 

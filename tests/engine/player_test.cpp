@@ -107,6 +107,19 @@ TEST_F(Playback, RepeatWithoutPlayListPlaysTheTapeAgainFromTheStart)
     EXPECT_EQ(slice(heard(), 0, static_cast<double>(twice.size())), twice);
 }
 
+TEST_F(Playback, WithoutATapeEveryStartSaysThatNoTapeIsOpen)
+{
+    for (const bool playList : {false, true}) {
+        settings.usePlayList = playList;
+        port.shown.clear();
+        player.startPlaying(false);
+        EXPECT_FALSE(player.playing());
+        EXPECT_EQ(view.status(), "テープファイルが開かれていません。");
+        ASSERT_EQ(port.shown.size(), 1u) << playList;
+        EXPECT_EQ(port.shown[0].text, "テープファイルが開かれていません。");
+    }
+}
+
 TEST_F(Playback, EmptyTapeAndEmptyPlayListStartNothing)
 {
     makeTape(1);

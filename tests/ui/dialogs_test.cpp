@@ -5,6 +5,7 @@
 #include "ui/frmMsgBox.h"
 #include "ui/frmProgress.h"
 #include "ui/frmReader.h"
+#include "ui/qtTranslations.h"
 #include "ui/voice.h"
 
 #include "support/recordingMessagePort.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -203,8 +205,18 @@ TEST_F(DialogTest, ProgressCountersAndCancel)
 TEST_F(DialogTest, AboutSpeaksItsCaptionAndVersion)
 {
     frmAbout about(speech);
-    whenShown([&](QWidget*) { about.cmdOK->click(); });
+    int shownWidth = 0;
+    whenShown([&](QWidget*) {
+        shownWidth = about.width();
+        about.cmdOK->click();
+    });
     about.exec();
+    // The caption "Tavistoについて" is not cut in the title bar: besides the
+    // icon and buttons there is room for it even in a large bold font.
+    QFont titleFont = about.font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    EXPECT_GE(shownWidth, QFontMetrics(titleFont).horizontalAdvance(about.windowTitle()) + 150);
     ASSERT_EQ(speech.spoken.size(), 1u);
     EXPECT_EQ(speech.spoken[0], "Tavistoについて Tavisto Version " TAVISTO_TEST_VERSION);
 }
@@ -284,6 +296,27 @@ TEST_F(DialogTest, EveryFocusableControlHasAName)
                 << dialog->objectName().toStdString() << " " << w->metaObject()->className();
         }
     }
+}
+
+TEST_F(DialogTest, QtsOwnDialogsSpeakJapanese)
+{
+    QTranslator* translator = installQtTranslations(nullptr);
+    ASSERT_NE(translator, nullptr) << "qtbase_ja is not installed";
+    const struct {
+        const char* context;
+        const char* english;
+    } texts[] = {
+        {"QFileDialog", "Look in:"},
+        {"QFileDialog", "File &name:"},
+        {"QPlatformTheme", "Cancel"},
+        {"QPlatformTheme", "Save"},
+    };
+    for (const auto& t : texts) {
+        const QString shown = QCoreApplication::translate(t.context, t.english);
+        EXPECT_NE(shown, QString::fromLatin1(t.english)) << t.english;
+    }
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
+#include "base/lib.h"
 #include "ui/basMain.h"
 #include "ui/frmMain.h"
 #include "ui/programSwitches.h"
+#include "ui/frmMsgBox.h"
+#include "ui/frmProgress.h"
 #include "ui/tavistoApp.h"
 
 #include "support/tempDir.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 
 namespace tavisto {
 namespace {
@@ -121,6 +125,32 @@ TEST_F(FrmMainTest, NewTapeIsProposedBesideTheCurrentOneAndHistoryFollows)
     w->mnuClearHistory_Click();
     EXPECT_TRUE(w->mnuHistory.empty());
     EXPECT_FALSE(w->mnuClearHistory->isVisible());
+}
+
+TEST_F(FrmMainTest, TheFirstNewTapeIsProposedInTheDocumentsFolderAndGetsItsExtension)
+{
+    frmMain* w = firstWindow();
+    const struct {
+        std::string typed;
+        std::string created;
+    } cases[] = {
+        {tape("talk"), tape("talk.tap")},
+        {tape("news.tap"), tape("news.tap")},
+        {tape("radio.show.2026"), tape("radio.show.2026")},  // an extension of the user's own
+        {tape(".hidden"), tape(".hidden.tap")},
+    };
+    for (const auto& c : cases) {
+        w->mnuClose_Click();
+        w->deck.tape.tapeFname.clear();
+        proposals.clear();
+        fileAnswers = {c.typed};
+        w->mnuNew_Click();
+        ASSERT_EQ(proposals.size(), 1u);
+        EXPECT_EQ(proposals[0], getMyDocumentsFolder() + "/無題");
+        EXPECT_TRUE(w->deck.tape.fileOpened) << c.typed;
+        EXPECT_EQ(w->deck.tape.tapeFname, c.created);
+        EXPECT_TRUE(std::filesystem::exists(c.created)) << c.created;
+    }
 }
 
 TEST_F(FrmMainTest, CtrlClickOnHistoryOpensInANewWindowThatInheritsTheHistory)
@@ -247,6 +277,46 @@ TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)
     EXPECT_EQ(exported, 1);
     EXPECT_EQ(app->windows().size(), before);  // its window closed again
     EXPECT_EQ(app->settings.exportFormat, 1);
+}
+
+// A signal arrives while a long operation lets events run: the operation is
+// aborted, boxes asked afterwards take the declined answer at once, and the
+// program's end closes the window and saves.
+TEST_F(FrmMainTest, AnEndRequestAbortsTheOperationAndDeclinesEveryBox)
+{
+    frmMain* w = firstWindow();
+    fileAnswers = {tape("ending.tap")};
+    w->mnuNew_Click();
+    frmProgress progress(app->voice, *w);
+    std::vector<std::string> bracket;
+    progress.setUndoBracket([&] { bracket.push_back("open"); },
+                            [&](bool ok) { bracket.push_back(ok ? "close ok" : "close failed"); });
+    std::vector<int> answers;
+    progress.setOperation(frmProgress::importFiles, [&](frmProgress& p) {
+        for (int chunk = 0; chunk < 1000 && !p.aborted(); ++chunk) {
+            if (chunk == 3) {
+                QTimer::singleShot(0, [&] { app->requestEnd(); });
+            }
+            QCoreApplication::processEvents();
+        }
+        for (const int style : {vbYesNo, vbYesNoCancel, vbOKOnly}) {
+            answers.push_back(w->myMsgBox("続けますか？", style, ""));
+        }
+        return !p.aborted();
+    });
+    progress.exec();
+    EXPECT_TRUE(app->ending);
+    EXPECT_TRUE(progress.aborted());
+    EXPECT_EQ(bracket, (std::vector<std::string>{"open", "close failed"}));
+    EXPECT_EQ(answers, (std::vector<int>{vbNo, vbCancel, vbOK}));
+
+    // The start-up code's part: outside every handler, end in order.
+    app->endProgram();
+    EXPECT_TRUE(app->windows().empty());
+    EXPECT_NE(test::readFile(dir.file("Tavisto.ini")).find("LastTapeFile=" + tape("ending.tap")), std::string::npos);
+    // Event loops work again for the tests after this one.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
 }
 
 }  // namespace

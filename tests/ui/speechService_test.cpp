@@ -28,6 +28,18 @@ protected:
     void SetUp() override
     {
         test::ensureApplication();
+        startService();
+        ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + dir.file("speechd.sock")).c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        stopService();
+        ::unsetenv("SPEECHD_ADDRESS");
+    }
+
+    void startService()
+    {
         const std::string conf = dir.file("conf");
         std::filesystem::create_directories(conf + "/modules");
         std::ofstream(conf + "/speechd.conf") << "AddModule \"dummy\" \"sd_dummy\" \"\"\n"
@@ -49,17 +61,29 @@ protected:
             QThread::msleep(20);
         }
         ASSERT_TRUE(QFile::exists(QString::fromStdString(socket))) << service.readAll().toStdString();
-        ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
     }
 
-    void TearDown() override
+    void stopService()
     {
         service.terminate();
         if (!service.waitForFinished(5000)) {
             service.kill();
             service.waitForFinished();
         }
-        ::unsetenv("SPEECHD_ADDRESS");
+        std::filesystem::remove(dir.file("speechd.sock"));
+    }
+
+    bool logShows(const std::string& text) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (serviceLog().find(text) == std::string::npos) {
+            if (waited.elapsed() > 10000) {
+                return false;
+            }
+            QThread::msleep(50);
+        }
+        return true;
     }
 
     std::string serviceLog() const
@@ -92,6 +116,39 @@ TEST_F(SpeechServiceTest, TextReachesTheServiceAndWaitingEnds)
     const std::string log = serviceLog();
     EXPECT_NE(log.find("全て終了しました"), std::string::npos) << log.substr(0, 2000);
     EXPECT_NE(log.find("録音 00:00:01.0"), std::string::npos);
+}
+
+TEST_F(SpeechServiceTest, BlankTextsNeverReachTheServiceAndTheClientStays)
+{
+    Voice voice;
+    voice.setReaderSetting(readerAutomatic);
+    voice.setOrcaProbe([] { return false; });
+    voice.initSpeech();
+    ASSERT_EQ(voice.resolveReader(), readerSpeechDispatcher);
+
+    for (const char* blank : {"", " ", "\u3000"}) {
+        voice.speakText(blank);
+    }
+    voice.speakText("曲名リスト から");
+    EXPECT_TRUE(logShows("曲名リスト から")) << serviceLog().substr(0, 3000);
+    EXPECT_EQ(serviceLog().find("Removing client"), std::string::npos);
+    EXPECT_EQ(voice.resolveReader(), readerSpeechDispatcher);
+}
+
+TEST_F(SpeechServiceTest, ALostServiceIsConnectedAgainWithTheNextText)
+{
+    Voice voice;
+    voice.setReaderSetting(readerAutomatic);
+    voice.setOrcaProbe([] { return false; });
+    voice.initSpeech();
+    voice.speakText("一つ目");
+    ASSERT_TRUE(logShows("一つ目"));
+
+    stopService();
+    startService();
+    voice.speakText("二つ目");
+    EXPECT_TRUE(logShows("二つ目")) << "the text went elsewhere";
+    EXPECT_EQ(voice.resolveReader(), readerSpeechDispatcher);
 }
 
 }  // namespace

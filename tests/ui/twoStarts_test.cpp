@@ -1,6 +1,7 @@
 // The program started twice: the second start hands its command line over
 // and ends; the first opens the tape in a new window and, ended by SIGTERM,
-// writes the label into the tape's header and saves its settings.
+// writes the label into the tape's header and saves its settings. SIGTERM
+// also ends it in order while a message box is open.
 
 #include "base/settings.h"
 #include "support/recordingMessagePort.h"
@@ -155,6 +156,57 @@ TEST_F(TwoStartsTest, AStaleAddressMakesAFirstInstance)
     EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(start.exitCode(), 0);
     EXPECT_NE(test::readFile(ini).find("LastTapeFile=" + tapes + "/alone.tap"), std::string::npos);
+}
+
+// A message box about an unknown option stays open until answered; the
+// signal comes while it is up, at start-up (before the main event loop) and
+// from a hand-over (inside it).
+TEST_F(TwoStartsTest, SigtermWhileAMessageBoxIsOpenEndsInOrder)
+{
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "hand-over" : "start-up");
+        const std::string tape = handedOver ? "handed.tap" : "boxed.tap";
+        test::writeFile(ini, "[Reader]\nReader=0\n");
+        QProcess first;
+        prepare(first, handedOver ? QStringList{"-f", QString::fromStdString(tape)}
+                                  : QStringList{"-f", "-bogus", QString::fromStdString(tape)});
+        first.start();
+        ASSERT_TRUE(first.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return test::readFile(ini).find("HWND=") != std::string::npos; }));
+        if (handedOver) {
+            ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(tapes + "/" + tape); }));
+            QProcess second;
+            prepare(second, {"-bogus"});
+            second.start();
+            ASSERT_TRUE(second.waitForFinished(15000));
+        }
+        QThread::msleep(1500);  // the box is up by now
+        ASSERT_EQ(first.state(), QProcess::Running);
+
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(15000));
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 0);
+        EXPECT_NE(test::readFile(ini).find("LastTapeFile=" + tapes + "/" + tape), std::string::npos)
+            << test::readFile(ini);
+    }
+}
+
+TEST_F(TwoStartsTest, HelpPrintsTheOptionsAndStartsNothing)
+{
+    for (const char* option : {"--help", "-h"}) {
+        QProcess start;
+        prepare(start, {option, "never.tap"});
+        start.start();
+        ASSERT_TRUE(start.waitForFinished(15000)) << option;
+        EXPECT_EQ(start.exitCode(), 0) << option;
+        const std::string out = start.readAllStandardOutput().toStdString();
+        for (const char* listed : {"-export", "-exportFolder", "-r ", "-an", "-codec"}) {
+            EXPECT_NE(out.find(listed), std::string::npos) << option << " " << listed;
+        }
+        EXPECT_FALSE(std::filesystem::exists(tapes + "/never.tap"));
+        EXPECT_EQ(test::readFile(ini).find("HWND="), std::string::npos) << option;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace tavisto {
 namespace {
 
@@ -98,6 +104,63 @@ TEST(VoiceTest, NoReaderSpeaksNothingAndNeverWaits)
     EXPECT_EQ(voice.resolveReader(), readerNone);
     voice.speakTextAndWait("テスト");
     EXPECT_FALSE(voice.isSpeaking());
+}
+
+// What the code under test writes to stderr.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& path) : path_(path)
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    std::string text()
+    {
+        std::fflush(stderr);
+        return test::readFile(path_);
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+
+private:
+    std::string path_;
+    int saved_;
+};
+
+TEST(EspeakTest, NoSoundServerIsSaidOnceInTheProgramsWordsAndOnlyWhenSpeaking)
+{
+    test::TempDir dir;
+    const char* old = std::getenv("PULSE_SERVER");
+    const std::string kept = old ? old : "";
+    ::setenv("PULSE_SERVER", ("unix:" + dir.file("no-server")).c_str(), 1);
+    {
+        StderrCapture err(dir.file("stderr.txt"));
+        Voice voice;
+        voice.setReaderSetting(readerEspeak);
+        voice.setOrcaProbe([] { return false; });
+        voice.initSpeech();
+        ASSERT_EQ(voice.resolveReader(), readerEspeak);
+        EXPECT_EQ(err.text(), "") << "the sound output was opened before anything was said";
+        voice.speakText("テープが空です");
+        voice.speakText("再生中");
+        EXPECT_FALSE(voice.isSpeaking());
+        const std::string said = err.text();
+        EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
+        EXPECT_EQ(said,
+                  "Tavisto: サウンドサーバー(PulseAudio/PipeWire)が見つかりません。eSpeak NGの読み上げは聞こえません。\n");
+    }
+    if (old) {
+        ::setenv("PULSE_SERVER", kept.c_str(), 1);
+    } else {
+        ::unsetenv("PULSE_SERVER");
+    }
 }
 
 }  // namespace
