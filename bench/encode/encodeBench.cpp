@@ -3,17 +3,24 @@
 // and DIR/song.wav with the first song's PCM for the command-line peers, then
 // prints, one per line, "mp3_one S", "wma_one S" and "mp3_tape S": the
 // seconds of one song as MP3 (128 kbps, the default settings), as WMA
-// (128 kbps), and of every song as MP3 side by side on the cores.
+// (128 kbps), and of the whole tape as MP3 through the export driver, as a
+// user exports it (all songs; they encode side by side on the cores).
 
 #include "base/messagePort.h"
 #include "base/settings.h"
+#include "edit/exportDriver.h"
 #include "edit/exportFormats.h"
 #include "edit/mp3Export.h"
 #include "edit/parallelEncode.h"
 #include "edit/wmaExport.h"
+#include "tape/deckState.h"
+#include "tape/markers.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
-#include "tape/tapeOwner.h"
+#include "tape/tapeView.h"
+#include "tape/undo.h"
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -40,15 +47,8 @@ private:
     }
 };
 
-class Owner : public TapeOwner {
-public:
-    void stopAllActivities() override {}
-    void abortRecording() override {}
-    void armPowerOff() override {}
-    bool dropOldestForEndless() override { return false; }
-    bool isOpenInAnotherWindow(const std::string&) override { return false; }
-    TapeLocation* playCursor() override { return nullptr; }
-};
+class Deck : public DeckState {};
+class View : public TapeView {};
 
 // Something like music: a few partials that move, and a little noise.
 std::vector<std::int16_t> music(std::size_t frames, unsigned seed)
@@ -120,37 +120,40 @@ int main(int argc, char** argv)
     const auto frames = static_cast<std::size_t>(std::atof(argv[2]) * 44100);
     const int songs = std::atoi(argv[3]);
     Port port;
-    Owner owner;
+    Deck deck;
+    View view;
     Settings settings;
     NewTapeSettings newTape{true, 64, 64};
-    Tape tape(port, owner, settings, newTape);
+    Tape tape(port, deck, settings, newTape);
+    Markers markers(tape, deck, view, port, settings);
+    Undo undo(tape, markers, deck, view, port);
     const std::string tapePath = dir + "/bench.tap";
     std::remove(tapePath.c_str());
     if (!tape.newTapeFile(tapePath)) {
         return 1;
     }
     tape.setBufferBytes(17640);
-    std::vector<EncodeJob> jobs;
+    std::vector<double> starts;
     for (int k = 0; k < songs; ++k) {
         const std::vector<std::int16_t> pcm = music(frames, static_cast<unsigned>(k + 1));
         if (k == 0) {
             writeWav(dir + "/song.wav", pcm);
         }
-        const double start = tape.getTapeLength();
+        starts.push_back(tape.getTapeLength());
         if (!tape.beginAppend(17640, APPEND_RECORDING) ||
             !tape.appendBytes(pcm.data(), static_cast<std::int32_t>(pcm.size() * 2))) {
             return 1;
         }
         tape.finishRecordBlock();
-        EncodeJob job;
-        if (!snapshotSong(tape, start, tape.getTapeLength(), job.song)) {
-            return 1;
-        }
-        job.path = dir + "/ours" + std::to_string(k + 1) + ".mp3";
-        job.trackNo = std::to_string(k + 1);
-        jobs.push_back(job);
     }
-    const EncodeJob& first = jobs.front();
+    for (int k = 0; k < songs; ++k) {
+        markers.setComment(markers.insertMarker(MARKER_SONG, starts[static_cast<std::size_t>(k)], false, false, true),
+                           "ours" + std::to_string(k + 1));
+    }
+    EncodeJob first;
+    if (!snapshotSong(tape, 0, songs > 1 ? starts[1] : tape.getTapeLength(), first.song)) {
+        return 1;
+    }
     std::printf("mp3_one %.3f\n", seconds([&] {
                     return writeMP3File(first.song, dir + "/ours.mp3", "1", settings, quietProgress(), port);
                 }));
@@ -158,15 +161,20 @@ int main(int argc, char** argv)
     std::printf("wma_one %.3f\n", seconds([&] {
                     return writeWMAFile(first.song, dir + "/ours.wma", "1", 128, quietProgress(), port);
                 }));
-    std::printf("mp3_tape %.3f\n", seconds([&] {
-                    const std::vector<bool> ok = encodeInParallel(jobs, EXPORT_MP3, settings, quietProgress(), port);
-                    for (bool b : ok) {
-                        if (!b) {
-                            return false;
-                        }
-                    }
-                    return true;
-                }));
+    first = EncodeJob{};
+    const std::string out = dir + "/tape";
+    if (::mkdir(out.c_str(), 0755) != 0) {
+        return 1;
+    }
+    Settings exportSettings = settings;
+    exportSettings.exportFolder = out;
+    exportSettings.exportFormat = EXPORT_MP3;
+    exportSettings.exportType = 2;
+    exportSettings.exportOverWrite = 1;
+    std::vector<std::uint8_t> buffer(524288);
+    ExportIo io{tape, port, silentSpeech(), quietProgress(), buffer.data(), buffer.size(), &exportSettings};
+    ExportDriver driver(io, markers, undo, deck, view, exportSettings);
+    std::printf("mp3_tape %.3f\n", seconds([&] { return runExport(driver, undo, false); }));
     std::fflush(stdout);
     tape.closeTapeFile();
     return 0;

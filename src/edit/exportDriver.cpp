@@ -2,6 +2,9 @@
 
 #include "base/lib.h"
 #include "edit/exportFormats.h"
+#include "edit/mp3BitRates.h"
+#include "edit/parallelEncode.h"
+#include "edit/songSource.h"
 #include "edit/translateFilename.h"
 #include "tape/tape.h"
 
@@ -53,68 +56,148 @@ bool ExportDriver::doExport(bool automatic)
         io_.port.myMsgBox(format.unavailable, vbOKOnly, "");
         return false;
     }
-    Tape& tape = markers_.tape();
-    switch (settings_.exportType) {
-    case 0: {
-        bool deleted = false;
-        SelectedSongs songs = selectedSongs(tape, view_);
-        const int count = static_cast<int>(songs.indexes.size());
-        if (count == 0) {
-            io_.port.myMsgBox("曲が一つも選択されていません", vbOKOnly, "");
-            return false;
-        }
-        for (int i = 0; i < count; ++i) {
-            setSongNo(i + 1, count);
-            if (!exportSong(songs.indexes[i], deleted, automatic)) {
-                return false;
-            }
-            if (deleted) {
-                for (int k = i + 1; k < count; ++k) {
-                    songs.indexes[k] -= songs.markerCounts[i];
-                }
-            }
-        }
-        break;
+    std::vector<int> songs = chosenSongs(automatic);
+    if (songs.empty() && settings_.exportType == 0) {
+        io_.port.myMsgBox("曲が一つも選択されていません", vbOKOnly, "");
+        return false;
     }
-    case 1: {
-        const auto inPlayList = [](const Marker& m) { return m.inPlayList; };
-        if (!exportEach(inPlayList, countSongs(tape, inPlayList), automatic)) {
-            return false;
-        }
-        break;
-    }
-    default: {
-        const auto any = [](const Marker&) { return true; };
-        const int count = countSongs(tape, any);
-        // The song being recorded is left out of an automatic export.
-        if (!exportEach(any, automatic && deck_.isRecording() ? count - 1 : count, automatic)) {
-            return false;
-        }
-        break;
-    }
+    const bool encoded = settings_.exportFormat == EXPORT_MP3 || settings_.exportFormat == EXPORT_WMA;
+    if (encoded ? !exportTogether(songs, automatic) : !exportOneByOne(songs, automatic)) {
+        return false;
     }
     io_.speech.speakText("全て終了しました");
     return true;
 }
 
-bool ExportDriver::exportEach(const std::function<bool(const Marker&)>& chosen, int total, bool automatic)
+std::vector<int> ExportDriver::chosenSongs(bool automatic) const
 {
     const Tape& tape = markers_.tape();
-    int no = 0;
-    for (int i = 0; i < tape.numMarkers && no < total;) {
-        if (tape.markers[i].kind != MARKER_SONG || !chosen(tape.markers[i])) {
-            ++i;
-            continue;
+    std::vector<int> songs;
+    switch (settings_.exportType) {
+    case 0:
+        return selectedSongs(tape, view_).indexes;
+    case 1:
+        for (int i = 0; i < tape.numMarkers; ++i) {
+            if (tape.markers[i].kind == MARKER_SONG && tape.markers[i].inPlayList) {
+                songs.push_back(i);
+            }
         }
-        setSongNo(++no, total);
+        return songs;
+    default:
+        for (int i = 0; i < tape.numMarkers; ++i) {
+            if (tape.markers[i].kind == MARKER_SONG) {
+                songs.push_back(i);
+            }
+        }
+        // The song being recorded is left out of an automatic export.
+        if (automatic && deck_.isRecording() && !songs.empty()) {
+            songs.pop_back();
+        }
+        return songs;
+    }
+}
+
+bool ExportDriver::exportOneByOne(std::vector<int> songs, bool automatic)
+{
+    const int count = static_cast<int>(songs.size());
+    for (int i = 0; i < count; ++i) {
+        setSongNo(i + 1, count);
+        const int before = markers_.tape().numMarkers;
         bool deleted = false;
-        if (!exportSong(i, deleted, automatic)) {
+        if (!exportSong(songs[i], deleted, automatic)) {
             return false;
         }
-        // A deleted song's place now holds the next song.
-        if (!deleted) {
-            ++i;
+        // The later songs move up by the entries the deleted one took.
+        if (deleted) {
+            const int gone = before - markers_.tape().numMarkers;
+            for (int k = i + 1; k < count; ++k) {
+                songs[k] -= gone;
+            }
         }
+    }
+    return true;
+}
+
+bool ExportDriver::exportTogether(const std::vector<int>& songs, bool automatic)
+{
+    // Every name, question and snapshot first, on this thread, in tape order.
+    const int count = static_cast<int>(songs.size());
+    std::vector<ExportJob> prepared;
+    std::vector<EncodeJob> jobs;
+    std::vector<int> numbers;
+    for (int i = 0; i < count; ++i) {
+        setSongNo(i + 1, count);
+        ExportJob job;
+        switch (prepareSong(songs[i], automatic, job)) {
+        case Prepared::SKIP: continue;
+        case Prepared::FAIL: return false;
+        case Prepared::WRITE: break;
+        }
+        EncodeJob e;
+        if (!snapshotSong(markers_.tape(), job.start, job.end, e.song)) {
+            return false;
+        }
+        e.path = job.path;
+        e.trackNo = job.trackNo;
+        jobs.push_back(std::move(e));
+        prepared.push_back(job);
+        numbers.push_back(i + 1);
+    }
+    if (!jobs.empty()) {
+        Settings own = settings_;
+        Settings& encoder = io_.settings ? *io_.settings : own;
+        if (settings_.exportFormat == EXPORT_MP3) {
+            // The stored rates move to those the tape's rate allows.
+            fitMP3BitRates(encoder, markers_.tape().format.nSamplesPerSec);
+        }
+        io_.progress.setProgress(0);
+        const std::vector<bool> ok = encodeInParallel(
+            jobs, settings_.exportFormat, encoder, io_.progress, io_.port, 0, [&](std::size_t k) {
+                setSongNo(numbers[k], count);
+                io_.progress.setCaption(prepared[k].path);
+                io_.speech.speakText(songNoYomiage_ + " " + prepared[k].path + " に書きこみちゅう");
+            });
+        jobs.clear();  // the tape may reuse what they read
+        bool all = true;
+        for (std::size_t k = 0; k < ok.size(); ++k) {
+            if (ok[k] && fileWritten) {
+                fileWritten(prepared[k].path);
+            }
+            all = all && ok[k];
+        }
+        if (!all) {
+            return false;
+        }
+    }
+    return deleteExported(prepared);
+}
+
+bool ExportDriver::deleteExported(const std::vector<ExportJob>& exported)
+{
+    Tape& tape = markers_.tape();
+    if (!settings_.autoDeleteOnExport || tape.tapeFileReadOnly) {
+        return true;
+    }
+    // In tape order: each deletion moves the later songs up by its entries
+    // and its length.
+    int entries = 0;
+    double bytes = 0;
+    for (const ExportJob& job : exported) {
+        const int index = job.index - entries;
+        const double start = job.start - bytes;
+        if (index < 0 || index >= tape.numMarkers || tape.markers[index].kind != MARKER_SONG ||
+            tape.markers[index].pos != start) {
+            // Endless recording dropped songs meanwhile: this is not the song written.
+            io_.port.myMsgBox("テープファイルが変更されたため、書きこんだ曲を削除出来ません。", vbOKOnly, "");
+            return false;
+        }
+        const int before = tape.numMarkers;
+        const double length = tape.getTapeLength();
+        if (!deleteSong(index)) {
+            return false;
+        }
+        entries += before - tape.numMarkers;
+        bytes += length - tape.getTapeLength();
     }
     return true;
 }
@@ -229,15 +312,6 @@ bool runExport(ExportDriver& driver, Undo& undo, bool automatic)
     const bool ok = driver.doExport(automatic);
     undo.endPrepareForUndo(ok);
     return ok;
-}
-
-int countSongs(const Tape& tape, const std::function<bool(const Marker&)>& chosen)
-{
-    int count = 0;
-    for (int i = 0; i < tape.numMarkers; ++i) {
-        count += tape.markers[i].kind == MARKER_SONG && chosen(tape.markers[i]);
-    }
-    return count;
 }
 
 SelectedSongs selectedSongs(const Tape& tape, const TapeView& view)

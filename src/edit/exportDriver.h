@@ -6,8 +6,10 @@
 // run this one driver with the settings of the "General" section.
 //
 // Each song is prepared on the UI thread (name, path, overwrite decision, the
-// stretch it covers) before its writer runs, so the writing of several songs
-// can move to worker threads without the tape's tables leaving this thread.
+// stretch it covers) before its writer runs. WAV songs are then written one
+// by one (the disk is the limit); MP3 and WMA songs are all prepared first and
+// encoded side by side on worker threads, which read held snapshots of the
+// tape and never its tables.
 
 #include "base/settings.h"
 #include "edit/exportIo.h"
@@ -58,8 +60,14 @@ public:
 
 private:
     enum class Prepared { WRITE, SKIP, FAIL };
-    // The chosen songs in tape order, numbered 1 … total, stopping after total.
-    bool exportEach(const std::function<bool(const Marker&)>& chosen, int total, bool automatic);
+    // The song delimiters ExportType chooses, ascending.
+    std::vector<int> chosenSongs(bool automatic) const;
+    // Each song written and, when asked, deleted before the next.
+    bool exportOneByOne(std::vector<int> songs, bool automatic);
+    // Every song prepared here, then all encoded side by side on worker
+    // threads, then the written ones deleted when asked.
+    bool exportTogether(const std::vector<int>& songs, bool automatic);
+    bool deleteExported(const std::vector<ExportJob>& exported);
     Prepared prepareSong(int index, bool automatic, ExportJob& job);
     bool exportSongBody(int index, bool& deleted, bool automatic);
     std::string fileNameFor(int index);
@@ -78,9 +86,6 @@ private:
 // doExport in an undo bracket: a failed or cancelled export gives the tape
 // back the names it gave and the songs it deleted.
 bool runExport(ExportDriver& driver, Undo& undo, bool automatic);
-
-// The song delimiters that chosen accepts.
-int countSongs(const Tape& tape, const std::function<bool(const Marker&)>& chosen);
 
 // The selected songs' delimiters, ascending, with the marker entries each
 // takes (1 plus the marks that follow it).

@@ -73,15 +73,19 @@ private:
 }  // namespace
 
 std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const Settings& settings,
-                                   ProgressPort& progress, MessagePort& port, unsigned threads)
+                                   ProgressPort& progress, MessagePort& port, unsigned threads,
+                                   const std::function<void(std::size_t job)>& started)
 {
     const std::size_t n = jobs.size();
     std::vector<char> ok(n, 0);
     std::vector<std::atomic<int>> percents(n);
-    for (auto& p : percents) {
-        p.store(0);
+    std::vector<std::atomic<bool>> begun(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        percents[i].store(0);
+        begun[i].store(false);
     }
     std::atomic<bool> cancel{false};
+    std::atomic<bool> failed{false};
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     std::mutex mutex;
@@ -93,10 +97,14 @@ std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int forma
             WorkerProgress mine(percents[i], cancel);
             const EncodeJob& job = jobs[i];
             bool written = false;
-            if (!cancel.load()) {
+            if (!cancel.load() && !failed.load()) {
+                begun[i].store(true);
                 written = format == EXPORT_WMA
                               ? writeWMAFile(job.song, job.path, job.trackNo, settings.wmaBitRate, mine, messages)
                               : writeMP3File(job.song, job.path, job.trackNo, settings, mine, messages);
+                if (!written) {
+                    failed.store(true);
+                }
             }
             ok[i] = written ? 1 : 0;
             percents[i].store(100);
@@ -116,7 +124,16 @@ std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int forma
         workers.emplace_back(work);
     }
     // The UI thread keeps the window alive: progress, events, cancel.
+    std::size_t announced = 0;
+    auto announce = [&]() {
+        for (; announced < n && begun[announced].load(); ++announced) {
+            if (started) {
+                started(announced);
+            }
+        }
+    };
     while (finished.load() < n) {
+        announce();
         int sum = 0;
         for (const auto& p : percents) {
             sum += p.load();
@@ -131,6 +148,7 @@ std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int forma
     for (std::thread& w : workers) {
         w.join();
     }
+    announce();
     if (cancel.load()) {
         messages.myMsgBox("中断されました", vbOKOnly, "");  // also when no song had begun
     }

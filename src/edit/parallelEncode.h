@@ -10,6 +10,7 @@
 #include "edit/progressPort.h"
 #include "edit/songSource.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@ struct EncodeJob {
 
 // Writes every job as MP3 (format 1) or WMA (format 2) with the settings
 // given (MP3 bit rates already fitted to the songs' rate). threads 0 means
-// one per core. Returns one result per job; UI thread.
+// one per core. Jobs begin in order; started hears each one's beginning on
+// the UI thread. After a failure no further job begins, as after a cancel.
+// Returns one result per job; UI thread.
 std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const Settings& settings,
-                                   ProgressPort& progress, MessagePort& port, unsigned threads = 0);
+                                   ProgressPort& progress, MessagePort& port, unsigned threads = 0,
+                                   const std::function<void(std::size_t job)>& started = {});
 
 }  // namespace tavisto

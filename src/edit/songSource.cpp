@@ -40,7 +40,16 @@ bool snapshotSong(Tape& tape, double start, double end, SongSource& out)
         cursor.block = tape.timeList.nextOf(cursor.block);
         cursor.offset = 0;
     }
-    return rest <= 0;
+    if (rest > 0) {
+        return false;
+    }
+    std::vector<Tape::FileExtent> extents;
+    for (const FilePiece& p : out.pieces) {
+        extents.push_back({p.fileOffset, p.bytes});
+    }
+    const std::uint64_t id = tape.holdFileExtents(extents);
+    out.hold = std::shared_ptr<const void>(nullptr, [&tape, id](const void*) { tape.releaseHold(id); });
+    return true;
 }
 
 SongReader::~SongReader()

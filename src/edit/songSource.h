@@ -2,12 +2,14 @@
 // One song's audio as the file pieces that hold it, in tape order, taken on
 // the UI thread after the tape's cache was written out. Reading it needs
 // neither the tape's tables nor its cache, so it may run on any thread and
-// never disturbs a recording going on in the same tape: recording only adds
-// bytes after what is snapshotted here.
+// never disturbs a recording going on in the same tape. While any copy of the
+// snapshot lives, the tape writes nothing into its pieces, even when their
+// blocks are freed meanwhile (endless recording dropping the oldest songs).
 
 #include "base/waveFormat.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,13 @@ struct SongSource {
     WaveFormat format;
     std::vector<FilePiece> pieces;
     double bytes = 0;  // the sum of the pieces: end - start
+    // Keeps the pieces from reuse; released on the UI thread with the last
+    // copy, which must go before the tape.
+    std::shared_ptr<const void> hold;
 };
 
-// The pieces of [start, end) of the tape; UI thread. Writes the tape's cache
-// first so the file holds every byte. False when the cache could not be
+// The pieces of [start, end) of the tape, held; UI thread. Writes the tape's
+// cache first so the file holds every byte. False when the cache could not be
 // written (reported by the tape) or the stretch lies outside the tape.
 bool snapshotSong(Tape& tape, double start, double end, SongSource& out);
 

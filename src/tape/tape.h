@@ -134,6 +134,21 @@ public:
     double roundToNBlockAlign(double pos) const;
     std::int16_t getNumUsedBlocks() const;
 
+    // Stretches of the file an export reads on other threads: until released,
+    // no append run writes into them, even after their blocks were freed (as
+    // endless recording frees the oldest songs). UI thread.
+    struct FileExtent {
+        double offset = 0;
+        double bytes = 0;
+    };
+    std::uint64_t holdFileExtents(const std::vector<FileExtent>& extents);
+    void releaseHold(std::uint64_t id);
+    bool fileRangeHeld(double offset, double bytes) const;
+    // Whether any audio of [start, end) of the tape lies in a held stretch,
+    // so endless recording can pass over songs being exported.
+    bool stretchHeld(double start, double end) const;
+    bool hasHolds() const { return !held_.empty(); }
+
     // --- the cache and cursors (tapeCursors.cpp)
     FileAccess cache;
     std::int32_t getBytesPerSector();
@@ -162,6 +177,10 @@ private:
     bool rollForwardHeaderJournal(const std::string& path);
     bool stopHeaderWrite(HeaderWriteStep step, std::size_t k, int fd);
     double audioEndInFile() const;
+    // Whether n bytes may be written into block b's spare room now.
+    bool spareHeld(int b, double n) const;
+    // The first file offset from `from` on where n bytes touch no hold.
+    double firstUnheldRoom(double from, double n) const;
 
     MessagePort& port_;
     TapeOwner& owner_;
@@ -175,6 +194,12 @@ private:
     std::vector<std::uint8_t> headerOnDisk_;
     std::string headerOnDiskPath_;
     std::vector<std::uint8_t> headerScratch_;
+    struct Hold {
+        std::uint64_t id;
+        FileExtent extent;
+    };
+    std::vector<Hold> held_;
+    std::uint64_t nextHold_ = 1;
 };
 
 }  // namespace tavisto

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace tavisto {
 
@@ -227,7 +228,9 @@ bool Tape::makeRunStartDurable()
         return true;
     }
     TapeBlock& k = blocks[recordingBlock];
-    if (recordingBlock == posList.last && k.used == 0) {
+    // Room an export still reads further on stays in the file.
+    if (recordingBlock == posList.last && k.used == 0 &&
+        !fileRangeHeld(k.fileOffset, std::numeric_limits<double>::infinity())) {
         // Room at the end of the file holds nothing of the tape (zeros, or
         // audio deleted before). Cut off, the file ends where the recording
         // does, which is how the next open finds the end after a crash.
@@ -304,6 +307,9 @@ void Tape::finishRecordBlock()
 bool Tape::canAppend(int b, std::int32_t n, bool& limited)
 {
     limited = false;
+    if (spareHeld(b, n)) {
+        return false;  // room an export reads, not a full disk
+    }
     const TapeBlock& k = blocks[b];
     double room = getSpareBytes(b);
     const bool last = b == posList.last;
@@ -344,12 +350,26 @@ double Tape::getGrowableBytes(bool& limited)
 std::int16_t Tape::getNextWritingBlockSub(std::int32_t n)
 {
     int taken = -1;
-    const int f = freeList.first;
-    if (f >= 0 && getSpareBytes(f) >= n) {
-        taken = f;
-    } else {
+    // The free list runs from the most room down. Room an export still reads
+    // is passed over: writing starts behind it when n bytes fit there.
+    for (int f = freeList.first; f >= 0 && getSpareBytes(f) >= n; f = freeList.nextOf(f)) {
+        const TapeBlock& k = blocks[f];
+        const double from = firstUnheldRoom(k.fileOffset + k.used, n);
+        if (from + n <= k.fileOffset + k.size) {
+            taken = from > k.fileOffset + k.used ? splitBlock(f, from - k.fileOffset) : f;
+            if (taken < 0) {
+                return -1;
+            }
+            break;
+        }
+    }
+    if (taken < 0) {
         bool limited = false;
-        const int last = posList.last;
+        int last = posList.last;
+        if (last >= 0 && spareHeld(last, n) && freeList.contains(last)) {
+            const TapeBlock& k = blocks[last];
+            last = splitBlock(last, std::min(k.size, firstUnheldRoom(k.fileOffset + k.used, n) - k.fileOffset));
+        }
         if (last < 0 || !canAppend(last, n, limited)) {
             return limited ? -2 : -1;
         }
@@ -402,22 +422,28 @@ std::int16_t Tape::getNextWritingBlock(std::int32_t n)
         }
         return r;
     }
-    // Endless recording makes room by dropping the oldest songs.
-    if (!owner_.dropOldestForEndless()) {
-        return r;
-    }
-    const int t = timeList.last;
-    if (t >= 0 && appendedBytes > 0 && getSpareBytes(t) >= n) {
-        if (freeList.contains(t)) {
-            removeFromFreeList(t);
+    // Endless recording makes room by dropping the oldest songs. Room that an
+    // export still reads cannot be taken: then the next-oldest songs go too.
+    for (;;) {
+        if (!owner_.dropOldestForEndless()) {
+            return r;
         }
-        return static_cast<std::int16_t>(t);
+        const int t = timeList.last;
+        if (t >= 0 && appendedBytes > 0 && getSpareBytes(t) >= n && !spareHeld(t, n)) {
+            if (freeList.contains(t)) {
+                removeFromFreeList(t);
+            }
+            return static_cast<std::int16_t>(t);
+        }
+        r = getNextWritingBlockSub(n);
+        if (r >= 0) {
+            return r;
+        }
+        if (held_.empty()) {
+            port_.myMsgBox("バグ:成功するはずのgetNextWritingBlockSubで失敗", vbOKOnly, "");
+            return r;
+        }
     }
-    r = getNextWritingBlockSub(n);
-    if (r < 0) {
-        port_.myMsgBox("バグ:成功するはずのgetNextWritingBlockSubで失敗", vbOKOnly, "");
-    }
-    return r;
 }
 
 double Tape::getTapeLength() const
@@ -478,6 +504,71 @@ std::int16_t Tape::getNumUsedBlocks() const
         n += posList.contains(b) ? 1 : 0;
     }
     return static_cast<std::int16_t>(n);
+}
+
+std::uint64_t Tape::holdFileExtents(const std::vector<FileExtent>& extents)
+{
+    const std::uint64_t id = nextHold_++;
+    for (const FileExtent& e : extents) {
+        if (e.bytes > 0) {
+            held_.push_back({id, e});
+        }
+    }
+    // An empty song holds nothing yet keeps its id apart from any other.
+    return id;
+}
+
+void Tape::releaseHold(std::uint64_t id)
+{
+    held_.erase(std::remove_if(held_.begin(), held_.end(), [id](const Hold& h) { return h.id == id; }),
+                held_.end());
+}
+
+bool Tape::fileRangeHeld(double offset, double bytes) const
+{
+    for (const Hold& h : held_) {
+        if (offset < h.extent.offset + h.extent.bytes && h.extent.offset < offset + bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double Tape::firstUnheldRoom(double from, double n) const
+{
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const Hold& h : held_) {
+            const double end = h.extent.offset + h.extent.bytes;
+            if (from < end && h.extent.offset < from + n) {
+                from = end;
+                moved = true;
+            }
+        }
+    }
+    return from;
+}
+
+bool Tape::spareHeld(int b, double n) const
+{
+    return !held_.empty() && n > 0 && fileRangeHeld(blocks[b].fileOffset + blocks[b].used, n);
+}
+
+bool Tape::stretchHeld(double start, double end) const
+{
+    if (held_.empty() || !(end > start)) {
+        return false;
+    }
+    double pos = 0;
+    for (int b = timeList.first; b >= 0 && pos < end; b = timeList.nextOf(b)) {
+        const double from = std::max(start, pos);
+        const double to = std::min(end, pos + blocks[b].used);
+        if (to > from && fileRangeHeld(blocks[b].fileOffset + (from - pos), to - from)) {
+            return true;
+        }
+        pos += blocks[b].used;
+    }
+    return false;
 }
 
 }  // namespace tavisto

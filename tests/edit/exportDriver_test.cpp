@@ -2,6 +2,9 @@
 #include "edit/exportDriver.h"
 #include "edit/exportFormats.h"
 #include "edit/translateFilename.h"
+#include "decodedAudio.h"
+#include "edit/songSource.h"
+#include "engine/waveFormats.h"
 #include "exportFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +12,11 @@
 namespace tavisto {
 namespace {
 
+using test::DecodedAudio;
+using test::decodeAudio;
+using test::imaAdpcmFormat;
 using test::readFile;
+using test::songBytes;
 
 TEST(TranslateFilename, ReplacesWhatFileNamesForbidWithFullWidthLookAlikes)
 {
@@ -252,16 +259,17 @@ TEST_F(Export, DestinationMustBeAnExistingFolder)
     EXPECT_EQ(folderNames(out), std::vector<std::string>{"plain"});
 }
 
-TEST_F(Export, AFormatThatCannotBeWrittenYetSaysSo)
+TEST_F(Export, AnAdpcmTapeIsRefusedForWmaWithoutAFileOrAName)
 {
-    recordSongs({4000}, {"a"});
-    settings.exportFormat = EXPORT_MP3;
-    if (exportFormatInfo(EXPORT_MP3).write) {
-        GTEST_SKIP() << "MP3 is written";
-    }
+    tape.format = imaAdpcmFormat(22050, 1, 512, 1017);
+    recordSongs({4096}, {""});
+    tape.autoNameLabel = "Track";
+    settings.exportFormat = EXPORT_WMA;
     EXPECT_FALSE(runExport(driver, undo, false));
-    EXPECT_EQ(questions(), std::vector<std::string>{exportFormatInfo(EXPORT_MP3).unavailable});
+    EXPECT_EQ(questions(), std::vector<std::string>{"このテープファイルフォーマットからこのWMAフォーマットへは変換出来ません"});
     EXPECT_TRUE(folderNames(out).empty());
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(names(), std::vector<std::string>{""});  // the name the export gave goes back
 }
 
 TEST_F(Export, AFailingWriterEndsTheExportAndLeavesNoPartialFile)
@@ -272,6 +280,197 @@ TEST_F(Export, AFailingWriterEndsTheExportAndLeavesNoPartialFile)
     EXPECT_EQ(written, std::vector<std::string>{file("a.wav")});
     EXPECT_EQ(folderNames(out), std::vector<std::string>{"a.wav"});
     EXPECT_EQ(questions(), std::vector<std::string>{"中断されました"});
+}
+
+// MP3 and WMA songs are encoded side by side; what the user hears and gets is
+// what one song after the other gives: each file its own song and track, the
+// progress spoken song by song, the songs deleted afterwards in tape order.
+TEST_F(Export, EncodedSongsAreWrittenSideBySideThenDeletedInOrder)
+{
+    for (int format : {EXPORT_MP3, EXPORT_WMA}) {
+        SCOPED_TRACE(format);
+        tape.closeTapeFile();
+        audio.clear();
+        speech.spoken.clear();
+        written.clear();
+        const std::vector<std::size_t> sizes = {176400, 352800, 88200, 176400};
+        recordSongs(sizes, {"a", "b", "c", "d"});
+        mark(200000);  // a mark inside song b goes with it
+        settings.exportFormat = static_cast<std::int16_t>(format);
+        settings.autoDeleteOnExport = true;
+        ASSERT_TRUE(runExport(driver, undo, false)) << ::testing::PrintToString(questions());
+        const std::string ext = format == EXPORT_MP3 ? ".mp3" : ".wma";
+        std::vector<std::string> files, spoken;
+        for (const char* name : {"a", "b", "c", "d"}) {
+            files.push_back(file(name + ext));
+        }
+        EXPECT_EQ(written, files);
+        EXPECT_EQ(folderNames(out), (std::vector<std::string>{"a" + ext, "b" + ext, "c" + ext, "d" + ext}));
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            const DecodedAudio d = decodeAudio(files[k]);
+            ASSERT_TRUE(d.ok) << files[k];
+            EXPECT_EQ(d.tags.at("track"), std::to_string(k + 1));
+            const std::size_t frames = sizes[k] / 4;
+            EXPECT_GE(d.frames() + (format == EXPORT_WMA ? 1024 : 0), frames) << files[k];
+            EXPECT_LE(d.frames(), frames + 2048) << files[k];
+            spoken.push_back("4分の" + std::to_string(k + 1) + " " + files[k] + " に書きこみちゅう");
+        }
+        std::vector<std::string> writing;
+        for (const std::string& line : speech.spoken) {
+            if (line.find("に書きこみちゅう") != std::string::npos) {
+                writing.push_back(line);
+            }
+        }
+        EXPECT_EQ(writing, spoken);
+        EXPECT_EQ(speech.spoken.back(), "全て終了しました");
+        EXPECT_EQ(tape.numMarkers, 0);
+        EXPECT_EQ(tape.getTapeLength(), 0);
+        for (const std::string& f : files) {
+            ::unlink(f.c_str());
+        }
+    }
+}
+
+// Every question comes before any encoding: No skips its song, Cancel ends
+// the export with nothing written and the names given back; the song being
+// recorded is left out with its message.
+TEST_F(Export, EncodedExportsAskFirstAndLeaveOutTheRecordingSong)
+{
+    struct Case {
+        const char* what;
+        int answer;
+        bool recording;
+        bool ok;
+        std::vector<std::string> files;  // written
+        std::vector<std::string> shown;
+    };
+    const std::string exists = "ファイル" + file("b.mp3") + " は既に存在します。上書きしていいですか？";
+    const std::string recordingSong = "録音中の曲はWAV/MP3/WMAファイルに変換出来ません。";
+    const Case cases[] = {
+        {"No skips b", vbNo, false, true, {"a.mp3", "Track001.mp3"}, {exists}},
+        {"Cancel ends before writing", vbCancel, false, false, {}, {exists}},
+        {"Yes replaces b; c is being recorded", vbYes, true, true, {"a.mp3", "b.mp3"}, {exists, recordingSong}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tape.closeTapeFile();
+        audio.clear();
+        written.clear();
+        port.shown.clear();
+        recordSongs({17640, 17640, 17640}, {"a", "b", ""});
+        tape.autoNameLabel = "Track";
+        tape.nextAutoNameNumber = 1;
+        {
+            std::FILE* f = std::fopen(file("b.mp3").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("old", f);
+            std::fclose(f);
+        }
+        settings.exportFormat = EXPORT_MP3;
+        port.answers = {c.answer};
+        deck.recording = c.recording;
+        EXPECT_EQ(runExport(driver, undo, false), c.ok);
+        deck.recording = false;
+        std::vector<std::string> files;
+        for (const std::string& f : c.files) {
+            files.push_back(file(f));
+        }
+        EXPECT_EQ(written, files);
+        EXPECT_EQ(questions(), c.shown);
+        EXPECT_EQ(readFile(file("b.mp3")) == "old", c.answer != vbYes);
+        // The unnamed song keeps its new name only when it was written.
+        EXPECT_EQ(markers.getComment(2), c.ok && !c.recording ? "Track001" : "");
+        for (const std::string& name : folderNames(out)) {
+            ::unlink(file(name).c_str());
+        }
+    }
+}
+
+TEST_F(Export, ACancelWhileEncodingLeavesNoFileAndGivesTheNamesBack)
+{
+    recordSongs({176400 * 6, 176400 * 6}, {"", ""});
+    tape.autoNameLabel = "Track";
+    settings.exportFormat = EXPORT_MP3;
+    progress.cancelAtCall = 0;
+    EXPECT_FALSE(runExport(driver, undo, false));
+    EXPECT_TRUE(folderNames(out).empty());
+    EXPECT_EQ(questions(), std::vector<std::string>{"中断されました"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"", ""}));
+}
+
+// A song being exported keeps its audio while a recording goes on in the same
+// tape: room freed meanwhile (a deleted song, endless recording making room on
+// a full disk) is not written over until the export lets go of it.
+TEST_F(Export, RecordingNeverWritesOverASongAnExportReads)
+{
+    struct Case {
+        const char* what;
+        bool held;
+        bool endless;
+    };
+    const Case cases[] = {
+        {"song a deleted while exported", true, false},
+        {"song a deleted, no export: its room is reused", false, false},
+        {"endless recording passes over song a to song b", true, true},
+    };
+    const std::size_t n = 40000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tape.closeTapeFile();
+        audio.clear();
+        settings.endlessEnabled = false;
+        settings.freeSpaceMarginInBeki = 20;
+        deck.dropOldest = nullptr;
+        recordSongs({n, n, n}, {"a", "b", "c"});
+        SongSource a;
+        ASSERT_TRUE(snapshotSong(tape, 0, static_cast<double>(n), a));
+        ASSERT_EQ(a.pieces.size(), 1u);
+        const double aAt = a.pieces[0].fileOffset;
+        const double bAt = aAt + static_cast<double>(n);
+        if (!c.held) {
+            a = SongSource{};
+        }
+        if (c.endless) {
+            settings.endlessEnabled = true;
+            settings.freeSpaceMarginInBeki = 62;  // the disk counts as full
+            // The oldest song no export reads goes.
+            deck.dropOldest = [this] {
+                for (int i = 0; i < tape.numMarkers; ++i) {
+                    if (tape.markers[i].kind == MARKER_SONG &&
+                        !tape.stretchHeld(tape.markers[i].pos, markers.getNextSongPos(i))) {
+                        deck.recording = false;
+                        const bool ok = deleteSongAfterExport(markers, undo, deck, i);
+                        deck.recording = true;
+                        return ok;
+                    }
+                }
+                return false;
+            };
+        } else {
+            ASSERT_TRUE(deleteSongAfterExport(markers, undo, deck, 0));
+        }
+        deck.recording = true;
+        const std::vector<unsigned char> fresh = songBytes(n, 9);
+        ASSERT_TRUE(tape.beginAppend(17640, APPEND_RECORDING));
+        ASSERT_TRUE(tape.appendBytes(fresh.data(), static_cast<std::int32_t>(n)));
+        tape.finishRecordBlock();
+        deck.recording = false;
+        ASSERT_TRUE(tape.flushAllCash());
+        const TapeLocation at = tape.tapePosToBlock(tape.getTapeLength() - static_cast<double>(n));
+        const double freshAt = tape.blocks[at.block].fileOffset + at.offset;
+        EXPECT_EQ(freshAt < aAt + static_cast<double>(n) && aAt < freshAt + static_cast<double>(n), !c.held);
+        if (c.held) {
+            SongReader reader;
+            ASSERT_TRUE(reader.open(a));
+            std::vector<unsigned char> back(n);
+            ASSERT_EQ(reader.read(back.data(), n), n);
+            EXPECT_EQ(back, songAudio(0, n));
+        }
+        if (c.endless) {
+            EXPECT_EQ(freshAt, bAt);  // b's room, the file does not grow
+            EXPECT_EQ(names(), (std::vector<std::string>{"a", "c"}));
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@ public:
     double playingPos = 0;
     std::string timerLabel;
     TapeLocation* cursor = nullptr;
+    std::function<bool()> dropOldest;  // endless recording's room; none without it
 
+    bool dropOldestForEndless() override { return dropOldest && dropOldest(); }
     bool isRecording() const override { return recording; }
     double recordingPosition() const override { return recordPos; }
     double unheardRecordedBytes() const override { return unheard; }
