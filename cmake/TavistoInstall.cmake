@@ -29,30 +29,33 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/icons/tavisto-48.png
 # Manual pages, compressed as Debian keeps them (-n: no time stamp, so the
 # package is reproducible).
 find_program(GZIP_PROGRAM gzip REQUIRED)
-set(man_pages tavisto.1 tavisto-tool.1)
-set(man_outputs "")
-foreach(page ${man_pages})
-  set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
+set(gzipped_outputs "")
+function(tavisto_gzip source out)
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/docs/man/${page} > ${out}
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page} VERBATIM)
-  list(APPEND man_outputs ${out})
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gz
+    COMMAND ${GZIP_PROGRAM} -9nc ${source} > ${out}
+    DEPENDS ${source} VERBATIM)
+  set(gzipped_outputs ${gzipped_outputs} ${out} PARENT_SCOPE)
+endfunction()
+foreach(page tavisto.1 tavisto-tool.1)
+  tavisto_gzip(${PROJECT_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/gz/${page}.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/gz/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-add_custom_target(tavisto_man ALL DEPENDS ${man_outputs})
-install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+tavisto_gzip(${PROJECT_SOURCE_DIR}/data/debian/changelog ${CMAKE_BINARY_DIR}/gz/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/gz/changelog.gz ${PROJECT_SOURCE_DIR}/data/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavisto)
+add_custom_target(tavisto_man ALL DEPENDS ${gzipped_outputs})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavisto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tavisto developers <tavisto@users.noreply.localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tape-deck recorder and player for screen reader users")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tape-deck recorder and player for screen reader users
- Tavisto records the radio or a concert into a tape file, splits it into
- songs where the sound pauses, and plays, marks, names, edits and exports the
- songs as WAV, MP3 or WMA files, entirely from the keyboard and with every
- control and event spoken in Japanese. Timers start and stop recordings
- unattended and can power the computer off afterwards.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tavisto records the radio or a concert into a tape file, splits it into
+songs where the sound pauses, and plays, marks, names, edits and exports the
+songs as WAV, MP3 or WMA files, entirely from the keyboard and with every
+control and event spoken in Japanese. Timers start and stop recordings
+unattended and can power the computer off afterwards.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
