@@ -21,6 +21,17 @@
 namespace tavisto {
 namespace {
 
+// The help pages beside the program in the build tree, else where the
+// install put them relative to the program.
+std::string helpFolder()
+{
+    const std::string beside = executableFolder() + "/help";
+    if (QDir(QString::fromStdString(beside)).exists()) {
+        return beside;
+    }
+    return QDir::cleanPath(QString::fromStdString(executableFolder() + "/" TAVISTO_INSTALLED_HELP)).toStdString();
+}
+
 // How long a start waits for another one that is still starting, and for a
 // running instance to take a command line.
 constexpr int kStartupLockWaitMs = 10000;
@@ -181,7 +192,7 @@ int Main(int argc, char* argv[])
     TavistoApp app(settingsPath);
     app.errorLog = ErrorLog(errorLogPathIn(programFolder));
     app.errorLog.clear();
-    app.helpPath = executableFolder() + "/help";
+    app.helpPath = helpFolder();
     setGeneralDefaults(app.settings, getMyDocumentsFolder());
     app.newTape = NewTapeSettings{};
     app.voice.setReaderSetting(readerAutomatic);
