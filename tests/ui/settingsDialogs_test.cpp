@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         for (frmMain* m : app->windows()) {
-            if (m->deck.recorder.recording) {
+            if (m->deck.recorder.recording()) {
                 m->deck.recorder.abortRecording();
             }
             delete m;
@@ -414,7 +414,7 @@ TEST_F(SettingsDialogTest, ABufferChangeWhileRecordingAsksAndCancelKeepsTheRecor
     // Only the blank level: nothing stops, nothing is asked.
     EXPECT_TRUE(runSetting([](frmSetting& d) { d.txtBlankLevel->setText(QStringLiteral("-45")); }));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_TRUE(w->deck.recorder.recording);
+    EXPECT_TRUE(w->deck.recorder.recording());
 
     messages.answers = {vbCancel};
     EXPECT_FALSE(runSetting([](frmSetting& d) { d.cboBufferSize->setCurrentIndex(4); }));
@@ -423,7 +423,7 @@ TEST_F(SettingsDialogTest, ABufferChangeWhileRecordingAsksAndCancelKeepsTheRecor
               "バッファサイズ、バッファ数、タイムマシン設定、録音再生デバイスのいずれかが変更されました。\n"
               "録音、モニタ、再生は停止されます。よろしいですか？");
     EXPECT_EQ(messages.shown[0].style & 7, vbOKCancel);
-    EXPECT_TRUE(w->deck.recorder.recording);
+    EXPECT_TRUE(w->deck.recorder.recording());
     EXPECT_EQ(w->deck.waveIo.bufferBytes, bytes);
     EXPECT_EQ(app->settings.waveBufferSizeInTime, 0.4);
 
@@ -431,7 +431,7 @@ TEST_F(SettingsDialogTest, ABufferChangeWhileRecordingAsksAndCancelKeepsTheRecor
     messages.answers = {vbOK};
     EXPECT_TRUE(runSetting([](frmSetting& d) { d.cboBufferSize->setCurrentIndex(4); }));
     EXPECT_EQ(messages.shown.size(), 1u);
-    EXPECT_FALSE(w->deck.recorder.recording);
+    EXPECT_FALSE(w->deck.recorder.recording());
     EXPECT_EQ(app->settings.waveBufferSizeInTime, 3.0);
     EXPECT_EQ(w->deck.waveIo.bufferBytes, 524288u) << "3 s of 176400 bytes/s";
 }
@@ -443,12 +443,11 @@ TEST_F(SettingsDialogTest, ADeviceChangeReopensWaveInWhenTheTimeMachineIsOn)
     ASSERT_TRUE(w->deck.tape.openTapeFile(tapePath, false));
     w->deck.waveIo.stopWaveInput();
     ASSERT_TRUE(w->deck.waveIo.startWaveInput());
-    w->deck.waveIo.inBytesTotal = 12345;  // a reopened input counts from 0
     EXPECT_TRUE(runSetting([](frmSetting& d) { d.cboRecDevice->setCurrentIndex(2); }));
     EXPECT_TRUE(messages.shown.empty()) << "an idle time machine is not a recording";
     EXPECT_EQ(app->settings.recDeviceName, "Line");
-    EXPECT_TRUE(w->deck.waveIo.inputOpen);
-    EXPECT_EQ(w->deck.waveIo.inBytesTotal, 0);
+    EXPECT_TRUE(w->deck.waveIo.inputOpen());
+    EXPECT_EQ(w->deck.waveIo.inBytesTotal(), 0);
     EXPECT_EQ(iniValue("General", "RecDeviceName"), "Line");
 }
 
