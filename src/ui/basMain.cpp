@@ -142,8 +142,8 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
 
     if (r.exportRequested && !r.timedStart && target->deck.tape.fileOpened && !target->deck.recorder.recording()) {
         frmMain::setCurrentWindow(app, target);
-        if (app.runBatchExport) {
-            app.runBatchExport(*target);
+        if (app.runExport) {
+            app.runExport(*target, true);
         }
         target->close();
     }
@@ -218,7 +218,7 @@ int Main(int argc, char* argv[])
 
     // One export dialog serves every window; -export runs it unattended.
     frmExport exportForm(app.settings, app.voice);
-    app.runBatchExport = [&exportForm](frmMain& w) { exportForm.showDialog(w.deck, w, true); };
+    app.runExport = [&exportForm](frmMain& w, bool automatic) { exportForm.showDialog(w.deck, w, automatic); };
 
     auto* first = new frmMain(app);
     first->show();

@@ -252,6 +252,9 @@ public:
     QWidget* picBorder1;
     QWidget* picBorder2;
     QTimer* Timer1;
+    // The Export command runs for the export after a stop by itself: the
+    // dialog then works unattended.
+    bool autoExportRunning() const { return autoExport_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -260,6 +263,7 @@ protected:
 
 private:
     ::frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
+    bool autoExport_ = false;
     // The export after a recording stopped by itself, then power-off when asked.
     void exportAfterAutoStop();
     void buildControls();

@@ -404,7 +404,9 @@ void frmMain::recordingStoppedByItself()
 
 void frmMain::exportAfterAutoStop()
 {
+    autoExport_ = true;
     commands->run(CommandId::Export, 0);
+    autoExport_ = false;
     if (deck.recorder.shouldShutdownAfterExport()) {
         deck.armPowerOff();
     }

@@ -122,6 +122,10 @@ void MainMenus::defineCommands()
     c.define(C::Hibernate, [this, checked] { ProgramSwitches::setHibernateAll(app_, checked(C::Hibernate)); });
     c.define(C::Suspend, [this, checked] { ProgramSwitches::setSuspendAll(app_, checked(C::Suspend)); });
     c.define(C::Exit, [this] { window_.mnuExit_Click(); });
+    if (app_.runExport) {
+        c.define(C::Export, [this] { app_.runExport(window_, window_.autoExportRunning()); });
+        c.define(C::ExportThisSong, [this] { app_.runExport(window_, false); });
+    }
 
     c.define(C::Undo, [&deck] { deck.undo.undo(); });
     c.define(C::AddMarkAtRecPos, [&mc] { mc.addMarkAtRecPos(); });

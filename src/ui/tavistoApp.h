@@ -61,7 +61,7 @@ public:
     // happens.
     std::function<bool(frmMain& window, int periodMinutes)> startAutoRecording;
     std::function<void(frmMain& window)> abortRecording;
-    std::function<void(frmMain& window)> runBatchExport;
+    std::function<void(frmMain& window, bool automatic)> runExport;
 
     // Asks for a tape file name (save: a new one); "" when cancelled. Tests
     // replace the file dialogs with a script.

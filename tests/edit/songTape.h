@@ -73,6 +73,7 @@ struct SongTape {
     void record(const std::string& path, const std::vector<std::size_t>& lengths,
                 const std::vector<std::pair<int, double>>& marks = {})
     {
+        tape.format = formatOfNew;  // a case may have left a damaged one
         ASSERT_TRUE(tape.newTapeFile(path));
         tape.format = formatOfNew;
         tape.setBufferBytes(4096);

@@ -254,12 +254,14 @@ TEST_F(WavImportTest, TheTapeMustBeFreeAndWritable)
     EXPECT_EQ(port.shown.back().text, "このテープファイルは読み取り専用です");
     deck.tape.tapeFileReadOnly = false;
     program.recordableWindow = &deck;
+    ASSERT_TRUE(deck.waveIo.allocWaveBuffers());
+    EXPECT_EQ(deck.tape.numMarkers, 0);
     ASSERT_TRUE(deck.recorder.startRecording(false, 0, false));
+    const int markersOfTheRecording = deck.tape.numMarkers;
     EXPECT_FALSE(import.importFiles({a}, 0, false));
     EXPECT_EQ(port.shown.back().text, "録音中は実行できません");
+    EXPECT_EQ(deck.tape.numMarkers, markersOfTheRecording);
     deck.recorder.abortRecording();
-    deck.tape.format = builtInFormat();
-    EXPECT_EQ(deck.tape.numMarkers, 0);
 }
 
 TEST_F(WavImportTest, ADropAsksWhereTheFilesGo)

@@ -100,7 +100,7 @@ TEST_F(Installed, TheProgramsRunFromTheInstallWithoutTheBuildTree)
 
     const Outcome help = installed("tavisto --help");
     EXPECT_EQ(help.status, 0) << help.out;
-    EXPECT_NE(help.out.find("-exportfolder"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("-exportFolder"), std::string::npos) << help.out;
 
     // The private library is found through the programs' own run path.
     const Outcome ldd = run("env -u LD_LIBRARY_PATH ldd " + root_ + "/usr/bin/tavisto-tool");

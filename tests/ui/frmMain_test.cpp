@@ -271,7 +271,7 @@ TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)
     EXPECT_EQ(period, 91);  // the hour of the earlier -r 1:30 does not stay
 
     int exported = 0;
-    app->runBatchExport = [&](frmMain&) { ++exported; };
+    app->runExport = [&](frmMain&, bool) { ++exported; };
     const std::size_t before = app->windows().size();
     processCommandLine(*app, "-f -export mp3 export.tap", nullptr, dir.path());
     EXPECT_EQ(exported, 1);

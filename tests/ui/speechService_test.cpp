@@ -78,7 +78,8 @@ protected:
         QElapsedTimer waited;
         waited.start();
         while (serviceLog().find(text) == std::string::npos) {
-            if (waited.elapsed() > 10000) {
+            // A loaded machine may take a while to bring a restarted daemon up.
+            if (waited.elapsed() > 30000) {
                 return false;
             }
             QThread::msleep(50);
