@@ -4,6 +4,7 @@
 #include "base/messagePort.h"
 #include "base/speechPort.h"
 #include "engine/timerSchedule.h"
+#include "ui/timerFields.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -20,17 +21,7 @@ namespace tavisto {
 namespace {
 
 const char* const kUnits[5] = {"年", "月", "日", "時", "分から"};
-const char* const kDays[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
-bool readWhole(const QLineEdit* field, std::int32_t& value)
-{
-    bool ok = false;
-    const int n = field->text().trimmed().toInt(&ok);
-    if (ok && n >= 0) {
-        value = n;
-    }
-    return ok && n >= 0;
-}
 
 }  // namespace
 
@@ -83,18 +74,7 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
         period->addWidget(unit);
     }
     period->addStretch();
-    chkWeekly = new QCheckBox(QStringLiteral("毎週"), this);
-    chkWeekly->setObjectName(QStringLiteral("chkWeekly"));
-    chkWeekly->setAccessibleName(QStringLiteral("毎週"));
-    auto* days = new QHBoxLayout;
-    days->addWidget(chkWeekly);
-    for (int d = 0; d < 7; ++d) {
-        chkDay[d] = new QCheckBox(QString::fromUtf8(kDays[d]), this);
-        chkDay[d]->setObjectName(QStringLiteral("chkDay(%1)").arg(d));
-        chkDay[d]->setAccessibleName(QString::fromUtf8(kDays[d]) + QStringLiteral("曜日"));
-        days->addWidget(chkDay[d]);
-    }
-    days->addStretch();
+    auto* days = makeWeekRow(this, chkWeekly, chkDay);
     txtTapeFname = field(QStringLiteral("txtTapeFname"), QStringLiteral("テープファイル名 (ドライブ名で始まるフルパス）"));
     cmdBrowse = button(QStringLiteral("cmdBrowse"), QStringLiteral("参照"), QStringLiteral("テープファイルを参照"));
     auto* tape = new QHBoxLayout;
@@ -122,12 +102,7 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(chkWeekly, &QCheckBox::toggled, this, &frmExtTimerSetup::updateEnabling);
-    auto setDay = [this](int daysFromToday) {
-        const DateParts p = splitDate(std::floor(now_()) + daysFromToday);
-        txtRecStart[0]->setText(QString::number(p.year));
-        txtRecStart[1]->setText(QString::number(p.month));
-        txtRecStart[2]->setText(QString::number(p.day));
-    };
+    auto setDay = [this](int daysFromToday) { setDateFields(txtRecStart, std::floor(now_()) + daysFromToday); };
     connect(cmdToday, &QPushButton::clicked, this, [setDay] { setDay(0); });
     connect(cmdTomorrow, &QPushButton::clicked, this, [setDay] { setDay(1); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
@@ -157,9 +132,7 @@ bool frmExtTimerSetup::editEntry(const QString& title, ExtTimerEntry& entry)
     txtPeriodHour->setText(QString::number(entry.periodHour));
     txtPeriodMinute->setText(QString::number(entry.periodMinute));
     chkWeekly->setChecked(entry.useWeeklyTimer);
-    for (int d = 0; d < 7; ++d) {
-        chkDay[d]->setChecked((entry.weekMask & (1 << (d + 1))) != 0);
-    }
+    showWeekMask(chkDay, entry.weekMask);
     txtTapeFname->setText(QString::fromStdString(entry.tapeFName));
     txtAutoNameLabel->setText(QString::fromStdString(entry.autoNameLabel));
     updateEnabling();
@@ -184,12 +157,7 @@ void frmExtTimerSetup::updateEnabling()
 
 bool frmExtTimerSetup::confirm()
 {
-    int mask = 0;
-    for (int d = 0; d < 7; ++d) {
-        if (chkDay[d]->isChecked()) {
-            mask |= 1 << (d + 1);
-        }
-    }
+    const int mask = weekMaskOf(chkDay);
     auto refuse = [this](const char* text) {
         messages_.myMsgBox(text, vbOKOnly, "");
         return false;
@@ -204,7 +172,7 @@ bool frmExtTimerSetup::confirm()
     }
     std::int32_t hours = 0;
     std::int32_t minutes = 0;
-    if (!readWhole(txtPeriodHour, hours) || !readWhole(txtPeriodMinute, minutes)) {
+    if (!readWholeField(txtPeriodHour, hours) || !readWholeField(txtPeriodMinute, minutes)) {
         return refuse("録音時間が正しく入力されていません");
     }
     // A timer fires long after this dialog: a relative name would depend on

@@ -4,6 +4,7 @@
 #include "base/messagePort.h"
 #include "base/speechPort.h"
 #include "engine/timerSchedule.h"
+#include "ui/timerFields.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -22,24 +23,12 @@ namespace tavisto {
 namespace {
 
 const char* const kUnits[5] = {"年", "月", "日", "時", "分"};
-const char* const kDays[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
 QString number(int n)
 {
     return QString::number(n);
 }
 
-// The period fields take whole numbers; VB's Val would read "1x" as 1, but a
-// period typed wrong must not record for a surprising time.
-bool readWhole(const QLineEdit* field, std::int32_t& value)
-{
-    bool ok = false;
-    const int n = field->text().trimmed().toInt(&ok);
-    if (ok && n >= 0) {
-        value = n;
-    }
-    return ok && n >= 0;
-}
 
 }  // namespace
 
@@ -92,18 +81,7 @@ frmTimer::frmTimer(MessagePort& messages, SpeechPort& speech, std::function<doub
                                   QStringLiteral("録音開始日を今日にする"));
     cmdRecStartTomorrow = makeButton(QStringLiteral("cmdRecStartTomorrow"), QStringLiteral("明日"),
                                      QStringLiteral("録音開始日を明日にする"));
-    chkWeekly = new QCheckBox(QStringLiteral("毎週"), startFrame);
-    chkWeekly->setObjectName(QStringLiteral("chkWeekly"));
-    chkWeekly->setAccessibleName(QStringLiteral("毎週"));
-    auto* days = new QHBoxLayout;
-    days->addWidget(chkWeekly);
-    for (int d = 0; d < 7; ++d) {
-        chkDay[d] = new QCheckBox(QString::fromUtf8(kDays[d]), startFrame);
-        chkDay[d]->setObjectName(QStringLiteral("chkDay(%1)").arg(d));
-        chkDay[d]->setAccessibleName(QString::fromUtf8(kDays[d]) + QStringLiteral("曜日"));
-        days->addWidget(chkDay[d]);
-    }
-    days->addStretch();
+    auto* days = makeWeekRow(startFrame, chkWeekly, chkDay);
     auto* startLayout = new QVBoxLayout(startFrame);
     for (QRadioButton* o : {optRecStartNone, optRecStartOnNextStartup, optRecStartOnEveryStartup, optRecStartAtTime}) {
         o->setAccessibleName(QStringLiteral("自動録音開始の選択 ") + o->text());
@@ -212,9 +190,7 @@ void frmTimer::fill(const TimerSetting& timer)
     txtPeriodHour->setText(number(timer.periodHour));
     txtPeriodMinute->setText(number(timer.periodMinute));
     chkWeekly->setChecked(timer.useWeeklyTimer);
-    for (int d = 0; d < 7; ++d) {
-        chkDay[d]->setChecked((timer.weekMask & (1 << (d + 1))) != 0);
-    }
+    showWeekMask(chkDay, timer.weekMask);
     updateEnabling();
 }
 
@@ -264,20 +240,12 @@ void frmTimer::updateEnabling()
 
 void frmTimer::setDay(QLineEdit* const fields[5], int daysFromToday)
 {
-    const DateParts p = splitDate(std::floor(now_()) + daysFromToday);
-    fields[0]->setText(number(p.year));
-    fields[1]->setText(number(p.month));
-    fields[2]->setText(number(p.day));
+    setDateFields(fields, std::floor(now_()) + daysFromToday);
 }
 
 bool frmTimer::confirm()
 {
-    int mask = 0;
-    for (int d = 0; d < 7; ++d) {
-        if (chkDay[d]->isChecked()) {
-            mask |= 1 << (d + 1);
-        }
-    }
+    const int mask = weekMaskOf(chkDay);
     auto refuse = [this](const char* text) {
         messages_.myMsgBox(text, vbOKOnly, "");
         return false;
@@ -298,7 +266,7 @@ bool frmTimer::confirm()
     }
     std::int32_t hours = 0;
     std::int32_t minutes = 0;
-    if (!readWhole(txtPeriodHour, hours) || !readWhole(txtPeriodMinute, minutes)) {
+    if (!readWholeField(txtPeriodHour, hours) || !readWholeField(txtPeriodMinute, minutes)) {
         return refuse("録音時間が正しく入力されていません");
     }
     if (!timer_) {
