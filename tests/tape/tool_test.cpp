@@ -272,7 +272,10 @@ TEST(Tool, ANewTapeThatCannotBeWrittenLeavesNothing)
     tavisto::test::TempDir dir;
     const std::string tape = dir.file("t.tap");
     for (const char* when : {"1", "2"}) {
-        const ToolRun r = tavisto::test::runTool(std::string("strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:error=ENOSPC:when=") + when,
+        // LeakSanitizer cannot run under ptrace; the sanitizer build keeps the rest.
+        const ToolRun r = tavisto::test::runTool(std::string("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -o /dev/null "
+                                                             "-e trace=pwrite64 -e inject=pwrite64:error=ENOSPC:when=") +
+                                                     when,
                                                  "new " + tape, dir);
         EXPECT_EQ(r.status, 1) << when;
         std::vector<std::string> left;
