@@ -6,7 +6,7 @@
 #include "engine/waveFormatChoice.h"
 
 #include "support/tempDir.h"
-#include "wavFiles.h"
+#include "support/wavFiles.h"
 
 #include <gtest/gtest.h>
 

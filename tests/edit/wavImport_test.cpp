@@ -5,7 +5,7 @@
 
 #include "deckProgram.h"
 #include "support/tempDir.h"
-#include "wavFiles.h"
+#include "support/wavFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "tape/tape.h"
 #include "support/tempDir.h"
 #include "support/toolRun.h"
-#include "wavFiles.h"
+#include "support/wavFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "tape/tape.h"
 #include "tape/tapeCheck.h"
 #include "support/toolRun.h"
+#include "support/wavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -91,22 +92,7 @@ struct Program {
 
 void writeWav(const std::string& path, const std::vector<std::uint8_t>& data)
 {
-    std::ofstream out(path, std::ios::binary);
-    const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(static_cast<std::uint32_t>(36 + data.size()));
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(static_cast<std::uint32_t>(data.size()));
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    test::writeFile(path, test::pcmWav(std::string(data.begin(), data.end()), 1, rate));
 }
 
 class RecordCommand : public ::testing::Test {
