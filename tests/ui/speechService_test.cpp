@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -52,15 +53,27 @@ protected:
                               QString::fromStdString(socket), "-C", QString::fromStdString(conf), "-L",
                               QString::fromStdString(dir.path()), "-m", "/usr/lib/speech-dispatcher-modules"});
         service.setProcessChannelMode(QProcess::MergedChannels);
+        // Its pid file lives in the runtime directory: a shared one makes a daemon started by a
+        // test running in parallel refuse to start ("already running").
+        const std::string runtime = dir.file("runtime");
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(dir.file("cache")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir.file("config")));
+        service.setProcessEnvironment(environment);
         service.start();
         ASSERT_TRUE(service.waitForStarted());
-        // Ready once its socket exists.
+        // Ready once its socket exists; a loaded machine may take a while.
         QElapsedTimer waited;
         waited.start();
-        while (!QFile::exists(QString::fromStdString(socket)) && waited.elapsed() < 10000) {
+        while (!QFile::exists(QString::fromStdString(socket)) && waited.elapsed() < 30000 &&
+               service.state() == QProcess::Running) {
             QThread::msleep(20);
         }
-        ASSERT_TRUE(QFile::exists(QString::fromStdString(socket))) << service.readAll().toStdString();
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(socket)))
+            << service.readAll().toStdString() << serviceLog().substr(0, 3000);
     }
 
     void stopService()
