@@ -2,7 +2,9 @@
 
 #include "base/dateTime.h"
 #include "base/lib.h"
+#include "edit/editDeck.h"
 #include "edit/readableFile.h"
+#include "edit/songMove.h"
 #include "edit/wavHeader.h"
 #include "engine/levelMeter.h"
 #include "engine/silenceDetector.h"
@@ -117,7 +119,8 @@ bool WavImport::importFiles(const std::vector<std::string>& paths, int position,
 
     const WaveFormat formatBefore = tape.format;
     deck_.undo.startPrepareForUndo(false);
-    const bool ok = importFilesBody(paths, position);
+    const std::function<bool()> body = [&] { return importFilesBody(paths, position); };
+    const bool ok = runBody ? runBody(body) : body();
     deck_.undo.endPrepareForUndo(ok);
     if (!ok) {
         created_.clear();
@@ -305,12 +308,15 @@ bool WavImport::importFileBodySubSub(File& file, const std::string& name)
     return true;
 }
 
-// Places the imported song at src before marker dst. Reordering songs
-// (moveSong of the song editing commands) is not in the program yet: until
-// it is, imported songs stay at the tape end, where mnuImport puts them.
-bool WavImport::moveImportedSong(int src, int /*dst*/, int& landed)
+// Places the imported song at src before marker dst; landed is where it is then.
+bool WavImport::moveImportedSong(int src, int dst, int& landed)
 {
-    landed = src;
+    EditDeck w = editDeckOf(deck_);
+    if (!moveSong(w, src, dst)) {
+        return false;
+    }
+    // The song's audio lies before marker dst's now, so its delimiter sorts there.
+    landed = dst;
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     // The tape took the format of the files (or gave it back when the import
     // was undone): the window shows the format and stores it.
     std::function<void()> formatChanged;
+    // Runs the body of the import (the files into the tape) and returns its
+    // result; the window runs it under its progress dialog. Unset: at once.
+    std::function<bool(const std::function<bool()>& body)> runBody;
 
     // Imports paths before marker position (numMarkers: the end). confirm: a
     // drop, which asks first. False when refused, failed or cancelled (the

@@ -6,6 +6,7 @@
 #include "ui/frmMain.h"
 #include "ui/frmReader.h"
 #include "ui/imageLists.h"
+#include "ui/importCommands.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
@@ -199,6 +200,7 @@ void MainMenus::defineCommands()
     c.define(C::DeleteMark, [&mc] { mc.deleteSelectedMark(); });
     c.define(C::AdjustMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(); });
     c.define(C::AdjustMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(); });
+    defineImportCommands(window_, app_);
 }
 
 void MainMenus::buildMenus()

@@ -5,6 +5,7 @@
 #include "engine/deckStatus.h"
 #include "ui/frmMain.h"
 #include "ui/imageLists.h"
+#include "ui/songListFileDrop.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -36,6 +37,7 @@ SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<
     lvwSongList = new SongListView(window.centralWidget());
     lvwSongList->setObjectName(QStringLiteral("lvwSongList"));
     lvwSongList->setAccessibleName(QStringLiteral("曲リスト"));
+    lvwSongList->fileDrop = new SongListFileDrop(window, app, *lvwSongList);
     lvwSongList->setColumnCount(5);
     QStringList headers;
     for (const char* h : kHeaders) {

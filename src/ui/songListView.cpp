@@ -1,6 +1,10 @@
 #include "ui/songListView.h"
 
+#include "ui/songListFileDrop.h"
+
+#include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
 
 namespace tavisto {
@@ -15,6 +19,8 @@ SongListView::SongListView(QWidget* parent) : QTreeWidget(parent)
     header()->setStretchLastSection(false);
     // Letter keys are commands here, not text for an input method.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 int SongListView::rowAt(const QPoint& viewportPos) const
@@ -53,6 +59,41 @@ void SongListView::focusInEvent(QFocusEvent* e)
     if (focused) {
         focused();
     }
+}
+
+void SongListView::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls()) {
+        dragMoveEvent(e);
+        return;
+    }
+    QTreeWidget::dragEnterEvent(e);
+}
+
+void SongListView::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (e->mimeData()->hasUrls()) {
+        if (fileDrop) {
+            fileDrop->dragMove(e);
+        } else {
+            e->ignore();
+        }
+        return;
+    }
+    QTreeWidget::dragMoveEvent(e);
+}
+
+void SongListView::dropEvent(QDropEvent* e)
+{
+    if (e->mimeData()->hasUrls()) {
+        if (fileDrop) {
+            fileDrop->drop(e);
+        } else {
+            e->ignore();
+        }
+        return;
+    }
+    QTreeWidget::dropEvent(e);
 }
 
 }  // namespace tavisto

@@ -8,6 +8,8 @@
 
 namespace tavisto {
 
+class SongListFileDrop;
+
 class SongListView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -20,12 +22,17 @@ public:
     std::function<void(QMouseEvent*)> released;  // after it
     std::function<void()> doubleClicked;
     std::function<void()> focused;
+    // Takes files dragged from outside; null: they are refused.
+    SongListFileDrop* fileDrop = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 };
 
 }  // namespace tavisto

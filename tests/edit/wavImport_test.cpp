@@ -137,6 +137,43 @@ TEST_F(WavImportTest, SilencesSplitTheFileIntoNumberedSongsWhereARecordingWould)
     EXPECT_EQ(import.createdSongs(), (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(WavImportTest, FilesDroppedBetweenSongsLandThereInOrderAndOneUndoTakesThemOut)
+{
+    // Five songs with a mark inside song 3; each song's audio is its own
+    // tone, so the test can follow the audio, not only the names.
+    settings.useAutoSongDelimiter = false;
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(import.importFiles({music("s" + std::to_string(i) + ".wav", {{true, 0.25 * i}})},
+                                       deck.tape.numMarkers, false));
+    }
+    const double song3 = deck.tape.markers[2].pos;
+    deck.markers.insertMarker(MARKER_MARK, song3 + 800, false, false, true);
+    deck.markers.linkMarkers();
+    const TapeState before = state();
+    const std::string audioBefore = tapeBytes();
+    const auto at = static_cast<std::size_t>(deck.tape.markers[4].pos);  // song 4
+
+    // a splits in two; all of a comes before b.
+    settings.useAutoSongDelimiter = true;
+    const std::string aSamples = soundAndSilence({{true, 2}, {false, 3}, {true, 2}}, 2, stereoRate);
+    const std::string bSamples = soundAndSilence({{true, 1}}, 2, stereoRate);
+    const std::string a = wav("a.wav", pcmWav(aSamples, 2, stereoRate));
+    const std::string b = wav("b.wav", pcmWav(bSamples, 2, stereoRate));
+    port.answers = {vbOK};
+    ASSERT_TRUE(import.importFiles({a, b}, 4, true));
+    EXPECT_EQ(names(), (std::vector<std::string>{"s1", "s2", "s3", "", "a001", "a002", "b001", "s4", "s5"}));
+    EXPECT_EQ(import.createdSongs(), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(tapeBytes(), audioBefore.substr(0, at) + aSamples + bSamples + audioBefore.substr(at));
+    EXPECT_EQ(deck.tape.markers[3].pos, song3 + 800);
+    EXPECT_EQ(deck.tape.markers[4].pos, at);
+    EXPECT_EQ(deck.tape.markers[7].pos, at + aSamples.size() + bSamples.size());
+
+    deck.undo.undo();
+    EXPECT_EQ(names(), before.names);
+    EXPECT_EQ(positions(), before.positions);
+    EXPECT_EQ(tapeBytes(), audioBefore);
+}
+
 TEST_F(WavImportTest, AnEmptyTapeTakesTheFilesFormatAndLaterFilesMustMatchIt)
 {
     const std::string samples = soundAndSilence({{true, 1}}, 1, 48000);

@@ -1,0 +1,113 @@
+#include "ui/songListFileDrop.h"
+
+#include "ui/frmMain.h"
+#include "ui/importCommands.h"
+#include "ui/songListView.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+
+namespace tavisto {
+namespace {
+
+// A drag whose first file ends in "tap" (any case) brings a tape, not WAV files.
+bool bringsTape(const std::vector<std::string>& files)
+{
+    if (files.empty() || files.front().size() < 3) {
+        return false;
+    }
+    std::string end = files.front().substr(files.front().size() - 3);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == "tap";
+}
+
+}  // namespace
+
+SongListFileDrop::SongListFileDrop(frmMain& window, TavistoApp& app, SongListView& list)
+    : QObject(&list), window_(window), app_(app), list_(list)
+{
+}
+
+std::vector<std::string> SongListFileDrop::localFiles(const QMimeData& data)
+{
+    std::vector<std::string> files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) {
+            files.push_back(url.toLocalFile().toStdString());
+        }
+    }
+    return files;
+}
+
+int SongListFileDrop::dropIndexAt(const QPoint& viewportPos) const
+{
+    const Tape& tape = window_.deck.tape;
+    const int n = tape.numMarkers;
+    int c = n;
+    const QModelIndex index = list_.indexAt(viewportPos);
+    if (index.isValid()) {
+        // The upper half of a row inserts before it, the lower half after it.
+        const QRect row = list_.visualRect(index);
+        c = index.row() + (viewportPos.y() > row.center().y() ? 1 : 0);
+    } else if (n > 0 && viewportPos.y() < list_.visualRect(list_.model()->index(0, 0)).top()) {
+        c = 0;
+    }
+    c = std::clamp(c, 0, n);
+    const bool possible = c < n ? tape.markers[c].kind == MARKER_SONG : !window_.deck.isRecording();
+    return possible ? c : -1;
+}
+
+void SongListFileDrop::dragMove(QDropEvent* e)
+{
+    const std::vector<std::string> files = localFiles(*e->mimeData());
+    bool accept = false;
+    if (bringsTape(files)) {
+        accept = true;
+    } else if (!files.empty() && window_.deck.tape.fileOpened) {
+        accept = dropIndexAt(e->position().toPoint()) >= 0;
+    }
+    if (accept) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->setDropAction(Qt::IgnoreAction);
+        e->ignore();
+    }
+}
+
+void SongListFileDrop::drop(QDropEvent* e)
+{
+    const std::vector<std::string> files = localFiles(*e->mimeData());
+    const int position = bringsTape(files) ? 0 : dropIndexAt(e->position().toPoint());
+    if (files.empty() || position < 0) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    // The question and the import run after the drop has returned, so the
+    // file manager is not held in its drag meanwhile.
+    QTimer::singleShot(0, this, [this, files, position] { takeFiles(files, position); });
+}
+
+void SongListFileDrop::takeFiles(const std::vector<std::string>& files, int position)
+{
+    Tape& tape = window_.deck.tape;
+    if (bringsTape(files)) {
+        if (tape.fileOpened) {
+            tape.closeTapeFile();
+        }
+        tape.openTapeFile(files.front(), false);
+        return;
+    }
+    if (tape.fileOpened && position <= tape.numMarkers) {
+        importFilesIntoWindow(window_, app_, files, position, true);
+    }
+}
+
+}  // namespace tavisto

@@ -1,0 +1,46 @@
+#pragma once
+// Files dragged from a file manager onto the song list: WAV files are
+// imported before the song under the pointer (after a question), a tape
+// file opens in the window. Songs dragged between lists are not its part.
+
+#include <QObject>
+
+#include <string>
+#include <vector>
+
+class QDropEvent;
+class QMimeData;
+class QPoint;
+
+namespace tavisto {
+
+class SongListView;
+class TavistoApp;
+class frmMain;
+
+class SongListFileDrop : public QObject {
+    Q_OBJECT
+public:
+    SongListFileDrop(frmMain& window, TavistoApp& app, SongListView& list);
+
+    // Drag enter and move of a file list: copy where a drop can go, none elsewhere.
+    void dragMove(QDropEvent* e);
+    // The drop: the files are taken once the drag has ended.
+    void drop(QDropEvent* e);
+
+    // The marker index before which a drop at a point of the list's viewport
+    // inserts (numMarkers: the end); -1 where nothing may be inserted.
+    int dropIndexAt(const QPoint& viewportPos) const;
+
+    // The local files of a drag, in order.
+    static std::vector<std::string> localFiles(const QMimeData& data);
+
+private:
+    void takeFiles(const std::vector<std::string>& files, int position);
+
+    frmMain& window_;
+    TavistoApp& app_;
+    SongListView& list_;
+};
+
+}  // namespace tavisto
