@@ -88,16 +88,9 @@ bool sameRecordingFormat(const WaveFormat& a, const WaveFormat& b)
 
 bool isTapeFormat(const WaveFormat& f)
 {
-    if (f.nChannels != 1 && f.nChannels != 2) {
-        return false;
-    }
-    if (f.nSamplesPerSec < 1 || f.nSamplesPerSec > 1000000) {
-        return false;
-    }
-    if (f.wFormatTag == WAVE_FORMAT_PCM && f.wBitsPerSample != 8 && f.wBitsPerSample != 16) {
-        return false;
-    }
-    if (f.wFormatTag != WAVE_FORMAT_PCM && f.wFormatTag != WAVE_FORMAT_IMA_ADPCM) {
+    // A tape whose header holds a format outside these limits no longer
+    // opens, so an empty tape must never take one from a file.
+    if (!findWaveFormatDamage(f).empty()) {
         return false;
     }
     WaveFormat derived = f;

@@ -132,6 +132,11 @@ TEST(WavHeader, RefusesWhatItCannotReadWithItsMessage)
          "このWAVファイルはサポートされていません。nChannels = 2 nSamplesPerSec = 44100 wBitsPerSample = 24"},
         {"six channels", riff(chunk("fmt ", pcmFmt(6, 48000, 16)) + chunk("data", frames4)),
          "このWAVファイルはサポートされていません。nChannels = 6 nSamplesPerSec = 48000 wBitsPerSample = 16"},
+        // Rates a tape cannot hold (it would not open again).
+        {"96 kHz", riff(chunk("fmt ", pcmFmt(2, 96000, 16)) + chunk("data", frames4)),
+         "このWAVファイルはサポートされていません。nChannels = 2 nSamplesPerSec = 96000 wBitsPerSample = 16"},
+        {"4 kHz", riff(chunk("fmt ", pcmFmt(1, 4000, 16)) + chunk("data", frames4)),
+         "このWAVファイルはサポートされていません。nChannels = 1 nSamplesPerSec = 4000 wBitsPerSample = 16"},
         {"a chunk size past the end", longList, "正しいWAVファイルではありません。（エラー6）t2=144"},
         {"no data chunk", riff(fmt + chunk("LIST", "INFOabcd")), "正しいWAVファイルではありません。（エラー6）t2=52"},
         {"cut inside the fmt record", riff(fmt).substr(0, 30), "正しいWAVファイルではありません。（エラー6）t2=36"},

@@ -5,6 +5,7 @@
 #include "ui/frmEditSongNames.h"
 #include "ui/frmInputBox.h"
 #include "ui/frmMain.h"
+#include "ui/frmProgress.h"
 #include "ui/importCommands.h"
 #include "ui/songListFileDrop.h"
 #include "ui/songListPanel.h"
@@ -50,8 +51,15 @@ public:
     std::vector<std::string> spoken;
     std::vector<std::string> messages;
     std::deque<int> answers;
+    std::function<void(const std::string&)> onSpeak;
 
-    void speakText(const std::string& text) override { spoken.push_back(text); }
+    void speakText(const std::string& text) override
+    {
+        spoken.push_back(text);
+        if (onSpeak) {
+            onSpeak(text);
+        }
+    }
     int myMsgBox(const std::string& text, int, const std::string&) override
     {
         messages.push_back(text);
@@ -222,6 +230,29 @@ TEST_F(ImportCommandsTest, DroppedWavFilesGoBeforeTheSongUnderThePointerAfterAQu
     // One undo takes both files out.
     command(CommandId::Undo)->trigger();
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "m", "C"}));
+}
+
+TEST_F(ImportCommandsTest, CancelInTheProgressDialogTakesTheWholeImportBack)
+{
+    threeSongs();
+    const double length = w->deck.tape.getTapeLength();
+    // Three reads of the transfer buffer; cancel is pressed while the second file starts.
+    const std::string first = wav("first.wav", 1);
+    const std::string second = wav("second.wav", 40);
+    w->onSpeak = [&](const std::string& text) {
+        if (text.find(second) != std::string::npos) {
+            auto* progress = qobject_cast<frmProgress*>(QApplication::activeModalWidget());
+            ASSERT_NE(progress, nullptr);
+            EXPECT_EQ(progress->lblCaption->text().toStdString(), second + " を読み込んでいます");
+            EXPECT_EQ(progress->lblSongNo->text(), QStringLiteral("2 / 2"));
+            progress->cmdCancel->click();
+        }
+    };
+    EXPECT_FALSE(importFilesIntoWindow(*w, *app, {first, second}, 1, false));
+    w->onSpeak = nullptr;
+    EXPECT_EQ(w->messages, std::vector<std::string>{"キャンセルされました"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "m", "C"}));
+    EXPECT_EQ(w->deck.tape.getTapeLength(), length);
 }
 
 TEST_F(ImportCommandsTest, ABadFileIsRefusedWithItsHeaderErrorAndTheTapeStaysAsItWas)
