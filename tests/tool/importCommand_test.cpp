@@ -146,6 +146,16 @@ TEST_F(ImportCommand, PrintsTheSongsMadeAndRefusesWithTheTapeUnchanged)
 
     EXPECT_EQ(run("import " + tape + " " + b + " --at 9").status, 1);
     EXPECT_EQ(run("import " + tape).status, 2);
+
+    // Before song 2, with the songs behind it renumbered.
+    r = run("import " + tape + " " + b + " --at 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "002   encore001\n");
+    const std::string placed = run("songs " + tape).out;
+    EXPECT_NE(placed.find("001\tLive001\t"), std::string::npos) << placed;
+    EXPECT_NE(placed.find("002\tencore001\t"), std::string::npos) << placed;
+    EXPECT_NE(placed.find("003\tLive002\t"), std::string::npos) << placed;
+    EXPECT_EQ(run("check " + tape).out, "ok\n");
 }
 
 TEST_F(ImportCommand, NamesComeFromATextFileInEitherEncoding)
