@@ -113,11 +113,11 @@ void mnuRenumberSongs_Click(frmMain& window, TavistoApp& app)
                                       dialog.cboItems->currentIndex(), dialog.txtText->text().toStdString());
 }
 
-void mnuEditComment_Click(frmMain& window, TavistoApp& app)
+// Edits the name or comment of marker i.
+void mnuEditComment_Click(frmMain& window, TavistoApp& app, int i)
 {
     Deck& deck = window.deck;
     SongNames names = songNamesOf(window);
-    const int i = deck.markers.selectedMarker;
     if (!names.canEditComment(i, window.selectedRows())) {
         return;
     }
@@ -185,8 +185,8 @@ void defineImportCommands(frmMain& window, TavistoApp& app)
         }
     });
     c.define(C::RenumberSongs, [w, a] { mnuRenumberSongs_Click(*w, *a); });
-    c.define(C::EditSelectedComment, [w, a] { mnuEditComment_Click(*w, *a); });
-    c.define(C::EditComment, [w, a] { mnuEditComment_Click(*w, *a); });
+    c.define(C::EditSelectedComment, [w, a] { mnuEditComment_Click(*w, *a, w->deck.markers.selectedMarker); });
+    c.define(C::EditComment, [w, a] { mnuEditComment_Click(*w, *a, w->popupMarker()); });
 }
 
 }  // namespace tavisto

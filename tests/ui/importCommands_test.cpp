@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTreeWidgetItem>
@@ -342,6 +343,18 @@ TEST_F(ImportCommandsTest, F2EditsTheSelectedNameOrComment)
         EXPECT_EQ(w->deck.markers.getComment(c.row), "新しい名前");
     }
     EXPECT_EQ(command(CommandId::EditSelectedComment)->shortcut(), QKeySequence(Qt::Key_F2));
+
+    // The popup's item edits the row the popup was opened on.
+    w->songList->showPopup(3, true);
+    w->mnuSongList->hide();
+    w->songList->selectMarkerRow(0);
+    whenShown([](QWidget* modal) {
+        auto* box = static_cast<frmInputBox*>(modal);
+        box->Text1->setText(QStringLiteral("C2"));
+        box->cmdOK->click();
+    });
+    command(CommandId::EditComment)->trigger();
+    EXPECT_EQ(w->deck.markers.getComment(3), "C2");
 
     // Two songs selected: said, and no box.
     w->songList->selectMarkerRow(0);
