@@ -2,9 +2,11 @@
 
 #include "ui/frmMain.h"
 #include "ui/importCommands.h"
+#include "ui/songListPanel.h"
 #include "ui/songListView.h"
 
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -71,6 +73,8 @@ void SongListFileDrop::dragMove(QDropEvent* e)
     } else if (!files.empty() && window_.deck.tape.fileOpened) {
         accept = dropIndexAt(e->position().toPoint()) >= 0;
     }
+    const int position = accept && !bringsTape(files) ? dropIndexAt(e->position().toPoint()) : -1;
+    showDropPlace(files, e->position().toPoint(), position);
     if (accept) {
         e->setDropAction(Qt::CopyAction);
         e->accept();
@@ -80,8 +84,64 @@ void SongListFileDrop::dragMove(QDropEvent* e)
     }
 }
 
+void SongListFileDrop::dragLeave()
+{
+    for (QWidget* shown : {window_.picInsert, window_.picBorder1, window_.picBorder2}) {
+        shown->hide();
+    }
+}
+
+void SongListFileDrop::showDropPlace(const std::vector<std::string>& files, const QPoint& viewportPos, int position)
+{
+    QWidget* area = window_.picInsert->parentWidget();
+    QStringList names;
+    for (const std::string& f : files) {
+        names << QString::fromStdString(f);
+    }
+    QLabel* label = window_.lblInsert;
+    label->setText(names.join(QLatin1Char('\n')));
+    label->adjustSize();
+    label->move(2, 2);
+    QWidget* box = window_.picInsert;
+    box->setAutoFillBackground(true);
+    box->resize(label->width() + 4, label->height() + 4);
+    const QPoint pointer = list_.viewport()->mapTo(area, viewportPos);
+    box->move(pointer.x() + 10, pointer.y() - static_cast<int>(window_.songList->rowHeight()) / 2);
+    box->show();
+    box->raise();
+    if (position < 0) {
+        window_.picBorder1->hide();
+        window_.picBorder2->hide();
+        return;
+    }
+    // The line runs along the top of the row a drop goes before, or under the last row.
+    const int n = list_.topLevelItemCount();
+    int y = 0;
+    if (position < n) {
+        y = list_.visualRect(list_.model()->index(position, 0)).top();
+    } else if (n > 0) {
+        y = list_.visualRect(list_.model()->index(n - 1, 0)).bottom() + 1;
+    }
+    y = list_.viewport()->mapTo(area, QPoint(0, y)).y();
+    const int left = list_.mapTo(area, QPoint(0, 0)).x();
+    const int right = left + list_.width();
+    QPalette line = window_.picBorder1->palette();
+    line.setColor(QPalette::Window, line.color(QPalette::WindowText));
+    for (QWidget* border : {window_.picBorder1, window_.picBorder2}) {
+        border->setPalette(line);
+        border->setAutoFillBackground(true);
+    }
+    window_.picBorder1->setGeometry(left, y - 1, std::max(1, pointer.x() - 10 - left), 2);
+    window_.picBorder2->setGeometry(box->geometry().right() + 1, y - 1, std::max(1, right - box->geometry().right() - 1), 2);
+    window_.picBorder1->show();
+    window_.picBorder2->show();
+    window_.picBorder1->raise();
+    window_.picBorder2->raise();
+}
+
 void SongListFileDrop::drop(QDropEvent* e)
 {
+    dragLeave();
     const std::vector<std::string> files = localFiles(*e->mimeData());
     const int position = bringsTape(files) ? 0 : dropIndexAt(e->position().toPoint());
     if (files.empty() || position < 0) {

@@ -27,6 +27,8 @@ public:
     void dragMove(QDropEvent* e);
     // The drop: the files are taken once the drag has ended.
     void drop(QDropEvent* e);
+    // The drag left the list: its display goes.
+    void dragLeave();
 
     // The marker index before which a drop at a point of the list's viewport
     // inserts (numMarkers: the end); -1 where nothing may be inserted.
@@ -36,6 +38,9 @@ public:
     static std::vector<std::string> localFiles(const QMimeData& data);
 
 private:
+    // The names of the files follow the pointer; two lines either side of
+    // them show where a drop inserts (none where it cannot).
+    void showDropPlace(const std::vector<std::string>& files, const QPoint& viewportPos, int position);
     void takeFiles(const std::vector<std::string>& files, int position);
 
     frmMain& window_;

@@ -83,6 +83,15 @@ void SongListView::dragMoveEvent(QDragMoveEvent* e)
     QTreeWidget::dragMoveEvent(e);
 }
 
+void SongListView::dragLeaveEvent(QDragLeaveEvent* e)
+{
+    // A leave carries no data: whichever display is up goes.
+    if (fileDrop) {
+        fileDrop->dragLeave();
+    }
+    QTreeWidget::dragLeaveEvent(e);
+}
+
 void SongListView::dropEvent(QDropEvent* e)
 {
     if (e->mimeData()->hasUrls()) {

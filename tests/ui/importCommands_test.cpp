@@ -218,9 +218,24 @@ TEST_F(ImportCommandsTest, DroppedWavFilesGoBeforeTheSongUnderThePointerAfterAQu
 
     const std::string x = wav("x.wav", 1);
     const std::string y = wav("y.wav", 1);
+    // The names follow the pointer; the insertion lines show only where a drop can go.
     EXPECT_FALSE(dragFiles({x, y}, rowPoint(1, true), false));
+    EXPECT_FALSE(w->picInsert->isHidden());
+    EXPECT_EQ(w->lblInsert->text().toStdString(), x + "\n" + y);
+    EXPECT_TRUE(w->picBorder1->isHidden());
+    EXPECT_TRUE(dragFiles({x, y}, rowPoint(1, false), false));
+    EXPECT_FALSE(w->picBorder1->isHidden());
+    EXPECT_FALSE(w->picBorder2->isHidden());
+    const QRect row1 = w->lvwSongList->visualItemRect(w->lvwSongList->topLevelItem(1));
+    EXPECT_EQ(w->picBorder1->geometry().bottom(),
+              w->lvwSongList->viewport()->mapTo(w->picBorder1->parentWidget(), row1.topLeft()).y());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(w->lvwSongList->viewport(), &leave);
+    EXPECT_TRUE(w->picInsert->isHidden() && w->picBorder1->isHidden() && w->picBorder2->isHidden());
+
     w->answers = {vbCancel};
     EXPECT_TRUE(dragFiles({x, y}, rowPoint(1, false), true));
+    EXPECT_TRUE(w->picInsert->isHidden());
     ASSERT_EQ(w->messages.size(), 1u);
     EXPECT_EQ(w->messages[0], x + "その他 を\r\n" + dir.file("t.tap") + " 001   Aと\r\n002   B の間に読みこみます");
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "m", "C"}));
