@@ -74,6 +74,12 @@ void SongListFileDrop::dragMove(QDropEvent* e)
         accept = dropIndexAt(e->position().toPoint()) >= 0;
     }
     const int position = accept && !bringsTape(files) ? dropIndexAt(e->position().toPoint()) : -1;
+    // The rows either side of the place come into view, so a drag can scroll the list.
+    for (const int row : {position - 1, position}) {
+        if (position >= 0 && row >= 0 && row < list_.topLevelItemCount()) {
+            list_.scrollToItem(list_.topLevelItem(row));
+        }
+    }
     showDropPlace(files, e->position().toPoint(), position);
     if (accept) {
         e->setDropAction(Qt::CopyAction);

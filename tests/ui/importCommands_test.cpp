@@ -97,6 +97,8 @@ protected:
         w = new TestWindow(*app);
         frmMain::setRecordableWindow(*app, w);
         w->resize(640, 480);
+        // Laid out, so the list has room for every row and a drag scrolls nothing.
+        w->show();
         ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("t.tap")));
     }
 
