@@ -67,21 +67,19 @@ int SongListFileDrop::dropIndexAt(const QPoint& viewportPos) const
 void SongListFileDrop::dragMove(QDropEvent* e)
 {
     const std::vector<std::string> files = localFiles(*e->mimeData());
-    bool accept = false;
-    if (bringsTape(files)) {
-        accept = true;
-    } else if (!files.empty() && window_.deck.tape.fileOpened) {
-        accept = dropIndexAt(e->position().toPoint()) >= 0;
-    }
-    const int position = accept && !bringsTape(files) ? dropIndexAt(e->position().toPoint()) : -1;
-    // The rows either side of the place come into view, so a drag can scroll the list.
-    for (const int row : {position - 1, position}) {
-        if (position >= 0 && row >= 0 && row < list_.topLevelItemCount()) {
-            list_.scrollToItem(list_.topLevelItem(row));
+    const bool tape = bringsTape(files);
+    const bool wavesHere = !tape && !files.empty() && window_.deck.tape.fileOpened;
+    const int position = wavesHere ? dropIndexAt(e->position().toPoint()) : -1;
+    if (wavesHere) {
+        // The rows either side of the place come into view, so a drag can scroll the list.
+        for (const int row : {position - 1, position}) {
+            if (position >= 0 && row >= 0 && row < list_.topLevelItemCount()) {
+                list_.scrollToItem(list_.topLevelItem(row));
+            }
         }
+        showDropPlace(files, e->position().toPoint(), position);
     }
-    showDropPlace(files, e->position().toPoint(), position);
-    if (accept) {
+    if (tape || position >= 0) {
         e->setDropAction(Qt::CopyAction);
         e->accept();
     } else {

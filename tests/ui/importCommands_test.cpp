@@ -300,6 +300,7 @@ TEST_F(ImportCommandsTest, ATapeFileDroppedOnTheListOpensInTheWindow)
     // Without a tape the list takes no WAV files.
     w->deck.tape.closeTapeFile();
     EXPECT_FALSE(dragFiles({wav("x.wav", 1)}, QPoint(10, 10), false));
+    EXPECT_TRUE(w->picInsert->isHidden());
 }
 
 TEST_F(ImportCommandsTest, SongNamesGoOutAndComeBackThroughClipboardAndFiles)
