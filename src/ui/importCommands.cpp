@@ -54,7 +54,7 @@ private:
 SongNames songNamesOf(frmMain& window)
 {
     Deck& deck = window.deck;
-    return SongNames(deck.markers, deck.undo, window, window);
+    return SongNames(deck.markers, deck.undo, deck.view, window.messages());
 }
 
 // The song list file dialog (CommonDialogSongList) keeps its last name, as
@@ -109,7 +109,7 @@ void mnuRenumberSongs_Click(frmMain& window, TavistoApp& app)
         return;
     }
     dialog.storeSettings(app.ini);
-    songNamesOf(window).renumberSongs(window.selectedRows(), dialog.cboOperation->currentIndex(),
+    songNamesOf(window).renumberSongs(window.deck.view.selectedRows(), dialog.cboOperation->currentIndex(),
                                       dialog.cboItems->currentIndex(), dialog.txtText->text().toStdString());
 }
 
@@ -118,7 +118,7 @@ void mnuEditComment_Click(frmMain& window, TavistoApp& app, int i)
 {
     Deck& deck = window.deck;
     SongNames names = songNamesOf(window);
-    if (!names.canEditComment(i, window.selectedRows())) {
+    if (!names.canEditComment(i, window.deck.view.selectedRows())) {
         return;
     }
     deck.markers.linkMarkers();
@@ -137,7 +137,7 @@ void mnuEditComment_Click(frmMain& window, TavistoApp& app, int i)
 bool importFilesIntoWindow(frmMain& window, TavistoApp& app, const std::vector<std::string>& paths, int position,
                            bool confirm)
 {
-    frmProgress dialog(app.voice, window, &window);
+    frmProgress dialog(app.voice, window.messages(), &window);
     DialogProgress progress(dialog);
     WavImport import(window.deck, progress);
     import.formatChanged = [&window] { window.waveFormatChanged(window.deck.tape.format); };
