@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidgetItem>
@@ -239,6 +240,10 @@ void MainDisplays::buildStatusBar()
     statusPlayListTotal->setObjectName(QStringLiteral("playListTotal"));
     statusPlayListTotal->setAccessibleName(QStringLiteral("プレイリスト合計"));
     bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setAccessibleName(QStringLiteral("ステータスバー"));
+    if (auto* grip = bar->findChild<QSizeGrip*>()) {
+        grip->setAccessibleName(QStringLiteral("ウインドウの大きさを変えるつまみ"));
+    }
     bar->addWidget(statusPlay, 2);
     bar->addWidget(statusRec, 2);
     bar->addWidget(statusPlayListTotal, 1);
