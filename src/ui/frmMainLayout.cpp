@@ -74,7 +74,8 @@ void frmMain::buildControls()
     setCentralWidget(central);
     displays = new MainDisplays(*this, app_);
 
-    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    // Screen readers name a tool bar by its title.
+    Toolbar1 = addToolBar(QStringLiteral("ツールバー"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setAccessibleName(QStringLiteral("ツールバー"));
     Toolbar1->setMovable(false);

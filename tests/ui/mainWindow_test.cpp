@@ -712,6 +712,7 @@ TEST_F(MainWindowTest, ScreenReadersFindEveryFocusableOrBarItemNamedAndNoHiddenO
         EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << describe(a);
         EXPECT_FALSE(a->state().invisible) << describe(a);
     }
+    EXPECT_EQ(accessibleText(w->Toolbar1, QAccessible::Name).toStdString(), "ツールバー");
     for (QWidget* bar : {static_cast<QWidget*>(w->Toolbar1), static_cast<QWidget*>(w->statusBar())}) {
         std::vector<QAccessibleInterface*> items;
         collectAccessibles(QAccessible::queryAccessibleInterface(bar), items);
