@@ -1,6 +1,7 @@
 #include "ui/helpText.h"
 
-#include <QAccessible>
+#include "ui/accessibleFactory.h"
+
 #include <QAccessibleWidget>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -126,21 +127,11 @@ private:
     int clamp(int offset) const { return std::clamp(offset, 0, characterCount()); }
 };
 
-QAccessibleInterface* helpTextAccessible(const QString& /*key*/, QObject* object)
-{
-    auto* text = qobject_cast<HelpText*>(object);
-    return text ? new HelpTextAccessible(text) : nullptr;
-}
-
 }  // namespace
 
 HelpText::HelpText(QWidget* parent) : QTextBrowser(parent)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(helpTextAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    installAccessibleFactory<HelpText, HelpTextAccessible>();
 }
 
 }  // namespace tavisto
