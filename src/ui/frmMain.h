@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class MainMenus;
 class PlayPosBar;
 class SongListPanel;
 class SongListView;
+class StatusSpeaker;
 }  // namespace tavisto
 
 namespace tavisto {
@@ -165,6 +167,8 @@ public:
     MainCommands* commands = nullptr;
     SongListPanel* songList = nullptr;
     MainKeys* keys = nullptr;
+    // Says what the user's commands and the deck's ends change in the status.
+    std::unique_ptr<StatusSpeaker> statusSpeaker;
     MainMenus* menus = nullptr;
 
     QMenu* mnuFile = nullptr;
@@ -277,7 +281,6 @@ private:
     QPushButton* transportButton(const char* name, const QString& tip, const char* picture, CommandId command,
                                  bool runOnClick = true);
     QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, CommandId command);
-    void releaseButtonFocus(QPushButton* button);
     void markTickPressed(MarkTick& tick, QMouseEvent* e);
     void markTickReleased(MarkTick& tick, QMouseEvent* e);
 

@@ -301,22 +301,43 @@ void SongListPanel::doCheckAll()
 
 void SongListPanel::mnuCheck_Click()
 {
+    bool checked = false;
     for (const int row : selectedRows()) {
         const Marker& m = deck.tape.markers[static_cast<std::size_t>(row - 1)];
         if (m.kind == MARKER_SONG && !m.inPlayList) {
             checkSong(row - 1);
         }
+        checked = checked || (m.kind == MARKER_SONG && m.inPlayList);
+    }
+    // A refusal has spoken its message; a check is heard like a click on a check box.
+    if (checked) {
+        speakPlayListChange("チェック");
     }
 }
 
 void SongListPanel::mnuUncheck_Click()
 {
+    bool unchecked = false;
     for (const int row : selectedRows()) {
         const Marker& m = deck.tape.markers[static_cast<std::size_t>(row - 1)];
         if (m.kind == MARKER_SONG && m.inPlayList) {
             uncheckSong(row - 1);
         }
+        unchecked = unchecked || m.kind == MARKER_SONG;
     }
+    if (unchecked) {
+        speakPlayListChange("チェックなし");
+    }
+}
+
+void SongListPanel::speakPlayListChange(const std::string& word)
+{
+    // In play-list mode the new total is what the user builds the list for.
+    std::string text = word;
+    if (app_.settings.usePlayList) {
+        text += " 合計 " + window_.formatTime(deck.playList.total);
+    }
+    window_.speakText(text);
 }
 
 void SongListPanel::showPopup(int i, bool atRow)

@@ -66,6 +66,8 @@ public:
     std::array<double, 5> columnWidths() const;
 
 private:
+    // F3 / F4 done: the word, and the play list's new total when it is played.
+    void speakPlayListChange(const std::string& word);
     frmMain& window_;
     TavistoApp& app_;
     std::array<double, 5> columnWidths_;
