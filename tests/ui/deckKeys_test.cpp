@@ -103,23 +103,21 @@ TEST_F(DeckKeysTest, DeckKeysWorkAfterSpaceOnATransportButton)
     type(w, Qt::Key_S);
     EXPECT_FALSE(player.playing());
 
-    w->cmdPlayStart->setFocus();
-    type(w, Qt::Key_Space);
-    ASSERT_TRUE(player.playing());
-    type(w, Qt::Key_0, Qt::KeypadModifier);
-    EXPECT_FALSE(player.playing());
-    type(w, Qt::Key_D);
-    EXPECT_TRUE(player.playing());
-    type(w, Qt::Key_S);
-    EXPECT_FALSE(player.playing());
-
-    // With the window itself focused, as a control may leave it.
-    w->cmdPlayStart->setFocus();
-    type(w, Qt::Key_Space);
-    ASSERT_TRUE(player.playing());
-    w->setFocus();
-    type(w, Qt::Key_S);
-    EXPECT_FALSE(player.playing());
+    // Keypad 0 on the button; S with the window itself focused, as a control may leave it.
+    for (const bool windowFocused : {false, true}) {
+        w->cmdPlayStart->setFocus();
+        type(w, Qt::Key_Space);
+        ASSERT_TRUE(player.playing());
+        if (windowFocused) {
+            w->setFocus();
+        }
+        type(w, windowFocused ? Qt::Key_S : Qt::Key_0, windowFocused ? Qt::NoModifier : Qt::KeypadModifier);
+        EXPECT_FALSE(player.playing()) << windowFocused;
+        type(w, Qt::Key_D);
+        EXPECT_TRUE(player.playing()) << windowFocused;
+        type(w, Qt::Key_S);
+        EXPECT_FALSE(player.playing()) << windowFocused;
+    }
 
     // Arrows and Ctrl+arrows too.
     w->deck.markers.selectedMarker = 0;
