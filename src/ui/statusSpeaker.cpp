@@ -1,7 +1,6 @@
 #include "ui/statusSpeaker.h"
 
 #include "engine/deck.h"
-#include "engine/deckView.h"
 #include "ui/voice.h"
 
 #include <utility>
@@ -37,7 +36,8 @@ std::vector<std::string> statusChangeText(const StatusTexts& before, const Statu
     return parts;
 }
 
-StatusSpeaker::StatusSpeaker(Deck& deck, DeckView& view, Voice& voice) : deck_(deck), view_(view), voice_(voice)
+StatusSpeaker::StatusSpeaker(Deck& deck, Voice& voice, std::function<void(const std::string&)> speak)
+    : deck_(deck), voice_(voice), speak_(std::move(speak))
 {
     heard_ = now();
     textsBefore_ = voice_.textsHandedOver();
@@ -84,7 +84,7 @@ void StatusSpeaker::tell(bool byUser)
     }
     heard_ = after;
     if (!text.empty()) {
-        view_.speakText(text);
+        speak_(text);
     }
     textsBefore_ = voice_.textsHandedOver();
 }

@@ -7,13 +7,13 @@
 #include "engine/deckStatus.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tavisto {
 
 class Deck;
-class DeckView;
 class Voice;
 
 // The status as the user last heard of it.
@@ -31,8 +31,8 @@ std::vector<std::string> statusChangeText(const StatusTexts& before, const Statu
 
 class StatusSpeaker {
 public:
-    // Speaks through view, which hands the text to voice.
-    StatusSpeaker(Deck& deck, DeckView& view, Voice& voice);
+    // Speaks through speak, which hands the text to voice.
+    StatusSpeaker(Deck& deck, Voice& voice, std::function<void(const std::string&)> speak);
 
     // A command or key in progress; what changed is told when the outermost
     // one ends, once, whatever ran inside it (engine ticks of a dialog too).
@@ -57,8 +57,8 @@ private:
     void tell(bool byUser);
 
     Deck& deck_;
-    DeckView& view_;
     Voice& voice_;
+    std::function<void(const std::string&)> speak_;
     int depth_ = 0;
     StatusTexts heard_;
     std::uint64_t textsBefore_ = 0;

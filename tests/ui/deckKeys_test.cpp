@@ -4,6 +4,7 @@
 
 #include "ui/basMain.h"
 #include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
@@ -210,7 +211,7 @@ TEST_F(DeckKeysTest, TheEndOfThePlayListIsHeardByKeyAndByItself)
     frmMain* w = openWindow();
     app->settings.usePlayList = true;
     w->deck.tape.markers[1].inPlayList = true;
-    w->updatePlayListInfo();
+    w->displays->updatePlayListInfo();
     w->deck.tape.playPosition = 2.5 * kSecond;
     type(w, Qt::Key_W);  // B is the last song of the list
     EXPECT_EQ(timesSaid("プレイリストの終わりまで来ました"), 1);
