@@ -47,6 +47,7 @@ public:
         StatusSpeaker& speaker_;
     };
 
+    // A UserAction's two halves, for callers that signal them apart.
     void begin();
     void end();
     // After an engine tick: the ends it reached.
