@@ -5,6 +5,7 @@
 #include "ui/frmFadeInOut.h"
 #include "ui/frmInsertBlank.h"
 #include "ui/frmMain.h"
+#include "ui/frmProgress.h"
 #include "ui/songListDrag.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
@@ -265,6 +266,15 @@ TEST_F(EditCommandsTest, DeleteAllAsksOnceAndLeavesAnEmptyTapeUnderTheSameName)
     EXPECT_EQ(w->deck.tape.tapeFname, path);
     EXPECT_EQ(w->deck.tape.getTapeLength(), 0);
     EXPECT_FALSE(w->commands->action(C::Undo)->isEnabled());
+
+    // A recording is aborted first.
+    ASSERT_TRUE(trigger(w, C::RecStart));
+    ASSERT_TRUE(w->deck.recorder.recording());
+    ASSERT_TRUE(trigger(w, C::DeleteAll));
+    EXPECT_FALSE(w->deck.recorder.recording());
+    EXPECT_TRUE(w->deck.tape.fileOpened);
+    EXPECT_EQ(w->deck.tape.numMarkers, 0);
+    EXPECT_EQ(w->deck.tape.getTapeLength(), 0);
 }
 
 TEST_F(EditCommandsTest, WhileRecordingTheRecordingSongStaysAndSampleEditsAreRefused)
@@ -434,6 +444,43 @@ TEST_F(EditCommandsTest, AFailedOrRefusedPasteLeavesBothTapesAsTheyWere)
     other->refreshCommands();
     other->commands->run(C::PasteToTapeEnd);
     EXPECT_EQ(audioRuns(other->deck.tape), "1x400");
+}
+
+TEST_F(EditCommandsTest, CancelInTheProgressDialogStopsTheTransferAndBothTapesStayAsTheyWere)
+{
+    // Four chunks of the transfer buffer, so the cancel comes half way.
+    openSongs(w, "a.tap", {2000000});
+    EditWindow* other = makeWindow();
+    openSongs(other, "b.tap", {400});
+    select(w, {0});
+    ASSERT_TRUE(trigger(w, C::Cut));
+
+    int ticks = 0;
+    std::string counterShown;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<frmProgress*>(top);
+            if (progress && progress->isVisible() && ++ticks == 2) {
+                EXPECT_EQ(progress->lblCaption->text().toStdString(), "Aを移動しています");
+                EXPECT_FALSE(progress->cmdCancel->accessibleName().isEmpty());
+                counterShown = progress->lblSongNo->text().toStdString();
+                progress->cmdCancel->click();
+                canceller.stop();
+            }
+        }
+    });
+    canceller.start(0);
+    ASSERT_TRUE(trigger(other, C::PasteToTapeEnd));
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(counterShown, "");  // one song: no counter
+    EXPECT_EQ(other->messages.back(), "キャンセルされました");
+    EXPECT_EQ(audioRuns(other->deck.tape), "1x400");
+    EXPECT_EQ(markerList(other->deck), "A@0");
+    EXPECT_EQ(audioRuns(w->deck.tape), "1x2000000");
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<frmProgress*>(top) && top->isVisible()) << "the progress dialog stayed";
+    }
 }
 
 class SongDragTest : public EditCommandsTest {
