@@ -384,6 +384,32 @@ TEST_F(EditCommandsTest, CutAndPasteInOneTapeMovesTheSongAndOnePasteUsesTheCut)
     EXPECT_EQ(audioRuns(w->deck.tape), "1x400 3x1200 2x800");
 }
 
+TEST_F(EditCommandsTest, CtrlXAndCtrlVInTheSongListMoveAndShiftDelDeletes)
+{
+    openSongs(w, "t.tap", {400, 800, 1200});
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->lvwSongList->setFocus();
+    QCoreApplication::processEvents();
+    select(w, {0});
+    QTest::keyClick(w->lvwSongList, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(w->deck.recorder.recording());  // not the X that records
+    select(w, {2});
+    QTest::keyClick(w->lvwSongList, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(w->deck.recorder.recStartArmed());
+    EXPECT_EQ(audioRuns(w->deck.tape), "2x800 1x400 3x1200");
+    select(w, {0});
+    QTest::keyClick(w->lvwSongList, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(audioRuns(w->deck.tape), "1x400 3x1200");
+    QTest::keyClick(w->lvwSongList, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(audioRuns(w->deck.tape), "2x800 1x400 3x1200");
+    // Ctrl+C is the song copy here, not the list's copy of a row's text.
+    select(w, {0});
+    QTest::keyClick(w->lvwSongList, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(trigger(w, C::PasteToTapeEnd));
+    EXPECT_EQ(audioRuns(w->deck.tape), "1x400 3x1200 2x800");
+}
+
 TEST_F(EditCommandsTest, PastingIntoAnotherWindowCopiesOrMovesTheSongsWithProgressAndUndoOnBoth)
 {
     openSongs(w, "a.tap", {4000, 8000, 12000});
