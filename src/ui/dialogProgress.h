@@ -22,9 +22,6 @@ public:
     void setProgress(int percent) override;
     bool cancelled() override;
 
-    // Null until the first item came up.
-    frmProgress* dialog() const { return dialog_.get(); }
-
 private:
     void showDialog();
 

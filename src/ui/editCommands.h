@@ -48,7 +48,7 @@ frmMain* pasteSourceWindow(TavistoApp& app, const SongClipboard& clip);
 // One undo step on each tape; the clipboard's paste source is used up.
 bool pasteIntoWindow(frmMain& w, frmMain& source, TavistoApp& app, SongClipboard& clip, int t);
 
-// Every command and its rule's facts: given their actions in the window.
+// Gives the window's song editing commands their actions.
 void installEditCommands(frmMain& window, TavistoApp& app);
 
 }  // namespace tavisto

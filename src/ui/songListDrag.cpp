@@ -86,8 +86,8 @@ bool SongListDrag::beginDrag()
         WindowEdit e(window_, app_);
         collectSelectedSongs(e.edit, clip);
     }
-    // The clipboard now holds the dragged songs: a pending cut or copy would
-    // paste them from the wrong tape.
+    // The dragged songs replaced those of a pending cut or copy, whose paste
+    // would now take the wrong songs.
     clip.pasteSource = nullptr;
     const QString description = QString::fromStdString(clip.description);
     setInsertLabel(window_, description);
