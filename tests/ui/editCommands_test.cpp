@@ -574,7 +574,11 @@ TEST_F(SongDragTest, DraggingARowMovesItsSongWithinTheTapeExceptOntoItself)
     w->show();
     QCoreApplication::processEvents();
 
+    // A drag takes the clipboard over from a pending cut.
+    select(w, {2});
+    ASSERT_TRUE(trigger(w, C::Cut));
     beginDrag(w, 0, {0});
+    EXPECT_FALSE(w->commands->action(C::PasteToTapeEnd)->isEnabled());
     EXPECT_TRUE(w->picInsert->isVisible());
     EXPECT_EQ(w->lblInsert->text().toStdString(), "001   A");
     EXPECT_FALSE(dropAt(w, before(w, 1)));  // right behind itself
