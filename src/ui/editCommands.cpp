@@ -93,10 +93,10 @@ void fade(frmMain& window, TavistoApp& app)
 {
     frmMain::setCurrentWindow(app, &window);
     WindowEdit e(window, app);
-    if (!frmFadeInOut::mayOpen(static_cast<int>(e.edit.selectedSongIndexes().size()), window)) {
+    if (!frmFadeInOut::mayOpen(static_cast<int>(e.edit.selectedSongIndexes().size()), window.messages())) {
         return;
     }
-    frmFadeInOut dialog(app.voice, window, &app.ini, &window);
+    frmFadeInOut dialog(app.voice, window.messages(), &app.ini, &window);
     dialog.setCommand([&e](bool fadeOut, double seconds) { return fadeInOut(e.edit, fadeOut, static_cast<int>(seconds)); });
     dialog.exec();
     refreshAll(app);
@@ -106,7 +106,7 @@ void blank(frmMain& window, TavistoApp& app)
 {
     frmMain::setCurrentWindow(app, &window);
     WindowEdit e(window, app);
-    frmInsertBlank dialog(app.voice, window, &app.ini, &window);
+    frmInsertBlank dialog(app.voice, window.messages(), &app.ini, &window);
     dialog.setCommand([&e](bool atEnd, double seconds) { return insertBlank(e.edit, atEnd, seconds); });
     dialog.exec();
     refreshAll(app);
@@ -148,7 +148,7 @@ bool pasteIntoWindow(frmMain& w, frmMain& source, TavistoApp& app, SongClipboard
         } else {
             WindowEdit from(source, app);
             frmMain::setCurrentWindow(app, &w);
-            DialogProgress progress(dest.speech, w, &w);
+            DialogProgress progress(dest.speech, w.messages(), &w);
             ok = pasteSongs(dest.edit, &from.edit, clip, t, progress);
         }
     }

@@ -157,7 +157,7 @@ protected:
     {
         window->lvwSongList->clearSelection();
         for (const int i : markers) {
-            window->setRowSelected(i + 1, true);
+            window->songList->setRowSelected(i + 1, true);
         }
         window->deck.markers.selectedMarker = static_cast<std::int16_t>(markers.empty() ? -1 : markers.front());
         window->refreshCommands();
