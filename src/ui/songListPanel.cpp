@@ -6,6 +6,7 @@
 #include "ui/frmMain.h"
 #include "ui/mainDisplays.h"
 #include "ui/imageLists.h"
+#include "ui/songListDrag.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -72,6 +73,8 @@ SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<
     lvwSongList->released = [this](QMouseEvent*) { lvwSongList_MouseUp(); };
     lvwSongList->doubleClicked = [this] { lvwSongList_DblClick(); };
     lvwSongList->focused = [this] { lvwSongList_GotFocus(); };
+    songDrag = new SongListDrag(window, app, *this);
+    lvwSongList->songDrag = songDrag;
     connect(lvwSongList, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { lvwSongList_ItemClick(lvwSongList->indexOfTopLevelItem(item)); });
     // Walking the list with the arrow keys speaks each row as a click does.
