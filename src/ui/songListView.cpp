@@ -1,8 +1,9 @@
 #include "ui/songListView.h"
 
+#include "ui/songListDrag.h"
 #include "ui/songListFileDrop.h"
 
-#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,8 +20,12 @@ SongListView::SongListView(QWidget* parent) : QTreeWidget(parent)
     header()->setStretchLastSection(false);
     // Letter keys are commands here, not text for an input method.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // The drags are the window's, not the model's: rows never move by
+    // themselves.
+    setDragEnabled(true);
     setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
 }
 
 int SongListView::rowAt(const QPoint& viewportPos) const
@@ -61,48 +66,61 @@ void SongListView::focusInEvent(QFocusEvent* e)
     }
 }
 
+void SongListView::startDrag(Qt::DropActions)
+{
+    if (songDrag) {
+        songDrag->startDrag();
+    }
+}
+
 void SongListView::dragEnterEvent(QDragEnterEvent* e)
 {
     if (e->mimeData()->hasUrls()) {
         dragMoveEvent(e);
         return;
     }
-    QTreeWidget::dragEnterEvent(e);
+    if (songDrag && SongListDrag::offers(e->mimeData())) {
+        songDrag->dragOver(e, true);
+        return;
+    }
+    e->ignore();
 }
 
 void SongListView::dragMoveEvent(QDragMoveEvent* e)
 {
     if (e->mimeData()->hasUrls()) {
-        if (fileDrop) {
-            fileDrop->dragMove(e);
-        } else {
-            e->ignore();
-        }
+        fileDrop ? fileDrop->dragMove(e) : e->ignore();
         return;
     }
-    QTreeWidget::dragMoveEvent(e);
+    if (songDrag && SongListDrag::offers(e->mimeData())) {
+        songDrag->dragOver(e, false);
+        return;
+    }
+    e->ignore();
 }
 
-void SongListView::dragLeaveEvent(QDragLeaveEvent* e)
+void SongListView::dragLeaveEvent(QDragLeaveEvent*)
 {
     // A leave carries no data: whichever display is up goes.
+    if (songDrag) {
+        songDrag->dragLeave();
+    }
     if (fileDrop) {
         fileDrop->dragLeave();
     }
-    QTreeWidget::dragLeaveEvent(e);
 }
 
 void SongListView::dropEvent(QDropEvent* e)
 {
     if (e->mimeData()->hasUrls()) {
-        if (fileDrop) {
-            fileDrop->drop(e);
-        } else {
-            e->ignore();
-        }
+        fileDrop ? fileDrop->drop(e) : e->ignore();
         return;
     }
-    QTreeWidget::dropEvent(e);
+    if (songDrag && SongListDrag::offers(e->mimeData())) {
+        songDrag->drop(e);
+        return;
+    }
+    e->ignore();
 }
 
 }  // namespace tavisto

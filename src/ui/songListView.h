@@ -8,6 +8,7 @@
 
 namespace tavisto {
 
+class SongListDrag;
 class SongListFileDrop;
 
 class SongListView : public QTreeWidget {
@@ -22,6 +23,8 @@ public:
     std::function<void(QMouseEvent*)> released;  // after it
     std::function<void()> doubleClicked;
     std::function<void()> focused;
+    // Rows dragged as songs (null: the rows do not drag).
+    SongListDrag* songDrag = nullptr;
     // Takes files dragged from outside; null: they are refused.
     SongListFileDrop* fileDrop = nullptr;
 
@@ -30,6 +33,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dragLeaveEvent(QDragLeaveEvent* e) override;
