@@ -107,13 +107,14 @@ struct StreamState {
 // enumerating routines are process-wide as well.
 class MixerService : public PulseConnection {
 public:
-    MixerService() : PulseConnection("Tavisto mixer") {}
+    MixerService() : PulseConnection("Tavisto mixer") { pa_cvolume_set(&waveVolume, 2, PA_VOLUME_NORM); }
 
     std::map<std::int32_t, Mixer> mixers;
     std::int32_t nextHandle = 1;
     // This program's playback level while it has no stream, and for new ones.
     pa_cvolume waveVolume{};
     bool waveMute = false;
+    bool waveSet = false;  // until then the server's own choice for new streams stands
 
     bool subscribe(int& code)
     {
@@ -322,7 +323,7 @@ private:
     static void onNewSinkInput(pa_context* c, const pa_sink_input_info* i, int eol, void* u)
     {
         auto* self = static_cast<MixerService*>(u);
-        if (eol != 0 || !i || self->waveVolume.channels == 0) {
+        if (eol != 0 || !i || !self->waveSet) {
             return;
         }
         StreamState s;
@@ -562,6 +563,7 @@ bool writeLine(MixerService& s, const Mixer& m, std::uint32_t line, const LineVo
         return s.run(op, code);
     }
     if (line == waveLine) {
+        s.waveSet = true;
         if (volume) {
             s.waveVolume = *volume;
         } else {
@@ -650,12 +652,10 @@ void mixerCloseDevice(int32_t handle)
     live->mixers.erase(handle);
 }
 
-int32_t mixerGetDestinationLine(int32_t handle, TavistoMixerLine* line)
+namespace {
+
+std::int32_t destinationLineOf(Session& x, TavistoMixerLine* line)
 {
-    Session x(handle);
-    if (!x.ok()) {
-        return x.code;
-    }
     DeviceState d;
     if (!x.s->device(*x.mixer, d, x.code) || !refreshSources(*x.s, *x.mixer, d, x.code)) {
         return x.code;
@@ -667,6 +667,31 @@ int32_t mixerGetDestinationLine(int32_t handle, TavistoMixerLine* line)
     return 0;
 }
 
+std::int32_t lineOf(Session& x, std::uint32_t lineId, TavistoMixerLine* line)
+{
+    if (lineId == destinationLine) {
+        return destinationLineOf(x, line);
+    }
+    const SourceLine* src = findSource(*x.mixer, lineId);
+    LineVolume v;
+    if (!src) {
+        return PA_ERR_NOENTITY;
+    }
+    if (!readLine(*x.s, *x.mixer, lineId, v, x.code)) {
+        return x.code;
+    }
+    fillLine(line, src->id, src->componentType, channelsOf(v.volume), 2, 0, src->name, src->device);
+    return 0;
+}
+
+}  // namespace
+
+int32_t mixerGetDestinationLine(int32_t handle, TavistoMixerLine* line)
+{
+    Session x(handle);
+    return x.ok() ? destinationLineOf(x, line) : x.code;
+}
+
 int32_t mixerGetSourceLine(int32_t handle, int32_t index, TavistoMixerLine* line)
 {
     Session x(handle);
@@ -676,26 +701,13 @@ int32_t mixerGetSourceLine(int32_t handle, int32_t index, TavistoMixerLine* line
     if (index < 0 || static_cast<std::size_t>(index) >= x.mixer->sources.size()) {
         return PA_ERR_NOENTITY;
     }
-    return mixerGetLineById(handle, x.mixer->sources[static_cast<std::size_t>(index)].id, line);
+    return lineOf(x, x.mixer->sources[static_cast<std::size_t>(index)].id, line);
 }
 
 int32_t mixerGetLineById(int32_t handle, uint32_t lineId, TavistoMixerLine* line)
 {
     Session x(handle);
-    if (!x.ok()) {
-        return x.code;
-    }
-    if (lineId == destinationLine) {
-        x.lock.reset();
-        return mixerGetDestinationLine(handle, line);
-    }
-    const SourceLine* src = findSource(*x.mixer, lineId);
-    LineVolume v;
-    if (!src || !readLine(*x.s, *x.mixer, lineId, v, x.code)) {
-        return src ? x.code : PA_ERR_NOENTITY;
-    }
-    fillLine(line, src->id, src->componentType, channelsOf(v.volume), 2, 0, src->name, src->device);
-    return 0;
+    return x.ok() ? lineOf(x, lineId, line) : x.code;
 }
 
 int32_t mixerTakeChanges(int32_t handle, uint32_t* ids, int32_t max, int32_t* count)
