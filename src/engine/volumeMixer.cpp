@@ -145,6 +145,13 @@ void VolumeMixer::ensureOpen()
     if (!opened_) {
         openPlayMixer();
         openRecMixer();
+        return;
+    }
+    if (settings_.playDeviceName != playDeviceOpened_) {
+        openPlayMixer();
+    }
+    if (settings_.recDeviceName != recDeviceOpened_) {
+        openRecMixer();
     }
 }
 
@@ -189,6 +196,7 @@ static std::int32_t openDevice(const std::string& name, bool waveIn, std::int32_
 void VolumeMixer::openRecMixer()
 {
     opened_ = true;
+    recDeviceOpened_ = settings_.recDeviceName;
     lost_ = false;
     closeRec();
     char message[messageBytes] = "";
@@ -343,6 +351,7 @@ void VolumeMixer::rebuildInputRows()
 void VolumeMixer::openPlayMixer()
 {
     opened_ = true;
+    playDeviceOpened_ = settings_.playDeviceName;
     lost_ = false;
     closePlay();
     char message[messageBytes] = "";
@@ -508,6 +517,9 @@ void VolumeMixer::setMute(int i, bool on)
 
 void VolumeMixer::pollChanges()
 {
+    if (opened_ && !lost_) {
+        ensureOpen();
+    }
     for (const std::int32_t handle : {recHandle_, playHandle_}) {
         if (!handle) {
             continue;

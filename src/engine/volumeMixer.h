@@ -78,7 +78,8 @@ public:
     // (Re)open the mixer of the chosen wave-in / wave-out device and rebuild its rows.
     void openRecMixer();
     void openPlayMixer();
-    // Both mixers, once, for whatever needs the rows first.
+    // Both mixers, once, for whatever needs the rows first; again for the
+    // new devices when the device settings changed since.
     void ensureOpen();
 
     const MixerRow& row(int i) const { return rows_[i]; }
@@ -126,6 +127,8 @@ private:
     int selected_ = -1;
     int outputCount_ = 0;
     bool opened_ = false;
+    std::string recDeviceOpened_;
+    std::string playDeviceOpened_;
     bool lost_ = false;
 };
 
