@@ -1,18 +1,48 @@
 #include "ui/meterPicture.h"
 
+#include "ui/accessibleFactory.h"
+
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <cmath>
 
 namespace tavisto {
+namespace {
+
+// A bar whose length is the level: the nearest role Qt passes on to screen
+// readers (an indicator reaches them as an unknown object).
+class MeterAccessible : public QAccessibleWidget {
+public:
+    explicit MeterAccessible(MeterPicture* meter) : QAccessibleWidget(meter, QAccessible::ProgressBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            return static_cast<const MeterPicture*>(widget())->levelText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+}  // namespace
 
 MeterPicture::MeterPicture(QWidget* parent) : QWidget(parent)
 {
+    installAccessibleFactory<MeterPicture, MeterAccessible>();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, QColor(0, 220, 0));
     setPalette(pal);
+}
+
+QString MeterPicture::levelText() const
+{
+    if (!meter_ || !format_) {
+        return {};
+    }
+    return QString::fromStdString(meter_->getLevelText(*format_)).trimmed();
 }
 
 void MeterPicture::paintEvent(QPaintEvent* /*e*/)

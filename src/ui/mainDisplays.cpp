@@ -1,15 +1,14 @@
-// The position lines, the position bar with its mark ticks, the play-list
-// total, the caption, the meters and lamps, and the format label.
+// What a main window shows of its deck, and the clicks on it. The parts are
+// built in mainDisplaysLayout.cpp.
+
+#include "ui/mainDisplays.h"
 
 #include "base/dateTime.h"
 #include "engine/waveFormatChoice.h"
 #include "tape/tapeTime.h"
 #include "ui/bufferPicture.h"
 #include "ui/clickLabel.h"
-#include "ui/commandRules.h"
-#include "ui/deckPictures.h"
 #include "ui/frmMain.h"
-#include "ui/imageLists.h"
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
 #include "ui/playPosBar.h"
@@ -20,25 +19,28 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavisto {
 namespace {
 
+// Screen readers name a line or panel by its accessible name, so its text
+// goes to the description as well; both change together, also when emptied.
+void setLine(QLabel* label, const QString& text)
+{
+    if (label->text() != text || label->accessibleDescription() != text) {
+        label->setText(text);
+        label->setAccessibleDescription(text);
+    }
+}
+
 void setLine(QLabel* label, const std::string& text)
 {
-    const QString t = QString::fromStdString(text);
-    if (label->text() != t) {
-        label->setText(t);
-        // Screen readers read the line by its name.
-        label->setAccessibleDescription(t);
-    }
+    setLine(label, QString::fromStdString(text));
 }
 
 void setLamp(QLabel* lamp, const QColor& colour)
@@ -55,47 +57,73 @@ QColor buttonFace()
 
 }  // namespace
 
-std::string frmMain::formatTime(double bytes) const
+void MainDisplays::fitWidth(int innerWidth)
 {
-    return formatTapeTime(bytes, deck.tape.format.nAvgBytesPerSec);
+    for (QLabel* l : {lblRecPos, lblRecPos2, lblPlayPos, lblPlayPos2}) {
+        l->resize(std::max(innerWidth - l->x(), 30), l->height());
+    }
+    const int w = std::max(innerWidth - picPlayPos->x() - 2, 10);
+    for (QWidget* p : {static_cast<QWidget*>(picPlayPos), static_cast<QWidget*>(picBufferDisplay), picMarkers}) {
+        p->resize(w, p->height());
+    }
 }
 
-std::string frmMain::recordingDateText(double pos, bool fourDigitYear) const
+void MainDisplays::resetPlayLine()
 {
-    return formatDateTime(deck.tape.recordingDateAt(pos), fourDigitYear);
+    playLineX_ = -1;
+    picPlayPos->setLineX(-1);
 }
 
-void frmMain::updateCaption()
+void MainDisplays::clearTapeLines()
+{
+    for (QLabel* l : {lblRecPos, lblRecPos2, lblPlayPos, lblPlayPos2, statusPlayListTotal}) {
+        setLine(l, QString());
+    }
+    resetPlayLine();
+    updatePicMarkers();
+}
+
+std::string MainDisplays::formatTime(double bytes) const
+{
+    return formatTapeTime(bytes, deck_.tape.format.nAvgBytesPerSec);
+}
+
+std::string MainDisplays::recordingDateText(double pos, bool fourDigitYear) const
+{
+    return formatDateTime(deck_.tape.recordingDateAt(pos), fourDigitYear);
+}
+
+void MainDisplays::updateCaption()
 {
     std::string caption = "Tavisto";
-    const Tape& tape = deck.tape;
+    const Tape& tape = deck_.tape;
     if (tape.fileOpened) {
         caption += " " + tape.tapeFname;
         if (tape.tapeFileReadOnly) {
             caption += " 読み取り専用";
         }
-        const int last = deck.markers.lastSongDelimiter;
-        const int song = deck.currentSong;
+        const int last = deck_.markers.lastSongDelimiter;
+        const int song = deck_.currentSong;
         if (tape.numMarkers > 0 && last >= 0 && song >= 0 && song < tape.numMarkers) {
             caption += " " + std::to_string(tape.markers[static_cast<std::size_t>(song)].songNo + 1) + "/" +
                        std::to_string(tape.markers[static_cast<std::size_t>(last)].songNo + 1) + " " +
-                       deck.markers.getComment(song);
+                       deck_.markers.getComment(song);
         }
     }
-    setWindowTitle(QString::fromStdString(caption));
+    window_.setWindowTitle(QString::fromStdString(caption));
 }
 
-void frmMain::updateRecPosDisplay()
+void MainDisplays::updateRecPosDisplay()
 {
-    Tape& tape = deck.tape;
+    Tape& tape = deck_.tape;
     if (!tape.fileOpened) {
         // A closed tape leaves the lines empty.
-        lblRecPos->clear();
-        lblRecPos2->clear();
+        setLine(lblRecPos, QString());
+        setLine(lblRecPos2, QString());
         return;
     }
-    const double length = currentTapeEnd(deck, tape);
-    const int last = deck.markers.lastSongDelimiter;
+    const double length = currentTapeEnd(deck_, tape);
+    const int last = deck_.markers.lastSongDelimiter;
     double inSong = 0;
     int songNo = -1;
     if (length > 0 && last >= 0) {
@@ -104,47 +132,46 @@ void frmMain::updateRecPosDisplay()
     }
     bool limited = false;
     double available = tape.availableBytesInFreeList + tape.getGrowableBytes(limited);
-    if (deck.recorder.recording() && tape.recordingBlock >= 0) {
+    if (deck_.recorder.recording() && tape.recordingBlock >= 0) {
         available += tape.getAvailableBytes(tape.recordingBlock);
     }
     std::string line = formatSongNo(songNo) + ": " + formatTime(inSong);
     if (last >= 0) {
-        line += "  " + deck.markers.getComment(last);
+        line += "  " + deck_.markers.getComment(last);
     }
     setLine(lblRecPos, line);
     setLine(lblRecPos2, "Total: " + formatTime(length) + " Remain: " + formatTime(available));
-    if (length > 0 && deck.recorder.recording() && last >= 0) {
-        if (QTreeWidgetItem* item = songList->rowItem(last)) {
-            item->setText(2, QString::fromStdString(formatTime(deck.markers.getSongLength(last))));
+    if (length > 0 && deck_.recorder.recording() && last >= 0) {
+        if (QTreeWidgetItem* item = window_.songList->rowItem(last)) {
+            item->setText(2, QString::fromStdString(formatTime(deck_.markers.getSongLength(last))));
         }
     }
 }
 
-void frmMain::updatePlayPosDisplay()
+void MainDisplays::updatePlayPosDisplay()
 {
-    Tape& tape = deck.tape;
+    Tape& tape = deck_.tape;
     if (!tape.fileOpened) {
         updateCaption();
         return;
     }
     if (tape.numMarkers <= 0) {
-        deck.currentMarker = 0;
+        deck_.currentMarker = 0;
         setLine(lblPlayPos, formatSongNo(-1) + ": " + formatTime(0));
         setLine(lblPlayPos2, "Total: " + formatTime(0));
-        playLineX_ = -1;
-        picPlayPos->setLineX(-1);
+        resetPlayLine();
         updateCaption();
         return;
     }
-    const int old = deck.currentMarker;
-    const double p = currentPlayPosition(deck, tape);
-    deck.currentMarker = static_cast<std::int16_t>(deck.markers.posToMarkerNo(p, old));
-    const int oldSong = deck.currentSong;
-    const Marker& current = tape.markers[static_cast<std::size_t>(deck.currentMarker)];
-    deck.currentSong = current.kind == MARKER_SONG ? deck.currentMarker : current.ownerSong;
+    const int old = deck_.currentMarker;
+    const double p = currentPlayPosition(deck_, tape);
+    deck_.currentMarker = static_cast<std::int16_t>(deck_.markers.posToMarkerNo(p, old));
+    const int oldSong = deck_.currentSong;
+    const Marker& current = tape.markers[static_cast<std::size_t>(deck_.currentMarker)];
+    deck_.currentSong = current.kind == MARKER_SONG ? deck_.currentMarker : current.ownerSong;
     // Marks before the first song (a tape from elsewhere) count from the
     // tape's start, as song 000 without a name.
-    const int songIndex = deck.currentSong;
+    const int songIndex = deck_.currentSong;
     const Marker* song = songIndex >= 0 ? &tape.markers[static_cast<std::size_t>(songIndex)] : nullptr;
     const double songPos = song ? song->pos : 0;
     int next = song ? song->nextSong : -1;
@@ -155,10 +182,10 @@ void frmMain::updatePlayPosDisplay()
     }
     const double inSong = p - songPos;
     double shown = p;
-    double remain = currentTapeEnd(deck, tape) - p;
+    double remain = currentTapeEnd(deck_, tape) - p;
     if (app_.settings.usePlayList) {
         shown = (song ? song->playListStart : 0) + inSong;
-        remain = deck.playList.total - shown;
+        remain = deck_.playList.total - shown;
     }
     double songRemain = remain;
     if (next >= 0) {
@@ -166,18 +193,18 @@ void frmMain::updatePlayPosDisplay()
     }
     setLine(lblPlayPos, formatSongNo(song ? song->songNo : -1) + ": " + formatTime(inSong) +
                             " Remain: " + formatTime(songRemain) + "  " +
-                            (song ? deck.markers.getComment(songIndex) : std::string()));
+                            (song ? deck_.markers.getComment(songIndex) : std::string()));
     setLine(lblPlayPos2, "Total: " + formatTime(shown) + "  Remain: " + formatTime(remain) + "   " +
                              recordingDateText(p, false));
-    if (deck.currentMarker != old) {
+    if (deck_.currentMarker != old) {
         const bool isMark = current.kind == MARKER_MARK;
         if ((isMark && app_.settings.doVoiceMarkComment) || (!isMark && app_.settings.doVoiceSongName)) {
-            speakText(deck.markers.getComment(deck.currentMarker));
+            window_.speakText(deck_.markers.getComment(deck_.currentMarker));
         }
         if (old < tape.numMarkers) {
-            songList->updateListItemIcon(old);
+            window_.songList->updateListItemIcon(old);
         }
-        songList->updateListItemIcon(deck.currentMarker);
+        window_.songList->updateListItemIcon(deck_.currentMarker);
         updateCaption();
     }
     int x = 0;
@@ -188,16 +215,16 @@ void frmMain::updatePlayPosDisplay()
         picPlayPos->setLineX(x);
         playLineX_ = x;
     }
-    if (deck.currentSong != oldSong || (deck.currentSong == deck.markers.lastSongDelimiter && deck.recorder.recording())) {
+    if (deck_.currentSong != oldSong || (deck_.currentSong == deck_.markers.lastSongDelimiter && deck_.recorder.recording())) {
         updatePicMarkers();
     }
 }
 
-void frmMain::updatePicMarkers()
+void MainDisplays::updatePicMarkers()
 {
-    const Tape& tape = deck.tape;
+    const Tape& tape = deck_.tape;
     int n = 0;
-    const int song = deck.currentSong;
+    const int song = deck_.currentSong;
     if (tape.numMarkers > 0 && song >= 0 && song < tape.numMarkers) {
         for (int i = song + 1; i < tape.numMarkers && tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK; ++i) {
             ++n;
@@ -209,12 +236,7 @@ void frmMain::updatePicMarkers()
         imgMark.pop_back();
     }
     while (static_cast<int>(imgMark.size()) < n) {
-        auto* tick = new MarkTick(picMarkers);
-        tick->setObjectName(QStringLiteral("imgMark%1").arg(imgMark.size()));
-        tick->setAccessibleName(QStringLiteral("マーク"));
-        tick->pressed = [this](MarkTick& t, QMouseEvent* e) { markTickPressed(t, e); };
-        tick->released = [this](MarkTick& t, QMouseEvent* e) { markTickReleased(t, e); };
-        imgMark.push_back(tick);
+        addMarkTick();
     }
     imgMark[0]->setVisible(n > 0);
     for (int j = 1; j < n; ++j) {
@@ -235,108 +257,108 @@ void frmMain::updatePicMarkers()
         tick->marker = m;
         const double left = picMarkers->width() / (e - s) * (tape.markers[static_cast<std::size_t>(m)].pos - s) - 4;
         tick->move(static_cast<int>(std::floor(left)), 0);
-        tick->setAccessibleName(QStringLiteral("マーク ") + QString::fromStdString(deck.markers.getComment(m)));
+        tick->setAccessibleName(QStringLiteral("マーク ") + QString::fromStdString(deck_.markers.getComment(m)));
     }
 }
 
-void frmMain::markTickPressed(MarkTick& tick, QMouseEvent* e)
+void MainDisplays::markTickPressed(MarkTick& tick, QMouseEvent* e)
 {
     if (e->button() == Qt::RightButton) {
         return;
     }
-    if (deck.player.playing()) {
-        deck.player.stopPlaying();
+    if (deck_.player.playing()) {
+        deck_.player.stopPlaying();
     }
-    if (tick.marker >= 0 && tick.marker < deck.tape.numMarkers) {
-        deck.tape.playPosition = deck.tape.markers[static_cast<std::size_t>(tick.marker)].pos;
+    if (tick.marker >= 0 && tick.marker < deck_.tape.numMarkers) {
+        deck_.tape.playPosition = deck_.tape.markers[static_cast<std::size_t>(tick.marker)].pos;
     }
-    commands->run(CommandId::PlayStart);
+    window_.commands->run(CommandId::PlayStart);
 }
 
-void frmMain::markTickReleased(MarkTick& tick, QMouseEvent* e)
+void MainDisplays::markTickReleased(MarkTick& tick, QMouseEvent* e)
 {
     if (e->button() == Qt::RightButton) {
-        songList->showPopup(tick.marker, false);
+        window_.songList->showPopup(tick.marker, false);
     }
 }
 
-void frmMain::picPlayPos_MouseDown(int x)
+void MainDisplays::picPlayPos_MouseDown(int x)
 {
-    Tape& tape = deck.tape;
+    Tape& tape = deck_.tape;
     if (!tape.fileOpened || tape.numMarkers <= 0) {
         return;
     }
-    if (deck.player.playing()) {
-        deck.player.stopPlaying();
+    if (deck_.player.playing()) {
+        deck_.player.stopPlaying();
     }
-    const int song = deck.currentSong;
+    const int song = deck_.currentSong;
     if (song < 0) {
         return;
     }
     const double s = tape.markers[static_cast<std::size_t>(song)].pos;
-    const double e = deck.markers.getNextSongPos(song);
+    const double e = deck_.markers.getNextSongPos(song);
     tape.playPosition = tape.roundToNBlockAlign(s + static_cast<double>(x) / picPlayPos->width() * (e - s));
     updatePlayPosDisplay();
-    commands->run(CommandId::PlayStart);
+    window_.commands->run(CommandId::PlayStart);
 }
 
-void frmMain::updatePlayListInfo()
+void MainDisplays::updatePlayListInfo()
 {
-    statusPlayListTotal->clear();
-    if (!deck.tape.fileOpened) {
+    setLine(statusPlayListTotal, QString());
+    if (!deck_.tape.fileOpened) {
         return;
     }
-    deck.playList = computePlayListInfo(deck.markers);
+    deck_.playList = computePlayListInfo(deck_.markers);
     if (app_.settings.usePlayList) {
-        statusPlayListTotal->setText(QStringLiteral("(合計 ") + QString::fromStdString(formatTime(deck.playList.total)) +
+        setLine(statusPlayListTotal, QStringLiteral("(合計 ") + QString::fromStdString(formatTime(deck_.playList.total)) +
                                      QStringLiteral(")"));
     }
     updatePlayPosDisplay();
 }
 
-void frmMain::setRecStatus(const std::string& text)
+void MainDisplays::setRecStatus(const std::string& text)
 {
-    statusRec->setText(QString::fromStdString(text));
+    setLine(statusRec, text);
 }
 
-void frmMain::setPlayStatus(const std::string& text)
+void MainDisplays::setPlayStatus(const std::string& text)
 {
-    statusPlay->setText(QString::fromStdString(text));
+    setLine(statusPlay, text);
 }
 
-void frmMain::levelDisplayChanged(int meter)
+void MainDisplays::levelDisplayChanged(int meter)
 {
     if (meter < 0 || meter > 1) {
         return;
     }
-    const LevelMeter& m = deck.waveIo.levelMeter(meter);
+    const LevelMeter& m = deck_.waveIo.levelMeter(meter);
     const MeterDisplay& d = m.display();
     setLamp(picOver[meter], d.overLamp || m.overHeld() ? QColor(255, 0, 0) : buttonFace());
     setLamp(shpBlank[meter], d.blankLamp ? QColor(255, 255, 0) : buttonFace());
     picLevel[meter]->update();
 }
 
-void frmMain::picLevel_Click(int meter)
+void MainDisplays::picLevel_Click(int meter)
 {
-    deck.waveIo.levelMeter(meter).clearHeldPeaks();
+    deck_.waveIo.levelMeter(meter).clearHeldPeaks();
     levelDisplayChanged(meter);
 }
 
-void frmMain::lblOver_Click(int meter)
+void MainDisplays::lblOver_Click(int meter)
 {
-    deck.waveIo.levelMeter(meter).clearHeldOver();
+    deck_.waveIo.levelMeter(meter).clearHeldOver();
     levelDisplayChanged(meter);
 }
 
-void frmMain::lblTimerSetting_MouseUp(bool rightButton)
+void MainDisplays::lblTimerSetting_MouseUp(bool rightButton)
 {
     const bool shift = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
-    commands->run(rightButton || shift ? CommandId::ExtTimer : CommandId::Timer);
+    window_.commands->run(rightButton || shift ? CommandId::ExtTimer : CommandId::Timer);
 }
 
-void frmMain::updateFormatDisplay()
+void MainDisplays::updateFormatDisplay()
 {
-    const WaveFormat& f = deck.tape.format;
+    const WaveFormat& f = deck_.tape.format;
     const bool adpcm = f.wFormatTag == WAVE_FORMAT_IMA_ADPCM;
     const QColor border = QApplication::palette().color(adpcm ? QPalette::Disabled : QPalette::Active,
                                                         QPalette::ButtonText);
@@ -353,78 +375,6 @@ void frmMain::updateFormatDisplay()
     for (QLabel* l : {lblRecLevelL, lblRecLevelR, lblPlayLevelL, lblPlayLevelR}) {
         l->setVisible(stereo);
     }
-}
-
-void frmMain::beep()
-{
-    QApplication::beep();
-}
-
-void frmMain::deckChanged()
-{
-    refreshCommands();
-}
-
-void frmMain::refreshCommands()
-{
-    if (!commands) {
-        return;
-    }
-    const DeckStatus status = deckStatusOf(deck);
-    commands->refresh(status, app_.settings);
-    for (QMenu* menu : {mnuEdit, mnuRecord, mnuPlay}) {
-        if (menu) {
-            menu->menuAction()->setEnabled(status.tapeOpen);
-        }
-    }
-    // The timer label opens the timer dialogs.
-    lblTimerSetting->setEnabled(commandEnabled(CommandId::TimerSetting, status) &&
-                                commands->isDefined(CommandId::Timer));
-    const DeckPictures p = deckPictures(status, blinkPhase_);
-    const std::pair<QPushButton*, const char*> pictures[] = {
-        {cmdRecStart, p.recStart}, {cmdRecStop, p.recStop},   {cmdPlayStart, p.playStart},
-        {cmdRewind, p.rewind},     {cmdForward, p.forward},   {cmdMonitorStart, p.monitor}};
-    for (const auto& [button, key] : pictures) {
-        const QString k = QString::fromLatin1(key);
-        if (button->property("picture").toString() != k) {
-            button->setProperty("picture", k);
-            button->setIcon(transportPicture(k));
-        }
-    }
-    shpIntermittent->setVisible(p.intermittentLamp);
-}
-
-void frmMain::recordingStoppedByItself()
-{
-    if (app_.settings.recStopExport) {
-        // After the stop has run its course, as its own event.
-        QTimer::singleShot(10, this, [this] { exportAfterAutoStop(); });
-    }
-}
-
-void frmMain::exportAfterAutoStop()
-{
-    autoExport_ = true;
-    commands->run(CommandId::Export, 0);
-    autoExport_ = false;
-    if (deck.recorder.shouldShutdownAfterExport()) {
-        deck.armPowerOff();
-    }
-}
-
-void frmMain::speakText(const std::string& text)
-{
-    app_.voice.speakText(text);
-}
-
-void frmMain::setUndoEnabled(bool)
-{
-    refreshCommands();
-}
-
-bool frmMain::isShiftDown() const
-{
-    return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
 }
 
 }  // namespace tavisto
