@@ -142,8 +142,8 @@ public:
     {
         Ask<DeviceState> ask{this, &out};
         pa_operation* op = m.waveIn
-            ? pa_context_get_source_info_by_name(context(), m.device.c_str(), &Ask<DeviceState>::source, &ask)
-            : pa_context_get_sink_info_by_name(context(), m.device.c_str(), &Ask<DeviceState>::sink, &ask);
+            ? pa_context_get_source_info_by_name(context(), m.device.c_str(), &Ask<DeviceState>::one<pa_source_info>, &ask)
+            : pa_context_get_sink_info_by_name(context(), m.device.c_str(), &Ask<DeviceState>::one<pa_sink_info>, &ask);
         if (!run(op, code)) {
             return false;
         }
@@ -159,8 +159,8 @@ public:
         out.clear();
         Ask<std::vector<DeviceState>> ask{this, &out};
         pa_operation* op =
-            waveIn ? pa_context_get_source_info_list(context(), &Ask<std::vector<DeviceState>>::sourceList, &ask)
-                   : pa_context_get_sink_info_list(context(), &Ask<std::vector<DeviceState>>::sinkList, &ask);
+            waveIn ? pa_context_get_source_info_list(context(), &Ask<std::vector<DeviceState>>::many<pa_source_info>, &ask)
+                   : pa_context_get_sink_info_list(context(), &Ask<std::vector<DeviceState>>::many<pa_sink_info>, &ask);
         return run(op, code);
     }
 
@@ -187,7 +187,7 @@ public:
     {
         out.clear();
         Ask<std::vector<StreamState>> ask{this, &out};
-        return run(pa_context_get_sink_input_info_list(context(), &Ask<std::vector<StreamState>>::sinkInputList, &ask),
+        return run(pa_context_get_sink_input_info_list(context(), &Ask<std::vector<StreamState>>::many<pa_sink_input_info>, &ask),
                    code);
     }
 
@@ -196,7 +196,7 @@ public:
         out.clear();
         Ask<std::vector<StreamState>> ask{this, &out};
         return run(
-            pa_context_get_source_output_info_list(context(), &Ask<std::vector<StreamState>>::sourceOutputList, &ask),
+            pa_context_get_source_output_info_list(context(), &Ask<std::vector<StreamState>>::many<pa_source_output_info>, &ask),
             code);
     }
 
@@ -238,55 +238,28 @@ private:
             s.mute = i->mute != 0;
         }
 
-        static void source(pa_context*, const pa_source_info* i, int eol, void* u)
+        static void fill(DeviceState& d, const pa_source_info* i) { fillDevice(d, i); }
+        static void fill(DeviceState& d, const pa_sink_info* i) { fillDevice(d, i); }
+        static void fill(StreamState& s, const pa_sink_input_info* i) { fillStream(s, i, i->sink); }
+        static void fill(StreamState& s, const pa_source_output_info* i) { fillStream(s, i, i->source); }
+
+        // Answers about one object (out is the object) or a list (out is a vector).
+        template <typename Info>
+        static void one(pa_context*, const Info* i, int eol, void* u)
         {
             auto* a = static_cast<Ask*>(u);
             if (eol == 0 && i) {
-                fillDevice(*a->out, i);
+                fill(*a->out, i);
             }
             a->self->signal();
         }
-        static void sink(pa_context*, const pa_sink_info* i, int eol, void* u)
-        {
-            auto* a = static_cast<Ask*>(u);
-            if (eol == 0 && i) {
-                fillDevice(*a->out, i);
-            }
-            a->self->signal();
-        }
-        static void sourceList(pa_context*, const pa_source_info* i, int eol, void* u)
+        template <typename Info>
+        static void many(pa_context*, const Info* i, int eol, void* u)
         {
             auto* a = static_cast<Ask*>(u);
             if (eol == 0 && i) {
                 a->out->emplace_back();
-                fillDevice(a->out->back(), i);
-            }
-            a->self->signal();
-        }
-        static void sinkList(pa_context*, const pa_sink_info* i, int eol, void* u)
-        {
-            auto* a = static_cast<Ask*>(u);
-            if (eol == 0 && i) {
-                a->out->emplace_back();
-                fillDevice(a->out->back(), i);
-            }
-            a->self->signal();
-        }
-        static void sinkInputList(pa_context*, const pa_sink_input_info* i, int eol, void* u)
-        {
-            auto* a = static_cast<Ask*>(u);
-            if (eol == 0 && i) {
-                a->out->emplace_back();
-                fillStream(a->out->back(), i, i->sink);
-            }
-            a->self->signal();
-        }
-        static void sourceOutputList(pa_context*, const pa_source_output_info* i, int eol, void* u)
-        {
-            auto* a = static_cast<Ask*>(u);
-            if (eol == 0 && i) {
-                a->out->emplace_back();
-                fillStream(a->out->back(), i, i->source);
+                fill(a->out->back(), i);
             }
             a->self->signal();
         }
@@ -327,7 +300,7 @@ private:
             return;
         }
         StreamState s;
-        Ask<StreamState>::fillStream(s, i, i->sink);
+        Ask<StreamState>::fill(s, i);
         if (!isOwnPlayback(s)) {
             return;
         }

@@ -168,3 +168,17 @@ std::vector<int> PulseServer::percents(const std::string& volume)
 }
 
 }  // namespace tavisto::test
+
+namespace tavisto::test {
+
+bool PulseServer::addSecondSink()
+{
+    if (pactl("load-module module-null-sink sink_name=second sink_properties=device.description=Second").empty()) {
+        return false;  // load-module answers with the module's number
+    }
+    pactl("set-default-source second.monitor");
+    pactl("set-default-sink test");
+    return true;
+}
+
+}  // namespace tavisto::test

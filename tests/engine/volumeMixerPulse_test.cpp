@@ -41,12 +41,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(server.error(), "");
-        ASSERT_NE(test::PulseServer::pactl("load-module module-null-sink sink_name=second "
-                                           "sink_properties=device.description=Second"),
-                  "");
+        ASSERT_TRUE(test::PulseServer::addSecondSink());
         ASSERT_NE(test::PulseServer::pactl("load-module module-loopback source=second.monitor sink=test"), "");
-        test::PulseServer::pactl("set-default-source second.monitor");
-        test::PulseServer::pactl("set-default-sink test");
         mixer.setView(&view);
         mixer.ensureOpen();
     }

@@ -14,11 +14,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(server.error(), "");
-        ASSERT_NE(test::PulseServer::pactl("load-module module-null-sink sink_name=second "
-                                           "sink_properties=device.description=Second"),
-                  "");
-        test::PulseServer::pactl("set-default-source second.monitor");
-        test::PulseServer::pactl("set-default-sink test");
+        ASSERT_TRUE(test::PulseServer::addSecondSink());
     }
     test::ToolRun tool(const std::string& args) { return test::runTool("TAVISTO_AUDIO=", "mixer " + args, dir); }
 
