@@ -337,13 +337,13 @@ std::array<ListItem, TAVISTO_MIXER_MAX_ITEMS>& listTable()
 }
 
 // The live service with its lock, or an error when there is none.
-struct Session {
+struct LockedMixer {
     std::shared_ptr<MixerService> s;
     std::unique_ptr<PulseConnection::Lock> lock;
     Mixer* mixer = nullptr;
     int code = 0;
 
-    explicit Session(std::int32_t handle)
+    explicit LockedMixer(std::int32_t handle)
     {
         s = service();
         if (!s) {
@@ -627,7 +627,7 @@ void mixerCloseDevice(int32_t handle)
 
 namespace {
 
-std::int32_t destinationLineOf(Session& x, TavistoMixerLine* line)
+std::int32_t destinationLineOf(LockedMixer& x, TavistoMixerLine* line)
 {
     DeviceState d;
     if (!x.s->device(*x.mixer, d, x.code) || !refreshSources(*x.s, *x.mixer, d, x.code)) {
@@ -640,7 +640,7 @@ std::int32_t destinationLineOf(Session& x, TavistoMixerLine* line)
     return 0;
 }
 
-std::int32_t lineOf(Session& x, std::uint32_t lineId, TavistoMixerLine* line)
+std::int32_t lineOf(LockedMixer& x, std::uint32_t lineId, TavistoMixerLine* line)
 {
     if (lineId == destinationLine) {
         return destinationLineOf(x, line);
@@ -661,13 +661,13 @@ std::int32_t lineOf(Session& x, std::uint32_t lineId, TavistoMixerLine* line)
 
 int32_t mixerGetDestinationLine(int32_t handle, TavistoMixerLine* line)
 {
-    Session x(handle);
+    LockedMixer x(handle);
     return x.ok() ? destinationLineOf(x, line) : x.code;
 }
 
 int32_t mixerGetSourceLine(int32_t handle, int32_t index, TavistoMixerLine* line)
 {
-    Session x(handle);
+    LockedMixer x(handle);
     if (!x.ok()) {
         return x.code;
     }
@@ -679,14 +679,14 @@ int32_t mixerGetSourceLine(int32_t handle, int32_t index, TavistoMixerLine* line
 
 int32_t mixerGetLineById(int32_t handle, uint32_t lineId, TavistoMixerLine* line)
 {
-    Session x(handle);
+    LockedMixer x(handle);
     return x.ok() ? lineOf(x, lineId, line) : x.code;
 }
 
 int32_t mixerTakeChanges(int32_t handle, uint32_t* ids, int32_t max, int32_t* count)
 {
     *count = 0;
-    Session x(handle);
+    LockedMixer x(handle);
     if (!x.ok()) {
         return x.code;
     }
@@ -700,7 +700,7 @@ int32_t mixerTakeChanges(int32_t handle, uint32_t* ids, int32_t max, int32_t* co
 
 int32_t getAllControlsFromLineID(int32_t handle, uint32_t lineId, int32_t count)
 {
-    Session x(handle);
+    LockedMixer x(handle);
     if (!x.ok()) {
         return x.code;
     }
@@ -755,7 +755,7 @@ int32_t getList(int32_t handle, uint32_t controlId, int32_t items, char* message
         writeMessage(message, messageSize, "getList: cMultipleItemsが大きすぎます。 %d", items);
         items = TAVISTO_MIXER_MAX_ITEMS;
     }
-    Session x(handle);
+    LockedMixer x(handle);
     DeviceState d;
     if (x.ok() && (kindOfControl(controlId) != muxKind || !x.mixer->waveIn)) {
         x.code = PA_ERR_INVALID;
@@ -793,7 +793,7 @@ int32_t getMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
         writeMessage(message, messageSize, "cMultipleItemsが大きすぎます。 %d", items);
         items = TAVISTO_MIXER_MAX_ITEMS;
     }
-    Session x(handle);
+    LockedMixer x(handle);
     DeviceState d;
     if (x.ok() && (kindOfControl(controlId) != muxKind || !x.mixer->waveIn)) {
         x.code = PA_ERR_INVALID;
@@ -821,7 +821,7 @@ int32_t setMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
         writeMessage(message, messageSize, "setMuxValueUniform: cMultipleItemsが大きすぎます。 %d", items);
         items = TAVISTO_MIXER_MAX_ITEMS;
     }
-    Session x(handle);
+    LockedMixer x(handle);
     DeviceState d;
     if (x.ok() && (kindOfControl(controlId) != muxKind || !x.mixer->waveIn)) {
         x.code = PA_ERR_INVALID;
@@ -845,7 +845,7 @@ int32_t setMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
 int32_t getValue(int32_t handle, uint32_t controlId, int32_t channels, int32_t* values, char* message,
                  int32_t messageSize)
 {
-    Session x(handle);
+    LockedMixer x(handle);
     LineVolume v;
     if (x.ok() && kindOfControl(controlId) == muxKind) {
         x.code = PA_ERR_INVALID;
@@ -867,7 +867,7 @@ int32_t getValue(int32_t handle, uint32_t controlId, int32_t channels, int32_t* 
 int32_t setValue(int32_t handle, uint32_t controlId, int32_t channels, const int32_t* values, char* message,
                  int32_t messageSize)
 {
-    Session x(handle);
+    LockedMixer x(handle);
     LineVolume v;
     if (x.ok() && kindOfControl(controlId) == muxKind) {
         x.code = PA_ERR_INVALID;
