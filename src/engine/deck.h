@@ -112,6 +112,18 @@ public:
     void finishRecordBlockIfHeld() override;
     void passHeldMonitorBuffer() override;
     void levelDisplayChanged(int meter) override { view.levelDisplayChanged(meter); }
+    void waveOutputStarted() override
+    {
+        if (program.mixerEvents) {
+            program.mixerEvents->waveOutputStarted();
+        }
+    }
+    void waveOutputStopped() override
+    {
+        if (program.mixerEvents) {
+            program.mixerEvents->waveOutputStopped();
+        }
+    }
     bool isRecordableWindow() const override { return program.recordableWindow == this; }
     void setTickInterval(int milliseconds) override;
     WaveInputUse waveInputUse() const override;

@@ -5,6 +5,7 @@
 #include "base/errorLog.h"
 #include "base/settings.h"
 #include "engine/audioBackend.h"
+#include "engine/mixerEvents.h"
 #include "engine/sleepInhibitor.h"
 #include "tape/newTapeSettings.h"
 
@@ -36,6 +37,8 @@ struct ProgramState {
     // Keeps the machine awake while a deck records, is armed or monitors
     // (null: nothing to ask).
     SleepInhibitor* sleepInhibitor = nullptr;
+    // The volume control that follows wave-out and input overloads (null: none).
+    MixerEvents* mixerEvents = nullptr;
     // Endless recording's drop of at least a minute of the oldest songs. The
     // editing layer sits above the engine, so the program installs it
     // (installEditOperations); empty: nothing can be dropped.

@@ -484,6 +484,9 @@ void Recorder::processInputBuffer(int i)
         if (u.reading.over && s.inputOverBeep) {
             deck_.view.beep();
         }
+        if (u.lowerRecLevel && deck_.program.mixerEvents) {
+            deck_.program.mixerEvents->overLevelOccured();
+        }
         updateBlankStateMachine(u.reading.blank);
     }
 

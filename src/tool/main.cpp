@@ -1,6 +1,7 @@
 // tavisto-tool: tapes without a window. Each command group lives in its own
 // file; a new command is one more line in the table.
 #include "tool/devicesCommand.h"
+#include "tool/mixerCommand.h"
 #include "tool/editCommands.h"
 #include "tool/importCommand.h"
 #include "tool/exportCommand.h"
@@ -35,6 +36,8 @@ const ToolCommand commands[] = {
     {"fade", "fade TAPE SONG --in|--out SECONDS", tavisto::tool::fadeCommand},
     {"blank", "blank TAPE SONG --start|--end SECONDS", tavisto::tool::blankCommand},
     {"devices", "devices", tavisto::tool::devicesCommand},
+    {"mixer", "mixer | mixer set ROW [--level L] [--balance B] [--mute on|off] | mixer input NAME",
+     tavisto::tool::mixerCommand},
     {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},

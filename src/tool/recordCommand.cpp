@@ -82,6 +82,8 @@ bool parse(const std::vector<std::string>& args, Options& o)
     return !o.path.empty();
 }
 
+}  // namespace
+
 std::string deviceNameByNumber(AudioBackend& backend, AudioDirection dir, int n)
 {
     std::vector<std::string> names;
@@ -91,8 +93,6 @@ std::string deviceNameByNumber(AudioBackend& backend, AudioDirection dir, int n)
     }
     return names[static_cast<std::size_t>(n)];
 }
-
-}  // namespace
 
 // Records into TAPE with the window's engine and settings; the time counted is
 // sound time, so the simulated device runs as fast as the machine allows.

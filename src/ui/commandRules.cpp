@@ -99,8 +99,8 @@ constexpr std::array<CommandInfo, kCommandCount> kCommands = {{
     {C::Reader, "mnuReader", "読み上げソフトの指定(&D)...", "", false},
     {C::ExtendedSetting, "mnuExtendedSetting", "高度な設定(&E)...", "", false},
     {C::TavistoVolume, "mnuTavistoVolume", "Tavistoボリューム(&V)...", "", false},
-    {C::PlayMixer, "mnuPlayMixer", "Windows標準再生ボリューム(&M)...", "", false},
-    {C::RecMixer, "mnuRecMixer", "Windows標準録音ボリューム(&R)...", "", false},
+    {C::PlayMixer, "mnuPlayMixer", "システム標準再生ボリューム(&M)...", "", false},
+    {C::RecMixer, "mnuRecMixer", "システム標準録音ボリューム(&R)...", "", false},
 
     {C::ShowHelp, "mnuShowHelp", "目次(&I)", "F1", false},
     {C::About, "mnuAbout", "バージョン情報(&A)...", "", false},

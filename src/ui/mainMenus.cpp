@@ -8,6 +8,7 @@
 #include "ui/frmReader.h"
 #include "ui/imageLists.h"
 #include "ui/importCommands.h"
+#include "ui/mixerCommands.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
@@ -124,6 +125,7 @@ void MainMenus::defineCommands()
     c.define(C::Hibernate, [this, checked] { ProgramSwitches::setHibernateAll(app_, checked(C::Hibernate)); });
     c.define(C::Suspend, [this, checked] { ProgramSwitches::setSuspendAll(app_, checked(C::Suspend)); });
     c.define(C::Exit, [this] { window_.mnuExit_Click(); });
+    defineMixerCommands(w, app_);
     if (app_.runExport) {
         c.define(C::Export, [this] { app_.runExport(window_, window_.autoExportRunning()); });
         c.define(C::ExportThisSong, [this] { app_.runExport(window_, false); });
@@ -297,8 +299,8 @@ void MainMenus::buildToolbar()
     tool("playStopShutdown", QStringLiteral("再生が自動停止したら電源を落とす"), C::PlayStopShutdown);
     Toolbar1->addSeparator();
     tool("tavistoVolume", QStringLiteral("Tavistoボリューム"), C::TavistoVolume);
-    tool("recMixer", QStringLiteral("Windows標準録音ボリューム"), C::RecMixer);
-    tool("playMixer", QStringLiteral("Windows標準再生ボリューム"), C::PlayMixer);
+    tool("recMixer", QStringLiteral("システム標準録音ボリューム"), C::RecMixer);
+    tool("playMixer", QStringLiteral("システム標準再生ボリューム"), C::PlayMixer);
     tool("settings", QStringLiteral("その他の設定"), C::OtherSetting);
     w.tbExport = tool("export", QStringLiteral("WAV/MP3/WMAファイルの作成"), C::Export);
     Toolbar1->addSeparator();

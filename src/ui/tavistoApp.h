@@ -20,6 +20,7 @@ namespace tavisto {
 
 class Deck;
 class frmMain;
+class frmVolume;
 
 class TavistoApp {
 public:
@@ -34,6 +35,9 @@ public:
     std::unique_ptr<AudioBackend> audio;
     ProgramState program;
     Voice voice;
+    // The volume dialog, made with the first window; it follows every deck's
+    // wave-out and overloads (program.mixerEvents) from then on.
+    std::shared_ptr<frmVolume> volumeDialog;
     bool debugMode = false;
     std::string helpPath;
     std::string handOverName;  // the address kept in "General"/"HWND"

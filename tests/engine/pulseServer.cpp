@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -125,6 +126,59 @@ void PulseServer::resume()
     if (pid_ > 0) {
         ::kill(pid_, SIGCONT);
     }
+}
+
+}  // namespace tavisto::test
+
+namespace tavisto::test {
+
+std::string PulseServer::pactl(const std::string& args)
+{
+    std::string out;
+    if (std::FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) {
+            out.append(buffer, n);
+        }
+        if (::pclose(p) != 0) {
+            out.clear();
+        }
+    }
+    return out;
+}
+
+}  // namespace tavisto::test
+
+namespace tavisto::test {
+
+std::vector<int> PulseServer::percents(const std::string& volume)
+{
+    std::vector<int> out;
+    for (std::size_t at = volume.find('%'); at != std::string::npos; at = volume.find('%', at + 1)) {
+        std::size_t start = at;
+        while (start > 0 && volume[start - 1] >= '0' && volume[start - 1] <= '9') {
+            --start;
+        }
+        if (start < at) {
+            out.push_back(std::stoi(volume.substr(start, at - start)));
+        }
+    }
+    return out;
+}
+
+}  // namespace tavisto::test
+
+namespace tavisto::test {
+
+bool PulseServer::addSecondSink()
+{
+    if (pactl("load-module module-null-sink sink_name=second sink_properties=device.description=Second").empty()) {
+        return false;  // load-module answers with the module's number
+    }
+    pactl("set-default-source second.monitor");
+    pactl("set-default-sink test");
+    return true;
 }
 
 }  // namespace tavisto::test

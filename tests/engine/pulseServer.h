@@ -24,6 +24,14 @@ public:
     // Ends the server at once, as a crash would.
     void kill();
 
+    // Runs pactl against this server; its standard output ("" when it failed).
+    static std::string pactl(const std::string& args);
+    // A second null sink "second" (described "Second") whose monitor becomes
+    // the default source; the default sink stays "test". False when refused.
+    static bool addSecondSink();
+    // The percentages of a pactl volume line, channel by channel.
+    static std::vector<int> percents(const std::string& volume);
+
     // Stops / resumes the server process: it keeps its connections but answers nothing.
     void pause();
     void resume();

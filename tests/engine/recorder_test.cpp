@@ -537,3 +537,58 @@ TEST(SilenceDetector, TheImportSplitsExactlyWhereARecordingWouldDelimit)
 
 }  // namespace
 }  // namespace tavisto::test
+
+// --- record gain and automatic level -----------------------------------------
+
+namespace tavisto::test {
+namespace {
+
+struct CountingMixer : MixerEvents {
+    int overs = 0;
+    void overLevelOccured() override { ++overs; }
+};
+
+// The input (±12000) is loud but clean; +20 dB of record gain drives it into
+// clipping, which the meter must see, and the automatic level then acts on
+// every second overloaded buffer.
+TEST_F(RecorderTest, TheMeterSeesTheGainedInputAndOverloadsLowerTheLevel)
+{
+    struct Case {
+        bool gain;
+        bool autoLevel;
+        bool over;
+        bool lowered;
+    };
+    const Case cases[] = {
+        {false, true, false, false},
+        {true, false, true, false},
+        {true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        CountingMixer mixer;
+        program.mixerEvents = &mixer;
+        settings.useRecVolume = c.gain;
+        settings.recVolume = 20;
+        settings.useAutoLevel = c.autoLevel;
+        settings.inputOverBeep = true;
+        view.beeps = 0;
+        ASSERT_TRUE(deck->waveIo.startWaveInput());
+        ASSERT_TRUE(deck->recorder.startRecording(false, 0, false));
+        run(4 * static_cast<double>(bufferFrames) / rate);
+        deck->recorder.stopRecording();
+        runUntilStopped();
+        deck->waveIo.stopWaveInput();
+        EXPECT_EQ(view.beeps > 0, c.over) << c.gain << c.autoLevel;
+        if (c.lowered) {
+            // Every second over buffer, starting with the first.
+            EXPECT_EQ(mixer.overs, (view.beeps + 1) / 2);
+            EXPECT_GT(mixer.overs, 0);
+        } else {
+            EXPECT_EQ(mixer.overs, 0);
+        }
+        program.mixerEvents = nullptr;
+    }
+}
+
+}  // namespace
+}  // namespace tavisto::test

@@ -3,6 +3,8 @@
 #include "engine/tapeSampleCodec.h"
 #include "engine/waveBufferQueue.h"
 
+#include "native/pulseConnection.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -18,10 +20,6 @@ namespace {
 constexpr pa_usec_t donePollUsec = 10000;
 // The longest the server holds recorded audio before handing it over.
 constexpr pa_usec_t maxFragmentUsec = 50000;
-// The longest the UI thread waits for the server to answer: a server that
-// stopped answering gives an error, not a frozen window.
-constexpr pa_usec_t answerTimeoutUsec = 5000000;
-
 AudioError paError(int code)
 {
     return {code, pa_strerror(code)};
@@ -34,139 +32,31 @@ struct DeviceInfo {
 
 }  // namespace
 
-// One context on one threaded main loop, shared by the backend and its
-// streams so that a stream never outlives the loop it runs on.
-class PulseConnection {
+// The backend's connection: the shared bounded-wait connection plus device
+// look-ups, shared by the backend and its streams so that a stream never
+// outlives the loop it runs on.
+class BackendConnection : public PulseConnection {
 public:
-    PulseConnection() = default;
-    PulseConnection(const PulseConnection&) = delete;
-    PulseConnection& operator=(const PulseConnection&) = delete;
-
-    ~PulseConnection()
-    {
-        if (!loop_) {
-            return;
-        }
-        pa_threaded_mainloop_lock(loop_);
-        if (deadline_) {
-            pa_threaded_mainloop_get_api(loop_)->time_free(deadline_);
-        }
-        if (context_) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        pa_threaded_mainloop_unlock(loop_);
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
-    }
-
     bool connect(AudioError& err)
     {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_) {
-            err = paError(PA_ERR_INTERNAL);
+        int code = 0;
+        if (!PulseConnection::connect(code)) {
+            err = paError(code);
             return false;
         }
-        if (pa_threaded_mainloop_start(loop_) < 0) {
-            pa_threaded_mainloop_free(loop_);
-            loop_ = nullptr;
-            err = paError(PA_ERR_INTERNAL);
-            return false;
-        }
-        Lock lock(*this);
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Tavisto");
-        if (!context_) {
-            err = paError(PA_ERR_INTERNAL);
-            return false;
-        }
-        pa_context_set_state_callback(context_, &PulseConnection::onContextState, this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            err = paError(pa_context_errno(context_));
-            return false;
-        }
-        const pa_usec_t deadline = answerDeadline();
-        for (;;) {
-            const pa_context_state_t st = pa_context_get_state(context_);
-            if (st == PA_CONTEXT_READY) {
-                return true;
-            }
-            if (!PA_CONTEXT_IS_GOOD(st)) {
-                err = paError(pa_context_errno(context_));
-                return false;
-            }
-            if (!wait(deadline)) {
-                err = paError(PA_ERR_TIMEOUT);
-                return false;
-            }
-        }
-    }
-
-    // Held by the UI thread around every call into libpulse.
-    class Lock {
-    public:
-        explicit Lock(PulseConnection& c) : loop_(c.loop_) { pa_threaded_mainloop_lock(loop_); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-
-    private:
-        pa_threaded_mainloop* loop_;
-    };
-
-    bool isGood() const { return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY; }
-    AudioError lastError() const
-    {
-        const int code = context_ ? pa_context_errno(context_) : PA_ERR_CONNECTIONTERMINATED;
-        return paError(code ? code : PA_ERR_CONNECTIONTERMINATED);
-    }
-
-    pa_context* context() const { return context_; }
-    pa_threaded_mainloop* loop() const { return loop_; }
-    static pa_usec_t answerDeadline() { return pa_rtclock_now() + answerTimeoutUsec; }
-
-    // Waits, lock held, for libpulse's thread to signal; false, without
-    // waiting, once the deadline has passed. A timer signals at the deadline
-    // so that a silent server cannot keep the wait going.
-    bool wait(pa_usec_t deadline)
-    {
-        if (pa_rtclock_now() >= deadline) {
-            return false;
-        }
-        if (!deadline_) {
-            deadline_ = pa_context_rttime_new(context_, deadline, &PulseConnection::onDeadline, this);
-        } else {
-            pa_context_rttime_restart(context_, deadline_, deadline);
-        }
-        pa_threaded_mainloop_wait(loop_);
         return true;
     }
-    void signal() { pa_threaded_mainloop_signal(loop_, 0); }
 
-    // Waits, lock held, for an operation; false when the connection died
-    // first (the operation is cancelled: its callback will not come).
+    AudioError lastAudioError() const { return paError(lastError()); }
+
     bool finish(pa_operation* op, AudioError& err)
     {
-        if (!op) {
-            err = lastError();
+        int code = 0;
+        if (!PulseConnection::finish(op, code)) {
+            err = paError(code);
             return false;
         }
-        const pa_usec_t deadline = answerDeadline();
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-            const bool good = isGood();
-            if (!good || !wait(deadline)) {
-                pa_operation_cancel(op);
-                pa_operation_unref(op);
-                err = good ? paError(PA_ERR_TIMEOUT) : lastError();
-                return false;
-            }
-        }
-        const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
-        pa_operation_unref(op);
-        if (!done) {
-            err = lastError();
-        }
-        return done;
+        return true;
     }
 
     // Sources or sinks with their names and descriptions, lock held.
@@ -180,7 +70,7 @@ public:
         pa_operation* op = nullptr;
         if (dir == AudioDirection::input) {
             op = pa_context_get_source_info_list(
-                context_,
+                context(),
                 [](pa_context*, const pa_source_info* i, int eol, void* u) {
                     auto* c = static_cast<Ctx*>(u);
                     if (eol == 0 && i) {
@@ -191,7 +81,7 @@ public:
                 &ctx);
         } else {
             op = pa_context_get_sink_info_list(
-                context_,
+                context(),
                 [](pa_context*, const pa_sink_info* i, int eol, void* u) {
                     auto* c = static_cast<Ctx*>(u);
                     if (eol == 0 && i) {
@@ -213,7 +103,7 @@ public:
             std::string name;
         } ctx{this, dir, {}};
         pa_operation* op = pa_context_get_server_info(
-            context_,
+            context(),
             [](pa_context*, const pa_server_info* i, void* u) {
                 auto* c = static_cast<Ctx*>(u);
                 const char* n = i ? (c->dir == AudioDirection::input ? i->default_source_name : i->default_sink_name)
@@ -226,23 +116,13 @@ public:
         return finish(op, ignored) ? ctx.name : std::string();
     }
 
-private:
-    static void onContextState(pa_context*, void* u) { static_cast<PulseConnection*>(u)->signal(); }
-    static void onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* u)
-    {
-        static_cast<PulseConnection*>(u)->signal();
-    }
-
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_time_event* deadline_ = nullptr;
 };
 
 namespace {
 
 class PulseStream : public AudioStream {
 public:
-    PulseStream(std::shared_ptr<PulseConnection> c, AudioDirection dir, const WaveFormat& format)
+    PulseStream(std::shared_ptr<BackendConnection> c, AudioDirection dir, const WaveFormat& format)
         : c_(std::move(c)), dir_(dir), format_(format)
     {
     }
@@ -265,7 +145,7 @@ public:
         spec_.rate = static_cast<std::uint32_t>(format_.nSamplesPerSec);
         stream_ = pa_stream_new(c_->context(), input ? "Tavisto recording" : "Tavisto playback", &spec_, nullptr);
         if (!stream_) {
-            err = c_->lastError();
+            err = c_->lastAudioError();
             return false;
         }
         pa_stream_set_state_callback(stream_, &PulseStream::onState, this);
@@ -291,7 +171,7 @@ public:
             rc = pa_stream_connect_playback(stream_, dev, &attr, flags, nullptr, nullptr);
         }
         if (rc < 0) {
-            err = c_->lastError();
+            err = c_->lastAudioError();
             return false;
         }
         const pa_usec_t deadline = PulseConnection::answerDeadline();
@@ -301,7 +181,7 @@ public:
                 break;
             }
             if (!PA_STREAM_IS_GOOD(st)) {
-                err = c_->lastError();
+                err = c_->lastAudioError();
                 return false;
             }
             if (!c_->wait(deadline)) {
@@ -500,7 +380,7 @@ private:
         auto* self = static_cast<PulseStream*>(u);
         const pa_stream_state_t st = pa_stream_get_state(s);
         if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) {
-            self->lostError_ = self->c_->lastError();
+            self->lostError_ = self->c_->lastAudioError();
             self->lost_ = true;
             // Every queued buffer comes back so the engine is never left waiting.
             self->returnAll();
@@ -550,7 +430,7 @@ private:
         pa_context_rttime_restart(self->c_->context(), e, pa_rtclock_now() + donePollUsec);
     }
 
-    std::shared_ptr<PulseConnection> c_;
+    std::shared_ptr<BackendConnection> c_;
     AudioDirection dir_;
     WaveFormat format_;
     pa_sample_spec spec_{};
@@ -577,7 +457,7 @@ private:
 PulseBackend::PulseBackend() = default;
 PulseBackend::~PulseBackend() = default;
 
-std::shared_ptr<PulseConnection> PulseBackend::connection(AudioError& err)
+std::shared_ptr<BackendConnection> PulseBackend::connection(AudioError& err)
 {
     if (connection_) {
         PulseConnection::Lock lock(*connection_);
@@ -587,7 +467,7 @@ std::shared_ptr<PulseConnection> PulseBackend::connection(AudioError& err)
     }
     // Streams of a dead connection keep it alive until they close.
     connection_.reset();
-    auto c = std::make_shared<PulseConnection>();
+    auto c = std::make_shared<BackendConnection>();
     if (!c->connect(err)) {
         return nullptr;
     }

@@ -12,7 +12,7 @@
 
 namespace tavisto {
 
-class PulseConnection;
+class BackendConnection;
 
 class PulseBackend : public AudioBackend {
 public:
@@ -27,9 +27,9 @@ public:
 private:
     // The live connection, made on first use and made again after the server
     // went away; nullptr with err set when the server cannot be reached.
-    std::shared_ptr<PulseConnection> connection(AudioError& err);
+    std::shared_ptr<BackendConnection> connection(AudioError& err);
 
-    std::shared_ptr<PulseConnection> connection_;
+    std::shared_ptr<BackendConnection> connection_;
 };
 
 }  // namespace tavisto

@@ -1,0 +1,138 @@
+// The volume dialog: the software gains' text boxes, the desktop volume
+// control's fallbacks, and the mixer rows against a private PulseAudio
+// server, including one that goes away while the dialog is open.
+
+#include "pulseServer.h"
+#include "qtApp.h"
+#include "support/recordingSpeechPort.h"
+#include "ui/frmMsgBox.h"
+#include "ui/frmVolume.h"
+#include "ui/mixerCommands.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tavisto {
+namespace {
+
+class VolumeDialog : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureApplication(); }
+
+    test::TempDir dir;
+    Settings settings;
+    ErrorLog log{dir.file("errorLog.txt")};
+    test::RecordingSpeechPort speech;
+};
+
+TEST_F(VolumeDialog, GainTextBoxesClampStepAndRestore)
+{
+    frmVolume dialog(settings, log, speech);
+    dialog.chkPlay->setChecked(true);
+    EXPECT_TRUE(settings.usePlayVolume);
+    EXPECT_TRUE(dialog.txtPlay->isEnabled());
+    EXPECT_FALSE(dialog.txtRec->isEnabled());  // the record gain is off
+
+    dialog.txtPlay->setText(QStringLiteral("30"));
+    QTest::keyClick(dialog.txtPlay, Qt::Key_Return);
+    EXPECT_EQ(settings.playVolume, 20);
+    EXPECT_EQ(dialog.sldPlay->value(), 20);
+    EXPECT_EQ(dialog.txtPlay->text(), QStringLiteral("20"));
+
+    QTest::keyClick(dialog.txtPlay, Qt::Key_Down);
+    QTest::keyClick(dialog.txtPlay, Qt::Key_PageDown);
+    EXPECT_EQ(settings.playVolume, 14);
+
+    dialog.txtPlay->setText(QStringLiteral("abc"));
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(dialog.txtPlay, &out);
+    EXPECT_EQ(dialog.txtPlay->text(), QStringLiteral("14"));
+    EXPECT_EQ(settings.playVolume, 14);
+
+    dialog.sldPlay->setValue(-40);
+    EXPECT_EQ(settings.playVolume, -40);
+    EXPECT_EQ(dialog.txtPlay->text(), QStringLiteral("-40"));
+}
+
+TEST(SystemMixer, TriesPavucontrolThenTheDesktopsSettings)
+{
+    struct Case {
+        QStringList installed;
+        bool input;
+        QString started;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {{"pavucontrol", "gnome-control-center"}, false, "/bin/pavucontrol", {"-t", "3"}},
+        {{"pavucontrol"}, true, "/bin/pavucontrol", {"-t", "4"}},
+        {{"gnome-control-center"}, true, "/bin/gnome-control-center", {"sound"}},
+        {{}, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        QString started;
+        QStringList arguments;
+        const bool ok = startSystemMixer(
+            c.input,
+            [&](const QString& name) { return c.installed.contains(name) ? "/bin/" + name : QString(); },
+            [&](const QString& path, const QStringList& args) {
+                started = path;
+                arguments = args;
+                return true;
+            });
+        EXPECT_EQ(ok, !c.started.isEmpty());
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(arguments, c.arguments);
+    }
+}
+
+TEST_F(VolumeDialog, RowsMoveTheServerAndALostServerLeavesTheDialogUsable)
+{
+    test::PulseServer server;
+    ASSERT_EQ(server.error(), "");
+    frmVolume dialog(settings, log, speech);
+    dialog.showVolume();
+    EXPECT_EQ(dialog.lblWinLevel[3]->text(), QStringLiteral("全体ボリューム"));
+    EXPECT_EQ(dialog.sldWinLevel[3]->accessibleName(), QStringLiteral("全体のボリューム"));
+    EXPECT_EQ(dialog.chkWinMute[0]->accessibleName(), QStringLiteral("Monitor of Null Output録音のミュート"));
+    EXPECT_EQ(dialog.cboInput->currentText(), QStringLiteral("Monitor of Null Output"));
+    EXPECT_FALSE(dialog.sldWinLevel[1]->isVisible());  // no loopback
+
+    dialog.sldWinLevel[3]->setValue(40);
+    EXPECT_NE(test::PulseServer::pactl("get-sink-volume test").find(" 40%"), std::string::npos);
+    test::PulseServer::pactl("set-sink-volume test 70%");
+    for (int i = 0; i < 100 && dialog.sldWinLevel[3]->value() != 70; ++i) {
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(dialog.sldWinLevel[3]->value(), 70);
+
+    QString message;
+    // The box comes up from the dialog's change poll, some time after the kill.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<frmMsgBox*>(QApplication::activeModalWidget())) {
+            message = box->Label1->text();
+            box->cmdOK->click();
+        }
+    });
+    closer.start(20);
+    server.kill();
+    for (int i = 0; i < 250 && message.isEmpty(); ++i) {
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("サウンドサーバーのミキサーが使えません。"))) << message.toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.sldWinLevel[3]->isEnabled());
+    dialog.chkRec->setChecked(true);  // the software gains still work
+    EXPECT_TRUE(settings.useRecVolume);
+}
+
+}  // namespace
+}  // namespace tavisto
