@@ -136,6 +136,12 @@ public:
     void speakText(const std::string& text) override;
     void deckChanged() override;
     void recordingStoppedByItself() override;
+    void updateTimerLabels() override;
+    void recordingStopped() override;
+    void armPowerOff() override;
+    // A timer start while recording: the songs so far are exported as after
+    // a stop by itself, with no power-off after them.
+    void exportWithoutPowerOff();
     void beep() override;
     void setUndoEnabled(bool enabled) override;
     bool isShiftDown() const override;
@@ -265,7 +271,7 @@ private:
     ::frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
     bool autoExport_ = false;
     // The export after a recording stopped by itself, then power-off when asked.
-    void exportAfterAutoStop();
+    void exportAfterAutoStop(bool powerOffAfter);
     void buildControls();
     void applyResize();
     bool isNormalState() const;

@@ -4,12 +4,19 @@
 #include "privateSystemBus.h"
 #include "qtApp.h"
 #include "support/recordingSpeechPort.h"
+#include "base/dateTime.h"
+#include "support/tempDir.h"
+#include "tape/tapeCheck.h"
+#include "ui/frmMain.h"
 #include "ui/frmShutdown.h"
 #include "ui/powerRequest.h"
+#include "ui/tavistoApp.h"
+#include "ui/timerCommands.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -88,6 +95,132 @@ protected:
 
     test::PrivateSystemBus bus_;
 };
+
+class PowerWindow : public frmMain {
+public:
+    using frmMain::frmMain;
+    std::vector<std::string> messages;
+    void speakText(const std::string&) override {}
+    int myMsgBox(const std::string& text, int, const std::string&) override
+    {
+        messages.push_back(text);
+        return vbOK;
+    }
+};
+
+// A window recording under a timer of one minute, on a clock the test moves;
+// the countdown runs on the same clock.
+class AutomaticPowerOff : public PowerRequest {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<TavistoApp> app;
+    PowerWindow* w = nullptr;
+    double now = makeDate({2026, 12, 13, 10, 0, 10});
+
+    void SetUp() override
+    {
+        PowerRequest::SetUp();
+        test::ensureApplication();
+        QApplication::setQuitOnLastWindowClosed(false);
+        app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
+        app->voice.setReaderSetting(readerNone);
+        app->clock = [this] { return now; };
+        w = new PowerWindow(*app);
+        frmMain::setRecordableWindow(*app, w);
+        ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("t.tap")));
+    }
+
+    void TearDown() override
+    {
+        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
+            each->deck.recorder.abortRecording();
+            delete each;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void recordByTimer()
+    {
+        startTimerRecording(*app, *w, bySimpleTimer, "", 0, 1, "");
+        ASSERT_TRUE(w->deck.recorder.recording());
+        QTest::qWait(100);
+        w->deck.timer1Tick();
+    }
+
+    // The clock half a minute on every 100 ms while the window ticks; it
+    // keeps going inside the countdown's modal loop.
+    void runFor(int ms)
+    {
+        QTimer clockTimer;
+        QObject::connect(&clockTimer, &QTimer::timeout, [this] { now += 30.0 / 86400; });
+        clockTimer.start(100);
+        QTest::qWait(ms);
+    }
+
+    bool countdownShowing() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmShutdown*>(top) && top->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void expectTapeSaved()
+    {
+        EXPECT_FALSE(w->deck.tape.headerIsModified);
+        EXPECT_TRUE(checkTapeInvariants(w->deck.tape).empty());
+    }
+};
+
+TEST_F(AutomaticPowerOff, ATimerStopPowersOffOrSuspendsAfterTheCountdown)
+{
+    ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    app->settings.recStopShutdown = true;
+    for (const bool suspend : {false, true}) {
+        app->settings.useSuspend = suspend;
+        recordByTimer();
+        runFor(2000);
+        EXPECT_FALSE(w->deck.recorder.recording());
+        expectTapeSaved();
+    }
+    EXPECT_EQ(calls(), (std::vector<std::string>{"PowerOff(false)", "Suspend(false)"}));
+    EXPECT_TRUE(w->messages.empty());
+}
+
+TEST_F(AutomaticPowerOff, AHandStopNeverArms)
+{
+    ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    app->settings.recStopShutdown = true;
+    recordByTimer();
+    w->deck.recorder.recStopCommand(false, false);
+    runFor(1500);
+    EXPECT_FALSE(w->deck.recorder.recording());
+    EXPECT_FALSE(countdownShowing());
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(AutomaticPowerOff, ARefusalIsShownWithEveryTapeSaved)
+{
+    ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), "power-refuse");
+    QDBusMessage add = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                      "org.freedesktop.DBus.Mock", "AddMethod");
+    add << QString("org.freedesktop.login1.Manager") << QString("PowerOff") << QString("b") << QString("")
+        << QString("raise dbus.exceptions.DBusException('Not now.', name='org.freedesktop.DBus.Error.AccessDenied')");
+    ASSERT_EQ(c.call(add).type(), QDBusMessage::ReplyMessage);
+    QDBusConnection::disconnectFromBus("power-refuse");
+
+    app->settings.recStopShutdown = true;
+    recordByTimer();
+    runFor(2000);
+    EXPECT_EQ(w->messages, (std::vector<std::string>{
+                               "電源を落とすのに失敗しました。(エラーorg.freedesktop.DBus.Error.AccessDenied: Not now.)"}));
+    expectTapeSaved();
+    EXPECT_NE(test::readFile(dir.file("Tavisto.ini")).find("RecStopShutdown=True"), std::string::npos)
+        << "the settings were saved before the request";
+}
 
 TEST_F(PowerRequest, EachSwitchCallsItsLogindMethodWithoutInteraction)
 {
