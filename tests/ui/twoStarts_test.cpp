@@ -234,7 +234,7 @@ TEST_F(TwoStartsTest, ATimedStartRecordsThePeriodAndAMinuteThenEnds)
     EXPECT_GT(seconds, 119);
     EXPECT_LT(seconds, 122);
     tape.closeTapeFile();
-    EXPECT_NE(test::readFile(ini).find("RecStartMode=0"), std::string::npos) << "-r is for this start only";
+    EXPECT_NE(test::readFile(ini).find("RecStartMode= 0"), std::string::npos) << "-r is for this start only";
 }
 
 }  // namespace
