@@ -235,6 +235,8 @@ void defineTimerCommands(frmMain& window, TavistoApp& app)
     window.commands->define(CommandId::ExtTimer, [&app, &window] { openExtTimerDialog(app, window); });
     window.deck.recorder.setClock([&app] { return app.now(); });
     window.deck.checkTimer = [&app, &window] { checkRecTimer(app, window); };
+    // Once the window has its label.
+    QTimer::singleShot(0, &window, [&app] { updateTimerLabels(app); });
 }
 
 }  // namespace tavisto

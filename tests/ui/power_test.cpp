@@ -189,6 +189,30 @@ TEST_F(AutomaticPowerOff, ATimerStopPowersOffOrSuspendsAfterTheCountdown)
     EXPECT_TRUE(w->messages.empty());
 }
 
+TEST_F(AutomaticPowerOff, WithAutomaticExportTheCountdownWaitsForTheExport)
+{
+    ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    // The export command is made with the window: a window of its own.
+    std::vector<std::string> callsAtExport;
+    app->runExport = [&](frmMain& window, bool automatic) {
+        EXPECT_TRUE(automatic);
+        EXPECT_FALSE(window.deck.recorder.recording());
+        callsAtExport = calls();
+        callsAtExport.push_back("export");
+    };
+    w->deck.recorder.abortRecording();
+    delete w;
+    w = new PowerWindow(*app);
+    frmMain::setRecordableWindow(*app, w);
+    ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("e.tap")));
+    app->settings.recStopShutdown = true;
+    app->settings.recStopExport = true;
+    recordByTimer();
+    runFor(2000);
+    EXPECT_EQ(callsAtExport, (std::vector<std::string>{"export"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"PowerOff(false)"}));
+}
+
 TEST_F(AutomaticPowerOff, AHandStopNeverArms)
 {
     ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
