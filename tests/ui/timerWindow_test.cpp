@@ -6,6 +6,7 @@
 #include "engine/timerSchedule.h"
 #include "ui/clickLabel.h"
 #include "ui/frmMain.h"
+#include "ui/frmMsgBox.h"
 #include "ui/frmTimer.h"
 #include "ui/tavistoApp.h"
 #include "ui/timerCommands.h"
@@ -201,6 +202,55 @@ TEST_F(TimerWindowTest, AStartWithoutATapeIsRefusedOnceAndCountsAsPassed)
     EXPECT_FALSE(w->deck.recorder.recording());
     EXPECT_EQ(app->timers.simple.recStartMode, 0);
     EXPECT_EQ(label(), "タイマー設定なし");
+}
+
+TEST_F(TimerWindowTest, AnEntrysTapeOpensBesideTheUsersTapeOrFailsOnce)
+{
+    // The entry's tape, made and closed beforehand.
+    ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("radio.tap")));
+    w->deck.tape.closeTapeFile();
+    openTape();
+
+    ExtTimerEntry missing;
+    missing.enabled = true;
+    missing.startDate = at(10, 0);
+    missing.tapeFName = dir.file("gone/none.tap");
+    ExtTimerEntry radio = missing;
+    radio.startDate = at(10, 5);
+    radio.tapeFName = dir.file("radio.tap");
+    app->timers.entries = {missing, radio};
+    scheduleTimers(*app);
+
+    // The window made for the tape shows its boxes itself: they are
+    // counted and closed.
+    int boxes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<frmMsgBox*>(top); box && box->isVisible()) {
+                ++boxes;
+                (box->cmdNo->isVisible() ? box->cmdNo : box->cmdOK)->click();
+            }
+        }
+    });
+    closer.start(20);
+    tickAt(at(10, 0, 0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int shown = boxes;
+    EXPECT_GT(shown, 0);
+    tickAt(at(10, 1, 0));
+    EXPECT_EQ(boxes, shown) << "not retried";
+    EXPECT_EQ(app->windows().size(), 1u);
+    EXPECT_FALSE(app->timers.entries[0].enabled);
+
+    tickAt(at(10, 5, 0));
+    ASSERT_EQ(app->windows().size(), 2u);
+    frmMain* recorder = frmMain::findWindowByTape(*app, dir.file("radio.tap"));
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_NE(recorder, w) << "the user's tape stays open";
+    EXPECT_EQ(w->deck.tape.tapeFname, dir.file("t.tap"));
+    EXPECT_EQ(app->recordableWindow(), recorder);
+    EXPECT_TRUE(recorder->deck.recorder.recording());
 }
 
 TEST_F(TimerWindowTest, StartUpModesRecordThePeriodAndAMinuteOrSayThereIsNoTape)
