@@ -3,6 +3,7 @@
 
 #include "privateSystemBus.h"
 #include "qtApp.h"
+#include "quietWindow.h"
 #include "support/recordingSpeechPort.h"
 #include "base/dateTime.h"
 #include "support/tempDir.h"
@@ -93,19 +94,20 @@ protected:
         return names;
     }
 
-    test::PrivateSystemBus bus_;
-};
-
-class PowerWindow : public frmMain {
-public:
-    using frmMain::frmMain;
-    std::vector<std::string> messages;
-    void speakText(const std::string&) override {}
-    int myMsgBox(const std::string& text, int, const std::string&) override
+    // The mock's PowerOff answers with this D-Bus error from now on.
+    bool refusePowerOff(const std::string& errorName, const std::string& text)
     {
-        messages.push_back(text);
-        return vbOK;
+        QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), "power-refuse");
+        QDBusMessage add = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                          "org.freedesktop.DBus.Mock", "AddMethod");
+        add << QString("org.freedesktop.login1.Manager") << QString("PowerOff") << QString("b") << QString("")
+            << QString::fromStdString("raise dbus.exceptions.DBusException('" + text + "', name='" + errorName + "')");
+        const bool ok = c.call(add).type() == QDBusMessage::ReplyMessage;
+        QDBusConnection::disconnectFromBus("power-refuse");
+        return ok;
     }
+
+    test::PrivateSystemBus bus_;
 };
 
 // A window recording under a timer of one minute, on a clock the test moves;
@@ -114,7 +116,7 @@ class AutomaticPowerOff : public PowerRequest {
 protected:
     test::TempDir dir;
     std::unique_ptr<TavistoApp> app;
-    PowerWindow* w = nullptr;
+    test::QuietWindow* w = nullptr;
     double now = makeDate({2026, 12, 13, 10, 0, 10});
 
     void SetUp() override
@@ -125,7 +127,7 @@ protected:
         app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
         app->voice.setReaderSetting(readerNone);
         app->clock = [this] { return now; };
-        w = new PowerWindow(*app);
+        w = new test::QuietWindow(*app);
         frmMain::setRecordableWindow(*app, w);
         ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("t.tap")));
     }
@@ -202,7 +204,7 @@ TEST_F(AutomaticPowerOff, WithAutomaticExportTheCountdownWaitsForTheExport)
     };
     w->deck.recorder.abortRecording();
     delete w;
-    w = new PowerWindow(*app);
+    w = new test::QuietWindow(*app);
     frmMain::setRecordableWindow(*app, w);
     ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("e.tap")));
     app->settings.recStopShutdown = true;
@@ -228,13 +230,7 @@ TEST_F(AutomaticPowerOff, AHandStopNeverArms)
 TEST_F(AutomaticPowerOff, ARefusalIsShownWithEveryTapeSaved)
 {
     ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
-    QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), "power-refuse");
-    QDBusMessage add = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                                      "org.freedesktop.DBus.Mock", "AddMethod");
-    add << QString("org.freedesktop.login1.Manager") << QString("PowerOff") << QString("b") << QString("")
-        << QString("raise dbus.exceptions.DBusException('Not now.', name='org.freedesktop.DBus.Error.AccessDenied')");
-    ASSERT_EQ(c.call(add).type(), QDBusMessage::ReplyMessage);
-    QDBusConnection::disconnectFromBus("power-refuse");
+    ASSERT_TRUE(refusePowerOff("org.freedesktop.DBus.Error.AccessDenied", "Not now."));
 
     app->settings.recStopShutdown = true;
     recordByTimer();
@@ -261,14 +257,8 @@ TEST_F(PowerRequest, EachSwitchCallsItsLogindMethodWithoutInteraction)
 TEST_F(PowerRequest, ARefusalComesBackWithLogindsError)
 {
     ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
-    QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), "power-refuse");
-    QDBusMessage add = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                                      "org.freedesktop.DBus.Mock", "AddMethod");
-    add << QString("org.freedesktop.login1.Manager") << QString("PowerOff") << QString("b") << QString("")
-        << QString("raise dbus.exceptions.DBusException('Interactive authentication required.', "
-                   "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')");
-    ASSERT_EQ(c.call(add).type(), QDBusMessage::ReplyMessage);
-    QDBusConnection::disconnectFromBus("power-refuse");
+    ASSERT_TRUE(refusePowerOff("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
+                               "Interactive authentication required."));
 
     const std::string error = requestPower(PowerAction::powerOff);
     EXPECT_NE(error.find("InteractiveAuthorizationRequired"), std::string::npos) << error;

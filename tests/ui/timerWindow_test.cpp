@@ -13,6 +13,7 @@
 
 #include "support/tempDir.h"
 #include "qtApp.h"
+#include "quietWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,22 +30,7 @@
 namespace tavisto {
 namespace {
 
-class TestWindow : public frmMain {
-public:
-    using frmMain::frmMain;
-    std::vector<std::string> messages;
-
-    void speakText(const std::string&) override {}
-    int myMsgBox(const std::string& text, int, const std::string&) override
-    {
-        messages.push_back(text);
-        return vbOK;
-    }
-    int systemMsgBox(const std::string& text, int style, const std::string& caption) override
-    {
-        return myMsgBox(text, style, caption);
-    }
-};
+using TestWindow = test::QuietWindow;
 
 // Counts holders by reason, as logind would keep one lock for all.
 class FakeInhibitor : public SleepInhibitor {
