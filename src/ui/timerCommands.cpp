@@ -7,6 +7,7 @@
 #include "ui/frmExtTimerSetup.h"
 #include "ui/frmMain.h"
 #include "ui/frmTimer.h"
+#include "ui/mainDisplays.h"
 #include "ui/tavistoApp.h"
 
 #include <QFileDialog>
@@ -46,7 +47,7 @@ void keepAwakeForTimer(TavistoApp& app, double now)
 void openTimerDialog(TavistoApp& app, frmMain& window)
 {
     frmMain::setCurrentWindow(app, &window);
-    frmTimer dialog(window, app.voice, [&app] { return app.now(); }, &window);
+    frmTimer dialog(window.messages(), app.voice, [&app] { return app.now(); }, &window);
     dialog.setHelpHandler([&window](const QString& topic) { window.showHelpTopic(topic); });
     if (dialog.editTimer(app.timers.simple)) {
         // Kept at once: a timer set for tonight survives a crash of the day.
@@ -66,8 +67,8 @@ void openExtTimerDialog(TavistoApp& app, frmMain& window)
                                             QStringLiteral("テープファイル (*.tap);;すべてのファイル (*)"));
     };
     const auto now = [&app] { return app.now(); };
-    frmExtTimerSetup editor(window, app.voice, now, chooseTape, &window);
-    frmExtTimer dialog(window, app.voice, app.ini, editor, now, &window);
+    frmExtTimerSetup editor(window.messages(), app.voice, now, chooseTape, &window);
+    frmExtTimer dialog(window.messages(), app.voice, app.ini, editor, now, &window);
     dialog.setHelpHandler([&window](const QString& topic) { window.showHelpTopic(topic); });
     if (dialog.editEntries(app.timers.entries)) {
         scheduleTimers(app);
@@ -98,9 +99,10 @@ void updateTimerLabels(TavistoApp& app)
     }
     const QString text = QString::fromStdString(app.timers.getTimerDescription(status));
     for (frmMain* w : app.windows()) {
-        if (w->lblTimerSetting && w->lblTimerSetting->text() != text) {
-            w->lblTimerSetting->setText(text);
-            w->lblTimerSetting->setAccessibleDescription(text);
+        ClickLabel* label = w->displays ? w->displays->lblTimerSetting : nullptr;
+        if (label && label->text() != text) {
+            label->setText(text);
+            label->setAccessibleDescription(text);
         }
     }
 }

@@ -21,10 +21,6 @@ public:
         messages.push_back(text);
         return vbOK;
     }
-    int systemMsgBox(const std::string& text, int style, const std::string& caption) override
-    {
-        return myMsgBox(text, style, caption);
-    }
 };
 
 }  // namespace tavisto::test

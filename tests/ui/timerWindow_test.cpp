@@ -8,6 +8,7 @@
 #include "ui/frmMain.h"
 #include "ui/frmMsgBox.h"
 #include "ui/frmTimer.h"
+#include "ui/mainDisplays.h"
 #include "ui/tavistoApp.h"
 #include "ui/timerCommands.h"
 
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -95,7 +97,7 @@ protected:
         ASSERT_FALSE(w->deck.recorder.recording());
     }
 
-    std::string label() const { return w->lblTimerSetting->text().toStdString(); }
+    std::string label() const { return w->displays->lblTimerSetting->text().toStdString(); }
 };
 
 TEST_F(TimerWindowTest, ATimerSetThroughTheCommandRecordsFromItsMinuteToItsStop)
@@ -244,9 +246,20 @@ TEST_F(TimerWindowTest, StartUpModesRecordThePeriodAndAMinuteOrSayThereIsNoTape)
     app->timers.simple.recStartMode = 2;
     app->timers.simple.recStopMode = 2;
     app->timers.simple.periodMinute = 30;
+    // A plain system box, as at start-up before anything else is up.
+    std::vector<std::string> boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                boxes.push_back(box->text().toStdString());
+                box->accept();
+            }
+        }
+    });
+    closer.start(20);
     runStartUpModes(*app, *w, false);
-    EXPECT_EQ(w->messages,
-              (std::vector<std::string>{"自動録音開始をしようとしましたが、テープファイルが開かれていません。"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"自動録音開始をしようとしましたが、テープファイルが開かれていません。"}));
     EXPECT_FALSE(w->deck.recorder.recording());
 
     openTape();
