@@ -44,6 +44,8 @@ public:
     double stopMon() const { return stopMon_; }
     // Timer minutes at which a timed recording stops; 0 none.
     double recStopDateRounded() const { return recStopDateRounded_; }
+    // A timer start during the recording gives it a new stop minute.
+    void setRecStopDateRounded(double minutes) { recStopDateRounded_ = minutes; }
     double nextIntervalDelimiterTime() const { return nextIntervalDelimiterTime_; }
     // The automatic export after this stop should power off afterwards.
     bool shouldShutdownAfterExport() const { return shouldShutdownAfterExport_; }

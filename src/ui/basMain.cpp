@@ -5,16 +5,19 @@
 #include "base/errorLog.h"
 #include "base/lib.h"
 #include "base/programFolder.h"
+#include "engine/logindSleepInhibitor.h"
 #include "ui/endSignals.h"
 #include "ui/focusSpeaker.h"
 #include "ui/frmExport.h"
 #include "ui/frmMain.h"
 #include "ui/qtTranslations.h"
 #include "ui/tavistoApp.h"
+#include "ui/timerCommands.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -44,14 +47,6 @@ void applyFormat(frmMain& w, const CommandLineRequest& r)
     w.setWaveFormat(r.sampleRate, r.channels, r.bits, r.codec);
 }
 
-void loadTimerPeriod(TavistoApp& app)
-{
-    app.ini.readIniInt16("Timer", "RecStartMode", app.recStartMode);
-    app.ini.readIniInt16("Timer", "RecStopMode", app.recStopMode);
-    app.ini.readIniInt16("Timer", "PeriodHour", app.periodHour);
-    app.ini.readIniInt16("Timer", "PeriodMinute", app.periodMinute);
-}
-
 }  // namespace
 
 void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain* firstWindow,
@@ -77,11 +72,12 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
             w->setDebugVisible(true);
         }
     }
+    TimerSetting& timer = app.timers.simple;
     if (r.periodHour) {
-        app.periodHour = *r.periodHour;
+        timer.periodHour = *r.periodHour;
     }
     if (r.periodMinute) {
-        app.periodMinute = *r.periodMinute;
+        timer.periodMinute = *r.periodMinute;
     }
 
     frmMain* target = nullptr;
@@ -114,30 +110,26 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         target->deck.markers.setAutoNameLabel(r.label);
     }
 
-    const int period = timedStartPeriodMinutes(app.periodHour, app.periodMinute);
-    if (r.timedStart && firstWindow) {
-        app.recStartMode = 1;
-        app.recStopMode = 2;
-        app.timerRecordingKind = 1;
-        if (!target->deck.tape.fileOpened) {
-            target->systemMsgBox(kNoTapeForTimedStart, vbOKOnly, "");
-        } else if (app.startAutoRecording) {
-            app.startAutoRecording(*target, period);
+    if (firstWindow) {
+        if (r.timedStart) {
+            timer.recStartMode = 1;
+            timer.recStopMode = 2;
         }
+        runStartUpModes(app, *target, r.timedStart);
     } else if (r.timedStart && !r.tapeName.empty()) {
-        if (app.recordableWindow() && app.abortRecording) {
-            app.abortRecording(*app.recordableWindow());
+        if (frmMain* old = app.recordableWindow(); old && app.abortRecording) {
+            app.abortRecording(*old);
         }
-        app.recStopMode = 2;
-        app.timerRecordingKind = 1;
+        timer.recStopMode = 2;
+        app.timers.timerRecordingKind = byStartOption;
         if (target->deck.tape.fileOpened) {
             frmMain::setRecordableWindow(app, target);
-            if (app.startAutoRecording) {
-                app.startAutoRecording(*target, period);
-            }
+            const int period = timedStartPeriodMinutes(timer.periodHour, timer.periodMinute);
+            target->deck.recorder.startRecording(true, static_cast<std::int16_t>(std::min(period, 32767)), false);
         } else {
             target->myMsgBox(kNoTapeForTimedStart, vbOKOnly, "");
         }
+        scheduleTimers(app);
     }
 
     if (r.exportRequested && !r.timedStart && target->deck.tape.fileOpened && !target->deck.recorder.recording()) {
@@ -189,7 +181,12 @@ int Main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     installQtTranslations(&qapp);
 
+    // Before the program state, so it outlives every deck that holds it.
+    LogindSleepInhibitor inhibitor;
     TavistoApp app(settingsPath);
+    if (qEnvironmentVariable("TAVISTO_AUDIO") != QLatin1String("simulated")) {
+        app.program.sleepInhibitor = &inhibitor;
+    }
     app.errorLog = ErrorLog(errorLogPathIn(programFolder));
     app.errorLog.clear();
     app.helpPath = helpFolder();
@@ -198,7 +195,8 @@ int Main(int argc, char* argv[])
     app.voice.setReaderSetting(readerAutomatic);
     // Device numbers of older files name no device here: the default is used.
     loadGeneralSettings(app.ini, app.settings, nullptr, nullptr);
-    loadTimerPeriod(app);
+    loadTimerSetting(app.ini, app.timers.simple, app.now());
+    app.timers.entries = loadExtTimers(app.ini);
     loadNewTapeSettings(app.ini, app.newTape);
     app.voice.loadReaderSetting(app.ini);
     // Speech comes up before the first window, so messages of the command

@@ -216,10 +216,7 @@ void frmMain::saveAllSettings()
     saveWindowSettings();
     saveGeneralSettings(ini, app_.settings);
     app_.voice.saveReaderSetting(ini);
-    ini.writeIniNumber("Timer", "RecStartMode", app_.recStartMode);
-    ini.writeIniNumber("Timer", "RecStopMode", app_.recStopMode);
-    ini.writeIniNumber("Timer", "PeriodHour", app_.periodHour);
-    ini.writeIniNumber("Timer", "PeriodMinute", app_.periodMinute);
+    saveTimerSetting(ini, app_.timers.simple);
     batch.commit();
 }
 

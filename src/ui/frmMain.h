@@ -134,6 +134,14 @@ public:
     void setFileOpened(bool opened);
     void recordingStoppedByItself();
     void refreshSongList();
+    // The timers follow a recording's start and end; an automatic stop asks
+    // for the power-off countdown.
+    void updateTimerLabels();
+    void recordingStopped();
+    void armPowerOff();
+    // A timer start while recording: the songs so far are exported as after
+    // a stop by itself, with no power-off after them.
+    void exportWithoutPowerOff();
 
     // The row the song list's popup menu was opened on (its commands act on it).
     int popupMarker() const;
@@ -223,7 +231,7 @@ private:
     ::frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
     bool autoExport_ = false;
     // The export after a recording stopped by itself, then power-off when asked.
-    void exportAfterAutoStop();
+    void exportAfterAutoStop(bool powerOffAfter);
     void buildControls();
     void applyResize();
     bool isNormalState() const;

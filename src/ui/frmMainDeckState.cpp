@@ -5,6 +5,8 @@
 #include "ui/commandRules.h"
 #include "ui/deckPictures.h"
 #include "ui/frmMain.h"
+#include "ui/powerOff.h"
+#include "ui/timerCommands.h"
 #include "ui/imageLists.h"
 #include "ui/mainDisplays.h"
 #include "ui/tavistoApp.h"
@@ -49,18 +51,40 @@ void frmMain::recordingStoppedByItself()
 {
     if (app_.settings.recStopExport) {
         // After the stop has run its course, as its own event.
-        QTimer::singleShot(10, this, [this] { exportAfterAutoStop(); });
+        QTimer::singleShot(10, this, [this] { exportAfterAutoStop(true); });
     }
 }
 
-void frmMain::exportAfterAutoStop()
+void frmMain::exportWithoutPowerOff()
+{
+    QTimer::singleShot(10, this, [this] { exportAfterAutoStop(false); });
+}
+
+void frmMain::exportAfterAutoStop(bool powerOffAfter)
 {
     autoExport_ = true;
     commands->run(CommandId::Export, 0);
     autoExport_ = false;
-    if (deck.recorder.shouldShutdownAfterExport()) {
+    if (powerOffAfter && deck.recorder.shouldShutdownAfterExport()) {
         deck.armPowerOff();
     }
+}
+
+void frmMain::updateTimerLabels()
+{
+    tavisto::updateTimerLabels(app_);
+}
+
+void frmMain::recordingStopped()
+{
+    timerRecordingEnded(app_);
+}
+
+void frmMain::armPowerOff()
+{
+    // As its own event: the stop that asked for it finishes first, and the
+    // countdown's modal loop keeps every deck ticking.
+    QTimer::singleShot(0, this, [this] { armShutdown(app_, *this); });
 }
 
 void frmMain::speakText(const std::string& text)

@@ -184,7 +184,7 @@ void frmMain::buildControls()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(deck.tickInterval);
+    Timer1->setInterval(app_.fastTicks ? 1 : deck.tickInterval);
     connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
 }
 
@@ -197,8 +197,10 @@ void frmMain::timer1Tick()
         blinkPhase_ = !blinkPhase_;
         refreshCommands();
     }
-    if (Timer1->interval() != deck.tickInterval) {
-        Timer1->setInterval(deck.tickInterval);
+    // On the virtual clock every tick moves the sound by a whole interval.
+    const int interval = app_.fastTicks ? 1 : deck.tickInterval;
+    if (Timer1->interval() != interval) {
+        Timer1->setInterval(interval);
     }
     if (displays->picBufferDisplay->isVisible()) {
         displays->picBufferDisplay->update();

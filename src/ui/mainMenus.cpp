@@ -12,6 +12,7 @@
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
+#include "ui/timerCommands.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -112,6 +113,7 @@ void MainMenus::defineCommands()
     Recorder& rec = deck.recorder;
     Player& player = deck.player;
     const auto checked = [&c](C id) { return c.action(id)->isChecked(); };
+    defineTimerCommands(w, app_);
 
     c.define(C::New, [this] { window_.mnuNew_Click(); });
     c.define(C::Open, [this] { window_.mnuOpen_Click(); });

@@ -1,16 +1,39 @@
 #include "ui/tavistoApp.h"
 
+#include "base/dateTime.h"
 #include "edit/editDeck.h"
+#include "engine/simulated/simulatedBackend.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
 #include <QDialog>
 
+#include <cmath>
+
 namespace tavisto {
 
-TavistoApp::TavistoApp(const std::string& settingsPath)
-    : ini(settingsPath), audio(createAudioBackend(false)), program(settings, errorLog, *audio, newTape)
+namespace {
+
+bool virtualClockAsked()
 {
+    return qEnvironmentVariable("TAVISTO_SIM_CLOCK") == QLatin1String("virtual");
+}
+
+}  // namespace
+
+TavistoApp::TavistoApp(const std::string& settingsPath)
+    : ini(settingsPath),
+      audio(createAudioBackend(virtualClockAsked())),
+      program(settings, errorLog, *audio, newTape),
+      clock(nowDate)
+{
+    if (auto* sim = dynamic_cast<SimulatedBackend*>(audio.get()); sim && virtualClockAsked()) {
+        // From a whole minute, so a timed recording's length does not depend
+        // on the second the program started in.
+        const double start = std::floor(nowDate() * 1440.0 + 1e-9) / 1440.0;
+        clock = [start, sim] { return start + sim->elapsedSeconds() / 86400.0; };
+        fastTicks = true;
+    }
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
     installEditOperations(program);
 }

@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "engine/audioBackend.h"
 #include "engine/programState.h"
+#include "engine/timerSchedule.h"
 #include "tape/newTapeSettings.h"
 #include "ui/voice.h"
 
@@ -42,15 +43,19 @@ public:
     std::string helpPath;
     std::string handOverName;  // the address kept in "General"/"HWND"
 
-    // Timed start: why an automatic recording runs (0 none, 1 command line,
-    // 2 start-up timer, 3 simple timer, 4 extended timer) and the period of
-    // the simple timer ("Timer" PeriodHour, PeriodMinute, RecStartMode,
-    // RecStopMode).
-    std::int16_t timerRecordingKind = 0;
-    std::int16_t periodHour = 0;
-    std::int16_t periodMinute = 0;
-    std::int16_t recStartMode = 0;
-    std::int16_t recStopMode = 0;
+    // The simple and extended timers and the running timer recording.
+    TimerSchedule timers;
+    // The wall clock as a local day count; tests move it. With
+    // TAVISTO_SIM_CLOCK=virtual (simulated sound only) it is the sound
+    // clock, which the engine ticks run forward as fast as they can.
+    std::function<double()> clock;
+    double now() const { return clock(); }
+    bool fastTicks = false;
+    // The keep-awake lock is held for a timer start less than a day away.
+    bool timerHoldsSleepLock = false;
+    double lastTimerLockAttempt = -1;  // timer minutes
+    // A power-off countdown is showing.
+    bool shutdownArmed = false;
 
     // The open windows, in the order they were made, and the one that may
     // record: the program's decks are the one registry, each deck's view is
@@ -60,10 +65,8 @@ public:
     static frmMain* windowOf(const Deck* deck);
     frmMain* currentWindow = nullptr;
 
-    // Start an automatic recording of periodMinutes on a window with a tape;
-    // run the batch export of all songs of a window's tape. Unset, nothing
-    // happens.
-    std::function<bool(frmMain& window, int periodMinutes)> startAutoRecording;
+    // Abort a window's recording; run the batch export of all songs of a
+    // window's tape. Unset, nothing happens.
     std::function<void(frmMain& window)> abortRecording;
     std::function<void(frmMain& window, bool automatic)> runExport;
 

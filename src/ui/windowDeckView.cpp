@@ -79,6 +79,21 @@ void WindowDeckView::recordingStoppedByItself()
     window_.recordingStoppedByItself();
 }
 
+void WindowDeckView::updateTimerLabels()
+{
+    window_.updateTimerLabels();
+}
+
+void WindowDeckView::recordingStopped()
+{
+    window_.recordingStopped();
+}
+
+void WindowDeckView::armPowerOff()
+{
+    window_.armPowerOff();
+}
+
 void WindowDeckView::beep()
 {
     QApplication::beep();

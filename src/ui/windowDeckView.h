@@ -31,6 +31,9 @@ public:
     void speakText(const std::string& text) override;
     void deckChanged() override;
     void recordingStoppedByItself() override;
+    void updateTimerLabels() override;
+    void recordingStopped() override;
+    void armPowerOff() override;
     void beep() override;
     void setUndoEnabled(bool enabled) override;
     bool isShiftDown() const override;

@@ -1,4 +1,5 @@
 #include "base/lib.h"
+#include "base/dateTime.h"
 #include "ui/basMain.h"
 #include "ui/frmMain.h"
 #include "ui/programSwitches.h"
@@ -248,13 +249,8 @@ TEST_F(FrmMainTest, AHandOverNamingAnOpenTapeTargetsItsWindowWithoutReopening)
 TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)
 {
     frmMain* w = firstWindow();
-    int started = 0;
-    int period = 0;
-    app->startAutoRecording = [&](frmMain&, int minutes) {
-        ++started;
-        period = minutes;
-        return true;
-    };
+    const double now = makeDate({2026, 12, 13, 10, 0, 20});
+    app->clock = [now] { return now; };
     QString shown;
     whenShown([&](QWidget* box) {
         shown = static_cast<QMessageBox*>(box)->text();
@@ -262,13 +258,18 @@ TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)
     });
     processCommandLine(*app, "-r 1:30", w, dir.path());
     EXPECT_EQ(shown, QStringLiteral("自動録音開始をしようとしましたが、テープファイルが開かれていません。"));
-    EXPECT_EQ(started, 0);
-    EXPECT_EQ(app->timerRecordingKind, 1);
-    EXPECT_EQ(app->recStartMode, 1);
+    EXPECT_FALSE(w->deck.recorder.recording());
+    EXPECT_EQ(app->timers.simple.recStartMode, 1);
 
     processCommandLine(*app, "-f -r 90 timed.tap", nullptr, dir.path());
-    EXPECT_EQ(started, 1);
-    EXPECT_EQ(period, 91);  // the hour of the earlier -r 1:30 does not stay
+    frmMain* timed = frmMain::findWindowByTape(*app, tape("timed.tap"));
+    ASSERT_NE(timed, nullptr);
+    EXPECT_EQ(app->recordableWindow(), timed);
+    ASSERT_TRUE(timed->deck.recorder.recording());
+    // The hour of the earlier -r 1:30 does not stay.
+    EXPECT_EQ(timed->deck.recorder.recStopDateRounded(), toTimerMinutes(now) + 91);
+    EXPECT_EQ(app->timers.timerRecordingKind, byStartOption);
+    timed->deck.recorder.abortRecording();
 
     int exported = 0;
     app->runExport = [&](frmMain&, bool) { ++exported; };

@@ -3,13 +3,21 @@
 
 #include "privateSystemBus.h"
 #include "qtApp.h"
+#include "quietWindow.h"
 #include "support/recordingSpeechPort.h"
+#include "base/dateTime.h"
+#include "support/tempDir.h"
+#include "tape/tapeCheck.h"
+#include "ui/frmMain.h"
 #include "ui/frmShutdown.h"
 #include "ui/powerRequest.h"
+#include "ui/tavistoApp.h"
+#include "ui/timerCommands.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -86,8 +94,153 @@ protected:
         return names;
     }
 
+    // The mock's PowerOff answers with this D-Bus error from now on.
+    bool refusePowerOff(const std::string& errorName, const std::string& text)
+    {
+        QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), "power-refuse");
+        QDBusMessage add = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                          "org.freedesktop.DBus.Mock", "AddMethod");
+        add << QString("org.freedesktop.login1.Manager") << QString("PowerOff") << QString("b") << QString("")
+            << QString::fromStdString("raise dbus.exceptions.DBusException('" + text + "', name='" + errorName + "')");
+        const bool ok = c.call(add).type() == QDBusMessage::ReplyMessage;
+        QDBusConnection::disconnectFromBus("power-refuse");
+        return ok;
+    }
+
     test::PrivateSystemBus bus_;
 };
+
+// A window recording under a timer of one minute, on a clock the test moves;
+// the countdown runs on the same clock.
+class AutomaticPowerOff : public PowerRequest {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<TavistoApp> app;
+    test::QuietWindow* w = nullptr;
+    double now = makeDate({2026, 12, 13, 10, 0, 10});
+
+    void SetUp() override
+    {
+        PowerRequest::SetUp();
+        test::ensureApplication();
+        QApplication::setQuitOnLastWindowClosed(false);
+        app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
+        app->voice.setReaderSetting(readerNone);
+        app->clock = [this] { return now; };
+        w = new test::QuietWindow(*app);
+        frmMain::setRecordableWindow(*app, w);
+        ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("t.tap")));
+    }
+
+    void TearDown() override
+    {
+        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
+            each->deck.recorder.abortRecording();
+            delete each;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void recordByTimer()
+    {
+        startTimerRecording(*app, *w, bySimpleTimer, "", 0, 1, "");
+        ASSERT_TRUE(w->deck.recorder.recording());
+        QTest::qWait(100);
+        w->deck.timer1Tick();
+    }
+
+    // The clock half a minute on every 100 ms while the window ticks; it
+    // keeps going inside the countdown's modal loop.
+    void runFor(int ms)
+    {
+        QTimer clockTimer;
+        QObject::connect(&clockTimer, &QTimer::timeout, [this] { now += 30.0 / 86400; });
+        clockTimer.start(100);
+        QTest::qWait(ms);
+    }
+
+    bool countdownShowing() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmShutdown*>(top) && top->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void expectTapeSaved()
+    {
+        EXPECT_FALSE(w->deck.tape.headerIsModified);
+        EXPECT_TRUE(checkTapeInvariants(w->deck.tape).empty());
+    }
+};
+
+TEST_F(AutomaticPowerOff, ATimerStopPowersOffOrSuspendsAfterTheCountdown)
+{
+    ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    app->settings.recStopShutdown = true;
+    for (const bool suspend : {false, true}) {
+        app->settings.useSuspend = suspend;
+        recordByTimer();
+        runFor(2000);
+        EXPECT_FALSE(w->deck.recorder.recording());
+        expectTapeSaved();
+    }
+    EXPECT_EQ(calls(), (std::vector<std::string>{"PowerOff(false)", "Suspend(false)"}));
+    EXPECT_TRUE(w->messages.empty());
+}
+
+TEST_F(AutomaticPowerOff, WithAutomaticExportTheCountdownWaitsForTheExport)
+{
+    ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    // The export command is made with the window: a window of its own.
+    std::vector<std::string> callsAtExport;
+    app->runExport = [&](frmMain& window, bool automatic) {
+        EXPECT_TRUE(automatic);
+        EXPECT_FALSE(window.deck.recorder.recording());
+        callsAtExport = calls();
+        callsAtExport.push_back("export");
+    };
+    w->deck.recorder.abortRecording();
+    delete w;
+    w = new test::QuietWindow(*app);
+    frmMain::setRecordableWindow(*app, w);
+    ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("e.tap")));
+    app->settings.recStopShutdown = true;
+    app->settings.recStopExport = true;
+    recordByTimer();
+    runFor(2000);
+    EXPECT_EQ(callsAtExport, (std::vector<std::string>{"export"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"PowerOff(false)"}));
+}
+
+TEST_F(AutomaticPowerOff, AHandStopNeverArms)
+{
+    ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    app->settings.recStopShutdown = true;
+    recordByTimer();
+    w->deck.recorder.recStopCommand(false, false);
+    runFor(1500);
+    EXPECT_FALSE(w->deck.recorder.recording());
+    EXPECT_FALSE(countdownShowing());
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(AutomaticPowerOff, ARefusalIsShownWithEveryTapeSaved)
+{
+    ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    ASSERT_TRUE(refusePowerOff("org.freedesktop.DBus.Error.AccessDenied", "Not now."));
+
+    app->settings.recStopShutdown = true;
+    recordByTimer();
+    runFor(2000);
+    EXPECT_EQ(w->messages, (std::vector<std::string>{
+                               "電源を落とすのに失敗しました。(エラーorg.freedesktop.DBus.Error.AccessDenied: Not now.)"}));
+    expectTapeSaved();
+    EXPECT_NE(test::readFile(dir.file("Tavisto.ini")).find("RecStopShutdown=True"), std::string::npos)
+        << "the settings were saved before the request";
+}
 
 TEST_F(PowerRequest, EachSwitchCallsItsLogindMethodWithoutInteraction)
 {
@@ -104,14 +257,8 @@ TEST_F(PowerRequest, EachSwitchCallsItsLogindMethodWithoutInteraction)
 TEST_F(PowerRequest, ARefusalComesBackWithLogindsError)
 {
     ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
-    QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), "power-refuse");
-    QDBusMessage add = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                                      "org.freedesktop.DBus.Mock", "AddMethod");
-    add << QString("org.freedesktop.login1.Manager") << QString("PowerOff") << QString("b") << QString("")
-        << QString("raise dbus.exceptions.DBusException('Interactive authentication required.', "
-                   "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')");
-    ASSERT_EQ(c.call(add).type(), QDBusMessage::ReplyMessage);
-    QDBusConnection::disconnectFromBus("power-refuse");
+    ASSERT_TRUE(refusePowerOff("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
+                               "Interactive authentication required."));
 
     const std::string error = requestPower(PowerAction::powerOff);
     EXPECT_NE(error.find("InteractiveAuthorizationRequired"), std::string::npos) << error;

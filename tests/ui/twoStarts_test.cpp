@@ -209,5 +209,33 @@ TEST_F(TwoStartsTest, HelpPrintsTheOptionsAndStartsNothing)
     }
 }
 
+TEST_F(TwoStartsTest, ATimedStartRecordsThePeriodAndAMinuteThenEnds)
+{
+    QProcess p;
+    prepare(p, {"-r", "1", "-f", "timed.tap"});
+    // The sound clock, run as fast as the ticks go, is the program's clock.
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert(QStringLiteral("TAVISTO_SIM_CLOCK"), QStringLiteral("virtual"));
+    env.insert(QStringLiteral("TAVISTO_SIM_INPUT"), QStringLiteral("tone"));
+    p.setProcessEnvironment(env);
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(p.waitForFinished(90000)) << "the program did not end after its recording";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+
+    test::RecordingMessagePort port;
+    TapeOwner owner;
+    Settings settings;
+    NewTapeSettings newTape;
+    Tape tape(port, owner, settings, newTape);
+    ASSERT_TRUE(tape.openTapeFile(tapes + "/timed.tap", false));
+    const double seconds = tape.getTapeLength() / tape.format.nAvgBytesPerSec;
+    EXPECT_GT(seconds, 119);
+    EXPECT_LT(seconds, 122);
+    tape.closeTapeFile();
+    EXPECT_NE(test::readFile(ini).find("RecStartMode= 0"), std::string::npos) << "-r is for this start only";
+}
+
 }  // namespace
 }  // namespace tavisto

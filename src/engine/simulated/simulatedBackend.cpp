@@ -221,6 +221,7 @@ void SimulatedBackend::loseConnection()
 
 void SimulatedBackend::advance(double seconds)
 {
+    elapsed_ += seconds;
     for (SimulatedStream* s : std::vector<SimulatedStream*>(streams_)) {
         s->advance(seconds);
     }

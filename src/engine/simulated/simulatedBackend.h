@@ -51,6 +51,8 @@ public:
 
     // Moves the clock: started input streams record, output streams play.
     void advance(double seconds);
+    // Every second the clock has moved since the backend was made.
+    double elapsedSeconds() const { return elapsed_; }
 
     // The input source is finite and every sample of it was recorded.
     bool inputEnded() const { return source_ && source_->ended(); }
@@ -68,6 +70,7 @@ private:
     void played(const std::uint8_t* bytes, std::size_t n);
 
     Clock clock_;
+    double elapsed_ = 0;
     std::chrono::steady_clock::time_point lastTick_;
     bool tickedOnce_ = false;
     std::unique_ptr<SampleSource> source_;

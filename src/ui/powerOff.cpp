@@ -1,0 +1,46 @@
+#include "ui/powerOff.h"
+
+#include "base/lib.h"
+#include "ui/frmMain.h"
+#include "ui/frmShutdown.h"
+#include "ui/powerRequest.h"
+#include "ui/tavistoApp.h"
+
+namespace tavisto {
+
+void armShutdown(TavistoApp& app, frmMain& window)
+{
+    if (app.shutdownArmed || app.ending) {
+        return;
+    }
+    app.shutdownArmed = true;
+    frmShutdown countdown(app.voice, [&app] { return app.now() * 86400.0; });
+    const bool ranOut = countdown.armShutdown();
+    app.shutdownArmed = false;
+    if (ranOut && !app.ending) {
+        powerOff(app, window);
+    }
+}
+
+void shutdownSub(TavistoApp&, frmMain& window)
+{
+    // A failure was reported by the tape; the power request still follows,
+    // as the user asked for it.
+    window.deck.tape.prepareForPowerOff();
+    window.saveAllSettings();
+}
+
+bool powerOff(TavistoApp& app, frmMain& window)
+{
+    for (frmMain* w : app.windows()) {
+        shutdownSub(app, *w);
+    }
+    const std::string error = requestPower(powerActionOf(app.settings));
+    if (error.empty()) {
+        return true;
+    }
+    window.myMsgBox("電源を落とすのに失敗しました。(エラー" + error + ")", vbOKOnly, "");
+    return false;
+}
+
+}  // namespace tavisto
