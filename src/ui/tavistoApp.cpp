@@ -2,6 +2,7 @@
 
 #include "edit/editDeck.h"
 #include "ui/frmMain.h"
+#include "ui/keyHookLink.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +15,8 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
     installEditOperations(program);
 }
+
+TavistoApp::~TavistoApp() = default;
 
 frmMain* TavistoApp::windowOf(const Deck* deck)
 {

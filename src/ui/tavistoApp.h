@@ -20,10 +20,12 @@ namespace tavisto {
 
 class Deck;
 class frmMain;
+class KeypadLink;
 
 class TavistoApp {
 public:
     explicit TavistoApp(const std::string& settingsPath);
+    ~TavistoApp();
 
     IniFile ini;
     Settings settings;
@@ -37,6 +39,8 @@ public:
     bool debugMode = false;
     std::string helpPath;
     std::string handOverName;  // the address kept in "General"/"HWND"
+    // The global keypad (keyHookLink.h), made on first use.
+    std::unique_ptr<KeypadLink> keypad;
 
     // Timed start: why an automatic recording runs (0 none, 1 command line,
     // 2 start-up timer, 3 simple timer, 4 extended timer) and the period of
