@@ -18,6 +18,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace tavisto {
@@ -46,6 +47,21 @@ void applyFormat(frmMain& w, const CommandLineRequest& r)
     w.setWaveFormat(r.sampleRate, r.channels, r.bits, r.codec);
 }
 
+// Hands line to the running instance kept in "General"/"HWND"; true when it
+// took it. A command line is also written to "arg" first; a key is not.
+bool handToRunningInstance(const std::string& folder, const std::string& settingsPath, const std::string& line,
+                           const std::string& startDir, bool writeArg)
+{
+    IniFile ini(settingsPath);
+    std::string address;
+    ini.readIniString("General", "HWND", address);
+    std::function<void()> arg;
+    if (writeArg) {
+        arg = [&] { ini.writeIniString("General", "arg", line); };
+    }
+    return !address.empty() && handOverCommandLine(folder, address, line, startDir, arg, kHandOverWaitMs);
+}
+
 // `tavisto --key N [--release]`: only ever a message to the running
 // instance; without one nothing starts, so a desktop shortcut pressed while
 // the program is closed opens no window.
@@ -58,11 +74,7 @@ int handOverKey(const std::vector<std::string>& args, const std::string& setting
     }
     const std::string folder = handOverFolder();
     StartupLock lock(folder, kStartupLockWaitMs);
-    IniFile ini(settingsPath);
-    std::string address;
-    ini.readIniString("General", "HWND", address);
-    if (!address.empty() &&
-        handOverCommandLine(folder, address, keyRequestLine(*request), startDir, nullptr, kHandOverWaitMs)) {
+    if (handToRunningInstance(folder, settingsPath, keyRequestLine(*request), startDir, false)) {
         return 0;
     }
     std::fprintf(stderr, "Tavistoが起動していないため、テンキー %d を渡せませんでした。\n", request->digit);
@@ -196,15 +208,8 @@ int Main(int argc, char* argv[])
     // so a start from a scheduler reaches a running program in any case.
     const std::string folder = handOverFolder();
     StartupLock lock(folder, kStartupLockWaitMs);
-    {
-        IniFile ini(settingsPath);
-        std::string address;
-        ini.readIniString("General", "HWND", address);
-        if (!address.empty() &&
-            handOverCommandLine(folder, address, commandLine, startDir,
-                                [&] { ini.writeIniString("General", "arg", commandLine); }, kHandOverWaitMs)) {
-            return 0;
-        }
+    if (handToRunningInstance(folder, settingsPath, commandLine, startDir, true)) {
+        return 0;
     }
 
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&

@@ -190,15 +190,7 @@ void PortalShortcuts::createSession()
     QDBusMessage call = portalCall(kShortcuts, QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), QStringLiteral("tavisto%1").arg(tokens_)}};
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (w->isError()) {
-            stopAwaiting();
-            busy_ = false;
-            setState(PortalState::absent);
-        }
-    });
+    sendRequest(call);
 }
 
 void PortalShortcuts::createResponse(const QDBusMessage& message)
@@ -232,9 +224,16 @@ void PortalShortcuts::bindShortcuts()
     QDBusMessage call = portalCall(kShortcuts, QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << QVariant::fromValue(shortcuts) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token}};
+    sendRequest(call);
+}
+
+void PortalShortcuts::sendRequest(const QDBusMessage& call)
+{
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
+        // Refused outright (no such method, arguments it does not take):
+        // no global shortcuts to be had here.
         if (w->isError()) {
             stopAwaiting();
             busy_ = false;

@@ -51,6 +51,8 @@ private slots:
 private:
     void createSession();
     void bindShortcuts();
+    // Sends a call whose answer comes as a Response signal.
+    void sendRequest(const QDBusMessage& call);
     // Listens for the answer of one request, at the path the portal will give it.
     QString awaitResponse(const char* slot);
     void stopAwaiting();
