@@ -120,8 +120,7 @@ void PortalShortcuts::probe()
     probing_ = true;
     // Must come before any other request of ours; older portals do not know
     // it, which changes nothing.
-    QDBusMessage reg = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
-                                                      QStringLiteral("Register"));
+    QDBusMessage reg = portalCall(QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
     reg << kAppId << QVariantMap();
     bus_.asyncCall(reg);
 
