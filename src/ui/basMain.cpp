@@ -107,7 +107,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
     if (!speaker) {
         return;
     }
-    const CommandLineRequest r = parseCommandLine(commandLine, app.settings, startDir, *speaker);
+    const CommandLineRequest r = parseCommandLine(commandLine, app.settings, startDir, speaker->messages());
     if (r.debugMode && !app.debugMode) {
         app.debugMode = true;
         for (frmMain* w : app.windows()) {
@@ -253,7 +253,7 @@ int Main(int argc, char* argv[])
 
     // One export dialog serves every window; -export runs it unattended.
     frmExport exportForm(app.settings, app.voice);
-    app.runExport = [&exportForm](frmMain& w, bool automatic) { exportForm.showDialog(w.deck, w, automatic); };
+    app.runExport = [&exportForm](frmMain& w, bool automatic) { exportForm.showDialog(w.deck, w.messages(), automatic); };
 
     auto* first = new frmMain(app);
     first->show();

@@ -7,6 +7,7 @@
 #include "ui/frmMsgBox.h"
 #include "ui/frmReader.h"
 #include "ui/keyHookLink.h"
+#include "ui/mainDisplays.h"
 #include "ui/frmHelp.h"
 #include "ui/mainKeys.h"
 #include "ui/mainMenus.h"
@@ -45,7 +46,7 @@ QString escapeAmpersands(const std::string& text)
 }  // namespace
 
 frmMain::frmMain(TavistoApp& app, QWidget* parent)
-    : QMainWindow(parent), deck(app.program, *this, *this), app_(app)
+    : QMainWindow(parent), deckView_(*this), deck(app.program, deckView_, deckView_), app_(app)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmMain"));
@@ -73,8 +74,8 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     loadWindowSettings();
     setDebugVisible(app_.debugMode);
     setFileOpened(false);
-    updateFormatDisplay();
-    updateCaption();
+    displays->updateFormatDisplay();
+    displays->updateCaption();
     Timer1->start();
 }
 
@@ -119,29 +120,9 @@ int frmMain::popupMarker() const
 void frmMain::refreshSongList()
 {
     songList->refresh();
-    updatePicMarkers();
+    displays->updatePicMarkers();
     // An edit may have given the tape its first audio or changed the selected row.
     refreshCommands();
-}
-
-void frmMain::updateListItem(int i)
-{
-    songList->updateListItem(i);
-}
-
-void frmMain::selectMarkerRow(int markerIndex)
-{
-    songList->selectMarkerRow(markerIndex);
-}
-
-void frmMain::setRowSelected(int row, bool selected)
-{
-    songList->setRowSelected(row, selected);
-}
-
-std::vector<int> frmMain::selectedRows() const
-{
-    return songList->selectedRows();
 }
 
 void frmMain::refreshHistoryMenu()
@@ -173,7 +154,7 @@ bool frmMain::isNormalState() const
 void frmMain::setDebugVisible(bool visible)
 {
     mnuDebug->menuAction()->setVisible(visible);
-    picBufferDisplay->setVisible(visible);
+    displays->picBufferDisplay->setVisible(visible);
 }
 
 void frmMain::loadWindowSettings()

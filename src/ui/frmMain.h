@@ -3,10 +3,9 @@
 // answers the logic layers' questions with the program's own dialogs.
 
 #include "app/fileHistory.h"
-#include "base/messagePort.h"
 #include "engine/deck.h"
-#include "engine/deckView.h"
 #include "ui/mainCommands.h"
+#include "ui/windowDeckView.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -31,13 +30,9 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace tavisto {
-class BufferPicture;
-class ClickLabel;
-class MarkTick;
-class MeterPicture;
+class MainDisplays;
 class MainKeys;
 class MainMenus;
-class PlayPosBar;
 class SongListPanel;
 class SongListView;
 }  // namespace tavisto
@@ -46,8 +41,11 @@ namespace tavisto {
 
 class TavistoApp;
 
-class frmMain : public QMainWindow, public MessagePort, public DeckView {
+class frmMain : public QMainWindow {
     Q_OBJECT
+    // Before the deck, which keeps it as its view and message port.
+    WindowDeckView deckView_;
+
 public:
     // Window load: joins the program's windows, becomes the current one and
     // reads its settings.
@@ -56,6 +54,9 @@ public:
 
     Deck deck;
     FileHistory history;
+
+    // The window's message boxes, for the logic layers' questions.
+    MessagePort& messages() { return deckView_; }
 
     // Sets the non-zero fields of the recording format and applies it.
     void setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16_t bits, std::int16_t tag);
@@ -120,40 +121,17 @@ public:
     void mnuClearHistory_Click();
     void mnuSetRecordable_Click();
 
-    int myMsgBox(const std::string& text, int style, const std::string& caption) override;
-    int systemMsgBox(const std::string& text, int style, const std::string& caption) override;
+    // The program's spoken message box and the plain system one; virtual
+    // so that a test window can answer them.
+    virtual int myMsgBox(const std::string& text, int style, const std::string& caption);
+    int systemMsgBox(const std::string& text, int style, const std::string& caption);
+    // Speaks text through the user's screen reader.
+    virtual void speakText(const std::string& text);
 
-    // --- displays (the window's view of its deck)
-    void updateCaption() override;
-    void updateRecPosDisplay() override;
-    void updatePlayPosDisplay() override;
-    void updatePicMarkers() override;
-    void updatePlayListInfo() override;
-    void setFileOpened(bool opened) override;
-    void setRecStatus(const std::string& text) override;
-    void setPlayStatus(const std::string& text) override;
-    void levelDisplayChanged(int meter) override;
-    void speakText(const std::string& text) override;
-    void deckChanged() override;
-    void recordingStoppedByItself() override;
-    void beep() override;
-    void setUndoEnabled(bool enabled) override;
-    bool isShiftDown() const override;
-    void updateFormatDisplay();
-    // A length in bytes of this tape as "00:00:00.0"; the recording date at a position.
-    std::string formatTime(double bytes) const;
-    std::string recordingDateText(double pos, bool fourDigitYear) const;
-    void picPlayPos_MouseDown(int x);
-    void picLevel_Click(int meter);
-    void lblOver_Click(int meter);
-    void lblTimerSetting_MouseUp(bool rightButton);
-
-    // --- the song list (SongListPanel shows it; the deck's calls arrive here)
-    void refreshSongList() override;
-    void updateListItem(int i) override;
-    void selectMarkerRow(int markerIndex) override;
-    void setRowSelected(int row, bool selected) override;
-    std::vector<int> selectedRows() const override;
+    // The deck's calls that reach beyond the displays.
+    void setFileOpened(bool opened);
+    void recordingStoppedByItself();
+    void refreshSongList();
 
     // The row the song list's popup menu was opened on (its commands act on it).
     int popupMarker() const;
@@ -164,6 +142,7 @@ public:
     // with commands->define and the command comes alive.
     MainCommands* commands = nullptr;
     SongListPanel* songList = nullptr;
+    MainDisplays* displays = nullptr;
     MainKeys* keys = nullptr;
     MainMenus* menus = nullptr;
 
@@ -201,48 +180,23 @@ public:
     QToolBar* Toolbar1;
     QAction* tbCheckAll;
     QAction* tbExport;
-    QWidget* picTimerSetting;
-    ClickLabel* lblTimerSetting;
     QPushButton* cmdRecStart;
     QPushButton* cmdRecStop;
-    QFrame* shpIntermittent;
     QPushButton* cmdAddSongDelimiterAtRecPos;
     QPushButton* cmdAddMarkAtRecPos;
-    QLabel* lblRecPos;
-    QLabel* lblRecPos2;
     QPushButton* cmdMonitorStart;
-    MeterPicture* picLevel[2];
-    QLabel* lblRecLevelL;
-    QLabel* lblRecLevelR;
-    QLabel* lblPlayLevelL;
-    QLabel* lblPlayLevelR;
-    ClickLabel* lblOver[2];
-    ClickLabel* picOver[2];  // the over lamp (shpOver) is the picture's own colour
-    QLabel* lblRecBlank;
-    QLabel* lblPlayBlank;
-    QLabel* shpBlank[2];
-    BufferPicture* picBufferDisplay;
     QPushButton* cmdPlayStart;
     QPushButton* cmdPlayStop;
     QPushButton* cmdAddSongDelimiterAtPlayPos;
     QPushButton* cmdAddMarkAtPlayPos;
-    QLabel* lblPlayPos;
-    QLabel* lblPlayPos2;
     QPushButton* cmdRewind;
     QPushButton* cmdForward;
-    PlayPosBar* picPlayPos;
-    QWidget* picMarkers;
-    std::vector<MarkTick*> imgMark;
     QPushButton* cmdPrev;
     QPushButton* cmdNext;
     QPushButton* cmdHead;
     QPushButton* cmdTail;
-    ClickLabel* lblFormat;
     SongListView* lvwSongList;
     QMenu* mnuSongList;
-    QLabel* statusPlay;          // panel "playStatus"
-    QLabel* statusRec;           // panel "recStatus"
-    QLabel* statusPlayListTotal; // panel "playListTotal"
     // Hidden helpers the commands, hand-over and drag and drop use.
     QWidget* picKeyHookCatcher;
     QPushButton* cmdMessageCatcher;
@@ -278,13 +232,10 @@ private:
                                  bool runOnClick = true);
     QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, CommandId command);
     void releaseButtonFocus(QPushButton* button);
-    void markTickPressed(MarkTick& tick, QMouseEvent* e);
-    void markTickReleased(MarkTick& tick, QMouseEvent* e);
 
     TavistoApp& app_;
     // Song list column widths until the list is built, then the list's own.
     std::array<double, 5> columnWidths_{};
-    int playLineX_ = -1;
     bool unloaded_ = false;
     // Armed buttons alternate their pictures on every engine tick.
     bool blinkPhase_ = false;

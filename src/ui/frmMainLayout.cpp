@@ -2,16 +2,14 @@
 // and the engine tick.
 
 #include "ui/bufferPicture.h"
-#include "ui/clickLabel.h"
 #include "ui/frmMain.h"
 #include "ui/imageLists.h"
+#include "ui/mainDisplays.h"
 #include "ui/mainMenus.h"
-#include "ui/markTick.h"
-#include "ui/meterPicture.h"
-#include "ui/playPosBar.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
+#include "ui/twipsPlace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,36 +31,6 @@
 #include <cmath>
 
 namespace tavisto {
-namespace {
-
-// The design is in twips at 15 twips a pixel; the toolbar row (420 twips)
-// sits above the central area, so tops count from below it.
-constexpr int kTwipsPerPixel = 15;
-constexpr int kToolbarTwips = 420;
-
-void place(QWidget* w, int left, int top, int width = 0, int height = 0)
-{
-    const int x = left / kTwipsPerPixel;
-    const int y = (top - kToolbarTwips) / kTwipsPerPixel;
-    if (width > 0 && height > 0) {
-        w->setGeometry(x, y, width / kTwipsPerPixel, height / kTwipsPerPixel);
-    } else {
-        w->move(x, y);
-        w->adjustSize();
-    }
-}
-
-QFont positionFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
-                   QStringLiteral("VL PGothic"), QStringLiteral("Takao PGothic")});
-    f.setPointSizeF(11.25);
-    f.setBold(true);
-    return f;
-}
-
-}  // namespace
 
 QPushButton* frmMain::transportButton(const char* name, const QString& tip, const char* picture, CommandId command,
                                       bool runOnClick)
@@ -104,6 +72,7 @@ void frmMain::buildControls()
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralArea"));
     setCentralWidget(central);
+    displays = new MainDisplays(*this, app_);
 
     Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -111,32 +80,13 @@ void frmMain::buildControls()
     Toolbar1->setMovable(false);
     Toolbar1->setFixedHeight(kToolbarTwips / kTwipsPerPixel);
     menus->buildToolbar();
-    picTimerSetting = new QWidget(Toolbar1);
-    picTimerSetting->setObjectName(QStringLiteral("picTimerSetting"));
-    lblTimerSetting = new ClickLabel(picTimerSetting);
-    lblTimerSetting->setObjectName(QStringLiteral("lblTimerSetting"));
-    lblTimerSetting->setAccessibleName(QStringLiteral("タイマー設定"));
-    lblTimerSetting->setMinimumHeight(lblTimerSetting->fontMetrics().height() + 2);
-    lblTimerSetting->released = [this](QMouseEvent* e) { lblTimerSetting_MouseUp(e->button() == Qt::RightButton); };
-    // The label fills the toolbar row right of the last button, 30 pixels at least.
-    auto* timerLayout = new QHBoxLayout(picTimerSetting);
-    timerLayout->setContentsMargins(7, 0, 0, 0);
-    timerLayout->addWidget(lblTimerSetting);
-    picTimerSetting->setMinimumWidth(30 + 7);
-    picTimerSetting->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    picTimerSetting->setFixedHeight(lblTimerSetting->minimumHeight());
-    Toolbar1->addWidget(picTimerSetting);
+    displays->buildTimerLabel(Toolbar1);
 
     cmdRecStart = transportButton("cmdRecStart", QStringLiteral("録音開始"), "record", CommandId::RecStartButton);
     place(cmdRecStart, 360, 600, 720, 375);
     cmdRecStop = transportButton("cmdRecStop", QStringLiteral("録音停止"), "stop", CommandId::RecStopButton);
     place(cmdRecStop, 1080, 600, 720, 375);
-    shpIntermittent = new QFrame(central);
-    shpIntermittent->setObjectName(QStringLiteral("shpIntermittent"));
-    shpIntermittent->setFrameShape(QFrame::Box);
-    shpIntermittent->setAccessibleName(QStringLiteral("間欠録音"));
-    place(shpIntermittent, 960, 540, 240, 495);
-    shpIntermittent->hide();
+    displays->buildIntermittentLamp();
     cmdAddSongDelimiterAtRecPos = markerButton("cmdAddSongDelimiterAtRecPos", QStringLiteral("現在の録音位置で曲を分割"),
                                                QStringLiteral("S"), CommandId::AddSongDelimiterAtRecPos);
     place(cmdAddSongDelimiterAtRecPos, 0, 600, 255, 255);
@@ -144,78 +94,12 @@ void frmMain::buildControls()
                                       QStringLiteral("M"), CommandId::AddMarkAtRecPos);
     place(cmdAddMarkAtRecPos, 0, 855, 255, 255);
 
-    const QFont bold = positionFont();
-    auto positionLine = [&](const char* name, const QString& accessible, bool isBold, int left, int top) {
-        auto* l = new QLabel(central);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setAccessibleName(accessible);
-        l->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-        l->setFocusPolicy(Qt::NoFocus);
-        if (isBold) {
-            l->setFont(bold);
-        }
-        place(l, left, top, 9555 - left, isBold ? 240 : 240);
-        return l;
-    };
-    lblRecPos = positionLine("lblRecPos", QStringLiteral("録音位置"), true, 2040, 600);
-    lblRecPos2 = positionLine("lblRecPos2", QStringLiteral("録音位置 全体"), false, 2040, 840);
-    lblPlayPos = positionLine("lblPlayPos", QStringLiteral("再生位置"), true, 2040, 1560);
-    lblPlayPos2 = positionLine("lblPlayPos2", QStringLiteral("再生位置 全体"), false, 2040, 1800);
+    displays->buildPositionLines();
 
     cmdMonitorStart = transportButton("cmdMonitorStart", QStringLiteral("モニタ開始"), "monitor", CommandId::MonitorStart);
     place(cmdMonitorStart, 360, 1080, 720, 375);
 
-    // The two meters with their L/R labels and lamps, at 1080 and 2040.
-    const int meterTop[2] = {1080, 2040};
-    const QString meterName[2] = {QStringLiteral("録音レベル"), QStringLiteral("再生レベル")};
-    QLabel* channelLabels[2][2];
-    for (int i = 0; i < 2; ++i) {
-        picLevel[i] = new MeterPicture(central);
-        picLevel[i]->setObjectName(QStringLiteral("picLevel%1").arg(i));
-        picLevel[i]->setAccessibleName(meterName[i]);
-        picLevel[i]->setMeter(&deck.waveIo.levelMeter(i));
-        picLevel[i]->clicked = [this, i] { picLevel_Click(i); };
-        place(picLevel[i], 2280, meterTop[i], 2295, 375);
-        for (int c = 0; c < 2; ++c) {
-            auto* l = new QLabel(c == 0 ? QStringLiteral("L") : QStringLiteral("R"), central);
-            l->setAccessibleName(meterName[i] + (c == 0 ? QStringLiteral(" 左") : QStringLiteral(" 右")));
-            place(l, 2100, meterTop[i] + c * 180, 180, 195);
-            channelLabels[i][c] = l;
-        }
-        lblOver[i] = new ClickLabel(central);
-        lblOver[i]->setText(QStringLiteral("Over"));
-        lblOver[i]->setObjectName(QStringLiteral("lblOver%1").arg(i));
-        lblOver[i]->setAccessibleName(meterName[i] + QStringLiteral(" Over"));
-        lblOver[i]->pressed = [this, i](QMouseEvent*) { lblOver_Click(i); };
-        place(lblOver[i], 4680, meterTop[i], 480, 210);
-        picOver[i] = new ClickLabel(central);
-        picOver[i]->setObjectName(QStringLiteral("picOver%1").arg(i));
-        picOver[i]->setAccessibleName(meterName[i] + QStringLiteral(" Overランプ"));
-        picOver[i]->setFrameShape(QFrame::Box);
-        picOver[i]->setAutoFillBackground(true);
-        picOver[i]->pressed = [this, i](QMouseEvent*) { lblOver_Click(i); };
-        place(picOver[i], 5160, meterTop[i] + 15, 240, 180);
-        auto* blank = new QLabel(QStringLiteral("Blank"), central);
-        blank->setAccessibleName(meterName[i] + QStringLiteral(" Blank"));
-        place(blank, 4680, meterTop[i] + 210, 480, 210);
-        shpBlank[i] = new QLabel(central);
-        shpBlank[i]->setObjectName(QStringLiteral("shpBlank%1").arg(i));
-        shpBlank[i]->setAccessibleName(meterName[i] + QStringLiteral(" Blankランプ"));
-        shpBlank[i]->setFrameShape(QFrame::Box);
-        shpBlank[i]->setAutoFillBackground(true);
-        place(shpBlank[i], 5160, meterTop[i] + 225, 240, 180);
-        (i == 0 ? lblRecBlank : lblPlayBlank) = blank;
-    }
-    lblRecLevelL = channelLabels[0][0];
-    lblRecLevelR = channelLabels[0][1];
-    lblPlayLevelL = channelLabels[1][0];
-    lblPlayLevelR = channelLabels[1][1];
-
-    picBufferDisplay = new BufferPicture(central);
-    picBufferDisplay->setObjectName(QStringLiteral("picBufferDisplay"));
-    picBufferDisplay->setAccessibleName(QStringLiteral("バッファ表示"));
-    picBufferDisplay->setWaveIo(&deck.waveIo);
-    place(picBufferDisplay, 5520, 1080, 4935, 375);
+    displays->buildMeters();
 
     cmdPlayStart = transportButton("cmdPlayStart", QStringLiteral("再生開始"), "play", CommandId::PlayStart);
     place(cmdPlayStart, 360, 1560, 720, 375);
@@ -241,22 +125,7 @@ void frmMain::buildControls()
         });
     }
 
-    picPlayPos = new PlayPosBar(central);
-    picPlayPos->setObjectName(QStringLiteral("picPlayPos"));
-    picPlayPos->setAccessibleName(QStringLiteral("曲中の再生位置"));
-    picPlayPos->pressed = [this](int x) { picPlayPos_MouseDown(x); };
-    place(picPlayPos, 5520, 2040, 2535, 375);
-    picMarkers = new QWidget(central);
-    picMarkers->setObjectName(QStringLiteral("picMarkers"));
-    picMarkers->setAccessibleName(QStringLiteral("マーク位置"));
-    place(picMarkers, 5520, 2415, 2535, 120);
-    auto* tick = new MarkTick(picMarkers);
-    tick->setObjectName(QStringLiteral("imgMark0"));
-    tick->setAccessibleName(QStringLiteral("マーク"));
-    tick->pressed = [this](MarkTick& t, QMouseEvent* e) { markTickPressed(t, e); };
-    tick->released = [this](MarkTick& t, QMouseEvent* e) { markTickReleased(t, e); };
-    tick->hide();
-    imgMark.push_back(tick);
+    displays->buildPlayPositionBar();
 
     cmdPrev = transportButton("cmdPrev", QStringLiteral("前の曲"), "rewind", CommandId::PlayPrev);
     cmdPrev->setIcon(QIcon());
@@ -275,34 +144,12 @@ void frmMain::buildControls()
     cmdTail->setText(QStringLiteral("▶|"));
     place(cmdTail, 2760, 2520, 720, 375);
 
-    lblFormat = new ClickLabel(central);
-    lblFormat->setObjectName(QStringLiteral("lblFormat"));
-    // A click is the format command; while that is disabled it says why.
-    lblFormat->pressed = [this](QMouseEvent*) {
-        if (mnuFormat->isEnabled()) {
-            commands->run(CommandId::Format);
-        } else {
-            sayWhyFormatIsFixed();
-        }
-    };
-    place(lblFormat, 3600, 2640, 5000, 240);
+    displays->buildFormatLabel();
 
     songList = new SongListPanel(*this, app_, columnWidths_);
     lvwSongList = songList->lvwSongList;
 
-    statusPlay = new QLabel(this);
-    statusPlay->setObjectName(QStringLiteral("playStatus"));
-    statusPlay->setAccessibleName(QStringLiteral("再生状態"));
-    statusRec = new QLabel(this);
-    statusRec->setObjectName(QStringLiteral("recStatus"));
-    statusRec->setAccessibleName(QStringLiteral("録音状態"));
-    statusPlayListTotal = new QLabel(this);
-    statusPlayListTotal->setObjectName(QStringLiteral("playListTotal"));
-    statusPlayListTotal->setAccessibleName(QStringLiteral("プレイリスト合計"));
-    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar()->addWidget(statusPlay, 2);
-    statusBar()->addWidget(statusRec, 2);
-    statusBar()->addWidget(statusPlayListTotal, 1);
+    displays->buildStatusBar();
 
     // Hidden helpers.
     picKeyHookCatcher = new QWidget(central);
@@ -330,8 +177,6 @@ void frmMain::buildControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(deck.tickInterval);
     connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
-    // At load the lines are empty.
-    playLineX_ = -1;
 }
 
 void frmMain::timer1Tick()
@@ -345,8 +190,8 @@ void frmMain::timer1Tick()
     if (Timer1->interval() != deck.tickInterval) {
         Timer1->setInterval(deck.tickInterval);
     }
-    if (picBufferDisplay->isVisible()) {
-        picBufferDisplay->update();
+    if (displays->picBufferDisplay->isVisible()) {
+        displays->picBufferDisplay->update();
     }
 }
 
@@ -364,22 +209,14 @@ void frmMain::applyResize()
     QWidget* area = centralWidget();
     const int innerWidth = area->width();
     const int innerHeight = area->height();
-    for (QLabel* l : {lblRecPos, lblRecPos2, lblPlayPos, lblPlayPos2}) {
-        l->resize(std::max(innerWidth - l->x(), 30), l->height());
-    }
+    displays->fitWidth(innerWidth);
     const int listTop = lvwSongList->y();
     const int listHeight = static_cast<int>(std::lround(std::max<double>(innerHeight - listTop - 1, 5 * songList->rowHeight())));
     const int listWidth = std::max(innerWidth - lvwSongList->x() - 1, 30);
     lvwSongList->resize(listWidth, listHeight);
-    const int w = std::max(innerWidth - picPlayPos->x() - 2, 10);
-    for (QWidget* p : {static_cast<QWidget*>(picPlayPos), static_cast<QWidget*>(picBufferDisplay), picMarkers}) {
-        p->resize(w, p->height());
-    }
     refreshSongList();
-    // The bar's width changed: the line is placed anew.
-    playLineX_ = -1;
-    picPlayPos->setLineX(-1);
-    updatePlayPosDisplay();
+    displays->resetPlayLine();
+    displays->updatePlayPosDisplay();
 }
 
 void frmMain::changeEvent(QEvent* event)
@@ -399,12 +236,7 @@ void frmMain::setFileOpened(bool opened)
     if (opened) {
         addToFileHistory(deck.tape.tapeFname);
     } else {
-        for (QLabel* l : {lblRecPos, lblRecPos2, lblPlayPos, lblPlayPos2, statusPlayListTotal}) {
-            l->clear();
-        }
-        playLineX_ = -1;
-        picPlayPos->setLineX(-1);
-        updatePicMarkers();
+        displays->clearTapeLines();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/commandRules.h"
 #include "ui/frmExtendedSetting.h"
 #include "ui/frmFormat.h"
+#include "ui/mainDisplays.h"
 #include "ui/frmSetting.h"
 #include "ui/tavistoApp.h"
 
@@ -23,10 +24,10 @@ void frmMain::waveFormatChanged(const WaveFormat& f)
     deck.waveIo.afterBufferParamsChange();
     if (deck.tape.fileOpened) {
         deck.tape.headerIsModified = true;
-        updateRecPosDisplay();
+        displays->updateRecPosDisplay();
     }
     saveFormatSetting(app_.ini, f);
-    updateFormatDisplay();
+    displays->updateFormatDisplay();
 }
 
 bool frmMain::formatChangeAllowed() const
@@ -56,14 +57,14 @@ void frmMain::mnuFormat_Click()
 void frmMain::mnuOtherSetting_Click()
 {
     setCurrentWindow(app_, this);
-    frmSetting dialog(app_, app_.voice, *this, this);
+    frmSetting dialog(app_, app_.voice, messages(), this);
     dialog.setHelpHandler([this](const QString& topic) { showHelpTopic(topic); });
     dialog.exec();
 }
 
 void frmMain::mnuExtendedSetting_Click()
 {
-    frmExtendedSetting dialog(app_.voice, *this, this);
+    frmExtendedSetting dialog(app_.voice, messages(), this);
     const frmMain* current = app_.currentWindow ? app_.currentWindow : this;
     if (dialog.exec(app_.newTape, &current->deck.tape)) {
         saveNewTapeSettings(app_.ini, app_.newTape);

@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "engine/waveIo.h"
 #include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
 #include "ui/keyHookLink.h"
 #include "ui/settingFields.h"
 #include "ui/tavistoApp.h"
@@ -471,7 +472,7 @@ void frmSetting::cmdOK_Click()
     for (frmMain* w : app_.windows()) {
         w->deck.player.setFastPlayParam(n.fastPlayCellTime, s.fastPlayRate, s.fastPlayRate2);
         if (w->deck.tape.fileOpened) {
-            w->updateRecPosDisplay();
+            w->displays->updateRecPosDisplay();
         }
     }
     setKeyHookTarget(app_, s.useKeyHook ? app_.currentWindow : nullptr);

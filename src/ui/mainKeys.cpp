@@ -7,6 +7,7 @@
 #include "ui/mainKeys.h"
 
 #include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
@@ -244,19 +245,19 @@ void MainKeys::speakStatusItem(int direction)
     const auto label = [](const QLabel* l) { return l->text().toStdString(); };
     switch (statusItem_) {
     case 0:
-        text = window_.lblTimerSetting->text().toStdString();
+        text = window_.displays->lblTimerSetting->text().toStdString();
         break;
     case 1:
     case 2: {
         const bool rec = statusItem_ == 1;
-        const std::string panel = label(rec ? window_.statusRec : window_.statusPlay);
+        const std::string panel = label(rec ? window_.displays->statusRec : window_.displays->statusPlay);
         text = (panel.empty() ? std::string(rec ? "録音" : "再生") : panel) +
                window_.deck.waveIo.levelMeter(rec ? recMeter : playMeter).getLevelText(window_.deck.tape.format) + " " +
-               label(rec ? window_.lblRecPos : window_.lblPlayPos) + " " + label(rec ? window_.lblRecPos2 : window_.lblPlayPos2);
+               label(rec ? window_.displays->lblRecPos : window_.displays->lblPlayPos) + " " + label(rec ? window_.displays->lblRecPos2 : window_.displays->lblPlayPos2);
         break;
     }
     case 3:
-        text = "フォーマット " + window_.lblFormat->text().toStdString();
+        text = "フォーマット " + window_.displays->lblFormat->text().toStdString();
         break;
     default:
         text = window_.deck.tape.numMarkers > 0 ? "曲名リスト " + window_.songList->getRowText(window_.deck.markers.selectedMarker, true)

@@ -1,18 +1,55 @@
 #include "ui/meterPicture.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <cmath>
 
 namespace tavisto {
+namespace {
+
+class MeterAccessible : public QAccessibleWidget {
+public:
+    explicit MeterAccessible(MeterPicture* meter) : QAccessibleWidget(meter, QAccessible::Indicator) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            return static_cast<const MeterPicture*>(widget())->levelText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* meterAccessible(const QString& /*key*/, QObject* object)
+{
+    auto* meter = qobject_cast<MeterPicture*>(object);
+    return meter ? new MeterAccessible(meter) : nullptr;
+}
+
+}  // namespace
 
 MeterPicture::MeterPicture(QWidget* parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(meterAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, QColor(0, 220, 0));
     setPalette(pal);
+}
+
+QString MeterPicture::levelText() const
+{
+    if (!meter_ || !format_) {
+        return {};
+    }
+    return QString::fromStdString(meter_->getLevelText(*format_)).trimmed();
 }
 
 void MeterPicture::paintEvent(QPaintEvent* /*e*/)

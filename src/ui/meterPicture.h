@@ -1,6 +1,7 @@
 #pragma once
 // picLevel: one level meter drawn from its meter state (bars and held peak
-// marks); a click clears the held peaks.
+// marks); a click clears the held peaks. Screen readers get the held peaks
+// and the over as the meter's value.
 
 #include "engine/levelMeter.h"
 
@@ -15,8 +16,15 @@ class MeterPicture : public QWidget {
 public:
     explicit MeterPicture(QWidget* parent = nullptr);
 
-    // The meter to draw; it outlives the picture.
-    void setMeter(const LevelMeter* meter) { meter_ = meter; }
+    // The meter to draw and the format its levels are read in; both
+    // outlive the picture.
+    void setMeter(const LevelMeter* meter, const WaveFormat* format)
+    {
+        meter_ = meter;
+        format_ = format;
+    }
+    // What the meter holds, as the status item speaks it ("" with nothing held).
+    QString levelText() const;
     std::function<void()> clicked;
 
 protected:
@@ -25,6 +33,7 @@ protected:
 
 private:
     const LevelMeter* meter_ = nullptr;
+    const WaveFormat* format_ = nullptr;
 };
 
 }  // namespace tavisto

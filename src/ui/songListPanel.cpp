@@ -4,6 +4,7 @@
 
 #include "engine/deckStatus.h"
 #include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
 #include "ui/imageLists.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
@@ -138,13 +139,13 @@ void SongListPanel::updateListItem(int i)
     if (m.kind == MARKER_SONG) {
         cols << QString::fromStdString(formatSongNo(m.songNo));
         cols << QString::fromStdString(deck.markers.getComment(i));
-        cols << QString::fromStdString(window_.formatTime(deck.markers.getSongLength(i)));
+        cols << QString::fromStdString(window_.displays->formatTime(deck.markers.getSongLength(i)));
         cols << QString();
-        cols << QString::fromStdString(window_.recordingDateText(m.pos, true));
+        cols << QString::fromStdString(window_.displays->recordingDateText(m.pos, true));
     } else {
         const double owner = songStart(tape, m);
         cols << QString() << QString::fromStdString(deck.markers.getComment(i)) << QString()
-             << QString::fromStdString(window_.formatTime(m.pos - owner)) << QString();
+             << QString::fromStdString(window_.displays->formatTime(m.pos - owner)) << QString();
     }
     for (int c = 0; c < 5; ++c) {
         item->setText(c, cols[c]);
@@ -167,8 +168,10 @@ void SongListPanel::updateListItemIcon(int i)
     }
     item->setIcon(0, songListIcon(key));
     item->setData(0, Qt::UserRole, key);
-    // Screen readers read the row as the program speaks it.
-    item->setData(0, Qt::AccessibleTextRole, QString::fromStdString(getRowText(i, true)));
+    // Screen readers read the row as the program speaks it; a mark row,
+    // whose number column is empty, says what it is first.
+    const QString spoken = QString::fromStdString(getRowText(i, true));
+    item->setData(0, Qt::AccessibleTextRole, m.kind == MARKER_MARK ? QStringLiteral("マーク") + spoken : spoken);
 }
 
 void SongListPanel::adjustToBeVisible(int i)
@@ -214,13 +217,13 @@ std::string SongListPanel::getRowText(int i, bool forSpeech) const
     std::string text;
     if (m.kind == MARKER_SONG) {
         text = formatSongNo(m.songNo) + sep + deck.markers.getComment(i) + sep +
-               window_.formatTime(deck.markers.getSongLength(i)) + sep + window_.recordingDateText(m.pos, true);
+               window_.displays->formatTime(deck.markers.getSongLength(i)) + sep + window_.displays->recordingDateText(m.pos, true);
         if (forSpeech && m.inPlayList) {
             text += sep + "チェック";
         }
     } else {
         const double owner = songStart(tape, m);
-        text = sep + deck.markers.getComment(i) + sep + window_.formatTime(m.pos - owner) + sep;
+        text = sep + deck.markers.getComment(i) + sep + window_.displays->formatTime(m.pos - owner) + sep;
     }
     return text;
 }
@@ -265,7 +268,7 @@ void SongListPanel::checkSong(int i)
         window_.myMsgBox("録音中の曲はプレイリストに入れることが出来ません。", vbOKOnly, "");
     } else {
         deck.tape.markers[static_cast<std::size_t>(i)].inPlayList = true;
-        window_.updatePlayListInfo();
+        window_.displays->updatePlayListInfo();
     }
     updateListItemIcon(i);
     deck.tape.headerIsModified = true;
@@ -277,7 +280,7 @@ void SongListPanel::uncheckSong(int i)
         return;
     }
     deck.tape.markers[static_cast<std::size_t>(i)].inPlayList = false;
-    window_.updatePlayListInfo();
+    window_.displays->updatePlayListInfo();
     updateListItemIcon(i);
     deck.tape.headerIsModified = true;
 }
@@ -294,7 +297,7 @@ void SongListPanel::doCheckAll()
             m.inPlayList = check;
         }
     }
-    window_.updatePlayListInfo();
+    window_.displays->updatePlayListInfo();
     markersToListView();
     deck.tape.headerIsModified = true;
 }
@@ -359,7 +362,7 @@ void SongListPanel::lvwSongList_DblClick()
         deck.player.stopPlaying();
     }
     deck.tape.playPosition = deck.tape.markers[static_cast<std::size_t>(i)].pos;
-    window_.updatePlayPosDisplay();
+    window_.displays->updatePlayPosDisplay();
     window_.commands->run(CommandId::PlayStart);
 }
 

@@ -20,7 +20,8 @@ TavistoApp::~TavistoApp() = default;
 
 frmMain* TavistoApp::windowOf(const Deck* deck)
 {
-    return deck ? dynamic_cast<frmMain*>(&deck->view) : nullptr;
+    auto* view = deck ? dynamic_cast<WindowDeckView*>(&deck->view) : nullptr;
+    return view ? &view->window() : nullptr;
 }
 
 std::vector<frmMain*> TavistoApp::windows() const

@@ -3,6 +3,7 @@
 // shows it and ends; "demoWindow" stays until it is ended.
 
 #include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
 #include "ui/songListPanel.h"
 #include "ui/tavistoApp.h"
 
@@ -62,7 +63,7 @@ int main(int argc, char* argv[])
     w->songList->checkSong(1);
     w->songList->checkSong(2 + 2);
     tape.playPosition = 200 * second;
-    w->updatePlayPosDisplay();
+    w->displays->updatePlayPosDisplay();
     w->songList->selectSongRow(1);
 
     // Levels as a quiet passage after a loud one leaves them.
@@ -72,7 +73,7 @@ int main(int argc, char* argv[])
         std::vector<std::int16_t> now = {12000, 9000, -12000, -9000};
         m.updateLevelDisplay(tape.format, loud.data(), 8);
         m.updateLevelDisplay(tape.format, now.data(), 8);
-        w->levelDisplayChanged(meter);
+        w->displays->levelDisplayChanged(meter);
     }
     w->show();
 

@@ -229,7 +229,7 @@ TEST_F(FrmExportTest, EveryControlHasANameAndSpeaksItsGroupOnFocus)
 TEST_F(FrmExportTest, BatchExportAtStartUpWritesEverySongAndEndsWithItsWindow)
 {
     frmExport dialog(app->settings, speech);
-    app->runExport = [&dialog](frmMain& target, bool) { dialog.showDialog(target.deck, target, true); };
+    app->runExport = [&dialog](frmMain& target, bool) { dialog.showDialog(target.deck, target.messages(), true); };
     delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     frmMain* first = new frmMain(*app);
@@ -243,7 +243,7 @@ TEST_F(FrmExportTest, BatchExportAtStartUpWritesEverySongAndEndsWithItsWindow)
 TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
 {
     frmExport dialog(app->settings, speech);
-    app->runExport = [&dialog](frmMain& target, bool) { dialog.showDialog(target.deck, target, true); };
+    app->runExport = [&dialog](frmMain& target, bool) { dialog.showDialog(target.deck, target.messages(), true); };
     const std::string other = dir.file("other.tap");
     ASSERT_TRUE(test::writeSongTape(other, {{1000, "x"}, {2000, "y"}}));
     processCommandLine(*app, "-export wav -exportfolder " + out + " " + other, nullptr, dir.path());

@@ -287,7 +287,7 @@ TEST_F(FrmMainTest, AnEndRequestAbortsTheOperationAndDeclinesEveryBox)
     frmMain* w = firstWindow();
     fileAnswers = {tape("ending.tap")};
     w->mnuNew_Click();
-    frmProgress progress(app->voice, *w);
+    frmProgress progress(app->voice, w->messages());
     std::vector<std::string> bracket;
     progress.setUndoBracket([&] { bracket.push_back("open"); },
                             [&](bool ok) { bracket.push_back(ok ? "close ok" : "close failed"); });

@@ -1,6 +1,7 @@
 #include "ui/bufferPicture.h"
 #include "ui/clickLabel.h"
 #include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
 #include "ui/programSwitches.h"
 #include "ui/markTick.h"
 #include "ui/meterPicture.h"
@@ -132,7 +133,7 @@ protected:
     void playAt(double seconds)
     {
         tape().playPosition = seconds * kSecond;
-        w->updatePlayPosDisplay();
+        w->displays->updatePlayPosDisplay();
     }
 
     QString icon(int row) const { return w->lvwSongList->topLevelItem(row)->data(0, Qt::UserRole).toString(); }
@@ -147,20 +148,20 @@ protected:
 TEST_F(MainWindowTest, AnEmptyTapeShowsSongZeroAndZeroTimes)
 {
     EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto");
-    EXPECT_EQ(text(w->lblPlayPos), "");
+    EXPECT_EQ(text(w->displays->lblPlayPos), "");
     buildTape(0, {});
-    EXPECT_EQ(text(w->lblPlayPos), "000: 00:00:00.0");
-    EXPECT_EQ(text(w->lblPlayPos2), "Total: 00:00:00.0");
-    EXPECT_EQ(text(w->lblRecPos), "000: 00:00:00.0");
-    EXPECT_EQ(text(w->lblRecPos2).rfind("Total: 00:00:00.0 Remain: ", 0), 0u) << text(w->lblRecPos2);
-    EXPECT_EQ(w->picPlayPos->lineX(), -1);
+    EXPECT_EQ(text(w->displays->lblPlayPos), "000: 00:00:00.0");
+    EXPECT_EQ(text(w->displays->lblPlayPos2), "Total: 00:00:00.0");
+    EXPECT_EQ(text(w->displays->lblRecPos), "000: 00:00:00.0");
+    EXPECT_EQ(text(w->displays->lblRecPos2).rfind("Total: 00:00:00.0 Remain: ", 0), 0u) << text(w->displays->lblRecPos2);
+    EXPECT_EQ(w->displays->picPlayPos->lineX(), -1);
     EXPECT_EQ(w->lvwSongList->topLevelItemCount(), 0);
     EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path());
     // The lines are readable by name and text.
-    EXPECT_EQ(w->lblPlayPos->accessibleDescription().toStdString(), "000: 00:00:00.0");
+    EXPECT_EQ(w->displays->lblPlayPos->accessibleDescription().toStdString(), "000: 00:00:00.0");
 
     tape().closeTapeFile();
-    EXPECT_EQ(text(w->lblRecPos), "");
+    EXPECT_EQ(text(w->displays->lblRecPos), "");
     EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto");
 }
 
@@ -168,24 +169,24 @@ TEST_F(MainWindowTest, PlayLinesCaptionAndPlayListTimes)
 {
     buildTwoSongs();
     playAt(5);
-    EXPECT_EQ(text(w->lblPlayPos), "002: 00:00:01.0 Remain: 00:00:05.0  B");
-    const std::string second = text(w->lblPlayPos2);
+    EXPECT_EQ(text(w->displays->lblPlayPos), "002: 00:00:01.0 Remain: 00:00:05.0  B");
+    const std::string second = text(w->displays->lblPlayPos2);
     EXPECT_EQ(second.rfind("Total: 00:00:05.0  Remain: 00:00:05.0   ", 0), 0u) << second;
     EXPECT_EQ(second.size(), std::string("Total: 00:00:05.0  Remain: 00:00:05.0   yy/mm/dd hh:nn:ss").size());
     EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path() + " 2/2 B");
-    EXPECT_EQ(text(w->lblRecPos), "002: 00:00:06.0  B");
-    EXPECT_EQ(text(w->lblRecPos2).rfind("Total: 00:00:10.0 Remain: ", 0), 0u);
+    EXPECT_EQ(text(w->displays->lblRecPos), "002: 00:00:06.0  B");
+    EXPECT_EQ(text(w->displays->lblRecPos2).rfind("Total: 00:00:10.0 Remain: ", 0), 0u);
 
     // Play-list time on the second line only: B alone is checked.
     w->songList->checkSong(1);
     app->settings.usePlayList = true;
-    w->updatePlayListInfo();
-    EXPECT_EQ(w->statusPlayListTotal->text().toStdString(), "(合計 00:00:06.0)");
-    EXPECT_EQ(text(w->lblPlayPos), "002: 00:00:01.0 Remain: 00:00:05.0  B");
-    EXPECT_EQ(text(w->lblPlayPos2).rfind("Total: 00:00:01.0  Remain: 00:00:05.0   ", 0), 0u);
+    w->displays->updatePlayListInfo();
+    EXPECT_EQ(w->displays->statusPlayListTotal->text().toStdString(), "(合計 00:00:06.0)");
+    EXPECT_EQ(text(w->displays->lblPlayPos), "002: 00:00:01.0 Remain: 00:00:05.0  B");
+    EXPECT_EQ(text(w->displays->lblPlayPos2).rfind("Total: 00:00:01.0  Remain: 00:00:05.0   ", 0), 0u);
     app->settings.usePlayList = false;
-    w->updatePlayListInfo();
-    EXPECT_EQ(w->statusPlayListTotal->text().toStdString(), "");
+    w->displays->updatePlayListInfo();
+    EXPECT_EQ(w->displays->statusPlayListTotal->text().toStdString(), "");
 }
 
 TEST_F(MainWindowTest, ReachingAMarkSpeaksOnlyWhenAskedButAlwaysMovesTheIcons)
@@ -215,17 +216,17 @@ TEST_F(MainWindowTest, ThePlayLineMovesAlongTheSongAndStandsAtZeroInAnEmptySong)
 {
     // The last song starts at the tape's end: it has no length.
     buildTape(10, {{MARKER_SONG, 0, "A"}, {MARKER_MARK, 5, "m"}, {MARKER_SONG, 10, "B"}});
-    const int width = w->picPlayPos->width();
+    const int width = w->displays->picPlayPos->width();
     playAt(5);
-    EXPECT_EQ(w->picPlayPos->lineX(), static_cast<int>(std::nearbyint(0.5 * (width - 1))));
-    ASSERT_TRUE(w->imgMark[0]->isVisibleTo(w));
-    const QPoint tickAt = w->imgMark[0]->pos();
-    EXPECT_EQ(tickAt.x(), static_cast<int>(std::floor(w->picMarkers->width() / 2.0 - 4)));
+    EXPECT_EQ(w->displays->picPlayPos->lineX(), static_cast<int>(std::nearbyint(0.5 * (width - 1))));
+    ASSERT_TRUE(w->displays->imgMark[0]->isVisibleTo(w));
+    const QPoint tickAt = w->displays->imgMark[0]->pos();
+    EXPECT_EQ(tickAt.x(), static_cast<int>(std::floor(w->displays->picMarkers->width() / 2.0 - 4)));
 
     playAt(10);
-    EXPECT_EQ(text(w->lblPlayPos), "002: 00:00:00.0 Remain: 00:00:00.0  B");
-    EXPECT_EQ(w->picPlayPos->lineX(), 0);
-    EXPECT_FALSE(w->imgMark[0]->isVisibleTo(w));
+    EXPECT_EQ(text(w->displays->lblPlayPos), "002: 00:00:00.0 Remain: 00:00:00.0  B");
+    EXPECT_EQ(w->displays->picPlayPos->lineX(), 0);
+    EXPECT_FALSE(w->displays->imgMark[0]->isVisibleTo(w));
 }
 
 TEST_F(MainWindowTest, AMarkBeforeEverySongCountsFromTheTapeStart)
@@ -234,14 +235,14 @@ TEST_F(MainWindowTest, AMarkBeforeEverySongCountsFromTheTapeStart)
     buildTape(10, {{MARKER_MARK, 1, "m0"}, {MARKER_SONG, 3, "A"}});
     ASSERT_EQ(tape().markers[0].kind, MARKER_MARK);
     playAt(2);
-    EXPECT_EQ(text(w->lblPlayPos), "000: 00:00:02.0 Remain: 00:00:01.0  ");
+    EXPECT_EQ(text(w->displays->lblPlayPos), "000: 00:00:02.0 Remain: 00:00:01.0  ");
     EXPECT_EQ(w->lvwSongList->topLevelItem(0)->text(3).toStdString(), "00:00:01.0");
     EXPECT_EQ(w->songList->getRowText(0, true), " m0 00:00:01.0 ");
     EXPECT_EQ(w->windowTitle().toStdString(), "Tavisto " + path());
-    w->picPlayPos_MouseDown(5);
+    w->displays->picPlayPos_MouseDown(5);
     EXPECT_TRUE(played.empty());
     playAt(4);
-    EXPECT_EQ(text(w->lblPlayPos), "001: 00:00:01.0 Remain: 00:00:06.0  A");
+    EXPECT_EQ(text(w->displays->lblPlayPos), "001: 00:00:01.0 Remain: 00:00:06.0  A");
 }
 
 TEST_F(MainWindowTest, TheTransportButtonsRunThePlayer)
@@ -253,7 +254,7 @@ TEST_F(MainWindowTest, TheTransportButtonsRunThePlayer)
     ASSERT_TRUE(window->cmdPlayStart->isEnabled());
     window->cmdPlayStart->click();
     EXPECT_TRUE(window->deck.player.playing());
-    EXPECT_EQ(window->statusPlay->text().toStdString(), "再生中");
+    EXPECT_EQ(window->displays->statusPlay->text().toStdString(), "再生中");
     EXPECT_TRUE(window->cmdPlayStop->isEnabled());
     window->cmdPlayStop->click();
     EXPECT_FALSE(window->deck.player.playing());
@@ -272,10 +273,10 @@ TEST_F(MainWindowTest, TheRecordButtonsRunTheRecorder)
     ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
     ASSERT_FALSE(window->cmdRecStop->isEnabled());
     window->cmdRecStart->click();
-    ASSERT_TRUE(window->deck.recorder.recording()) << window->statusRec->text().toStdString();
+    ASSERT_TRUE(window->deck.recorder.recording()) << window->displays->statusRec->text().toStdString();
     EXPECT_TRUE(window->cmdRecStop->isEnabled());
     EXPECT_TRUE(window->mnuRecStop->isEnabled());
-    EXPECT_FALSE(window->statusRec->text().isEmpty());
+    EXPECT_FALSE(window->displays->statusRec->text().isEmpty());
     window->cmdRecStop->click();
     EXPECT_TRUE(!window->deck.recorder.recording() || window->deck.recorder.stopPending());
     window->deck.recorder.abortRecording();
@@ -290,7 +291,7 @@ TEST_F(MainWindowTest, TheFormatIsOfferedOnlyWhileTheTapeCanTakeANewOne)
     EXPECT_TRUE(w->mnuFormat->isEnabled());  // nothing open: the next tape's format
     buildTape(0, {});
     EXPECT_TRUE(w->mnuFormat->isEnabled());
-    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
     w->deck.recorder.startRecStartArm(true);  // the input runs at the format
     EXPECT_FALSE(w->mnuFormat->isEnabled());
@@ -299,7 +300,7 @@ TEST_F(MainWindowTest, TheFormatIsOfferedOnlyWhileTheTapeCanTakeANewOne)
 
     ASSERT_TRUE(w->deck.recorder.startRecording(false, 0, false));
     EXPECT_FALSE(w->mnuFormat->isEnabled());
-    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
     w->deck.recorder.abortRecording();
     tape().closeTapeFile();
@@ -308,7 +309,7 @@ TEST_F(MainWindowTest, TheFormatIsOfferedOnlyWhileTheTapeCanTakeANewOne)
     ASSERT_EQ(std::remove(path().c_str()), 0);
     buildTape(2, {{MARKER_SONG, 0, "A"}});
     EXPECT_FALSE(w->mnuFormat->isEnabled());
-    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
 }
 
@@ -334,14 +335,14 @@ TEST_F(MainWindowTest, ClickingTheBarOrATickPlaysFromThere)
     buildTwoSongs();
     playAt(5);
     // Song B runs to the tape's end: half the bar is 3 s into it.
-    w->picPlayPos_MouseDown(w->picPlayPos->width() / 2);
+    w->displays->picPlayPos_MouseDown(w->displays->picPlayPos->width() / 2);
     ASSERT_EQ(played.size(), 1u);
-    const double expected = tape().roundToNBlockAlign(4 * kSecond + (w->picPlayPos->width() / 2) /
-                                                                         static_cast<double>(w->picPlayPos->width()) *
+    const double expected = tape().roundToNBlockAlign(4 * kSecond + (w->displays->picPlayPos->width() / 2) /
+                                                                         static_cast<double>(w->displays->picPlayPos->width()) *
                                                                          6 * kSecond);
     EXPECT_EQ(tape().playPosition, expected);
 
-    QTest::mouseClick(w->imgMark[0], Qt::LeftButton);
+    QTest::mouseClick(w->displays->imgMark[0], Qt::LeftButton);
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(tape().playPosition, 6 * kSecond);
 }
@@ -354,14 +355,14 @@ TEST_F(MainWindowTest, AVerySmallWindowKeepsItsMinimumSizes)
     QApplication::processEvents();
     EXPECT_GE(w->lvwSongList->height(), static_cast<int>(5 * w->songList->rowHeight()));
     EXPECT_GE(w->lvwSongList->width(), 30);
-    EXPECT_GE(w->picPlayPos->width(), 10);
-    EXPECT_GE(w->picBufferDisplay->width(), 10);
-    EXPECT_GE(w->picMarkers->width(), 10);
-    EXPECT_GE(w->picTimerSetting->width(), 30);
+    EXPECT_GE(w->displays->picPlayPos->width(), 10);
+    EXPECT_GE(w->displays->picBufferDisplay->width(), 10);
+    EXPECT_GE(w->displays->picMarkers->width(), 10);
+    EXPECT_GE(w->displays->picTimerSetting->width(), 30);
 
     w->resize(900, 600);
     QApplication::processEvents();
-    EXPECT_EQ(w->picPlayPos->width(), w->centralWidget()->width() - w->picPlayPos->x() - 2);
+    EXPECT_EQ(w->displays->picPlayPos->width(), w->centralWidget()->width() - w->displays->picPlayPos->x() - 2);
     EXPECT_EQ(w->lvwSongList->width(), w->centralWidget()->width() - 1);
 }
 
@@ -369,13 +370,13 @@ TEST_F(MainWindowTest, RecordControlsNeedTheRecordableWindowAndAWritableTape)
 {
     buildTwoSongs();
     EXPECT_TRUE(w->cmdRecStart->isEnabled());
-    EXPECT_TRUE(w->lblTimerSetting->isEnabled());
+    EXPECT_TRUE(w->displays->lblTimerSetting->isEnabled());
 
     TestWindow* other = makeWindow();
     ASSERT_TRUE(other->deck.tape.openTapeFile(dir.file("o.tap"), true));
     EXPECT_FALSE(other->cmdRecStart->isEnabled());
     EXPECT_FALSE(other->cmdMonitorStart->isEnabled());
-    EXPECT_FALSE(other->lblTimerSetting->isEnabled());
+    EXPECT_FALSE(other->displays->lblTimerSetting->isEnabled());
     EXPECT_TRUE(other->cmdPlayStart->isEnabled());
     EXPECT_TRUE(other->cmdHead->isEnabled());
     EXPECT_TRUE(other->mnuCheckAll->isEnabled());
@@ -393,7 +394,7 @@ TEST_F(MainWindowTest, RecordControlsNeedTheRecordableWindowAndAWritableTape)
     ASSERT_TRUE(tape().tapeFileReadOnly);
     EXPECT_FALSE(w->cmdRecStart->isEnabled());
     EXPECT_FALSE(w->mnuRecStart->isEnabled());
-    EXPECT_FALSE(w->lblTimerSetting->isEnabled());
+    EXPECT_FALSE(w->displays->lblTimerSetting->isEnabled());
     EXPECT_TRUE(w->cmdPlayStart->isEnabled());
     EXPECT_NE(w->windowTitle().toStdString().find(" 読み取り専用"), std::string::npos);
 }
@@ -565,20 +566,20 @@ TEST_F(MainWindowTest, TheFormatLabelAndTheMeterLabelsFollowTheFormat)
 {
     std::vector<int> opened;
     w->commands->define(CommandId::Format, [&] { opened.push_back(1); });
-    EXPECT_EQ(w->lblFormat->text().toStdString(), "PCM, ステレオ, 44kHz, 16ビット, 172KB/s");
-    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    EXPECT_EQ(w->displays->lblFormat->text().toStdString(), "PCM, ステレオ, 44kHz, 16ビット, 172KB/s");
+    QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
     w->mnuFormat->setEnabled(false);
-    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
 
     w->setWaveFormat(22050, 1, 0, WAVE_FORMAT_IMA_ADPCM);
-    EXPECT_EQ(w->lblFormat->text().toStdString(), "ADPCM, モノラル, 22kHz, 11KB/s");
-    EXPECT_FALSE(w->lblOver[0]->isEnabled());
-    EXPECT_FALSE(w->lblRecLevelL->isVisibleTo(w));
+    EXPECT_EQ(w->displays->lblFormat->text().toStdString(), "ADPCM, モノラル, 22kHz, 11KB/s");
+    EXPECT_FALSE(w->displays->lblOver[0]->isEnabled());
+    EXPECT_FALSE(w->displays->lblRecLevelL->isVisibleTo(w));
     w->setWaveFormat(0, 2, 16, WAVE_FORMAT_PCM);
-    EXPECT_TRUE(w->lblOver[1]->isEnabled());
-    EXPECT_TRUE(w->lblPlayLevelR->isVisibleTo(w));
+    EXPECT_TRUE(w->displays->lblOver[1]->isEnabled());
+    EXPECT_TRUE(w->displays->lblPlayLevelR->isVisibleTo(w));
 }
 
 TEST_F(MainWindowTest, MetersDrawTheirBarsPeaksAndLamps)
@@ -589,12 +590,12 @@ TEST_F(MainWindowTest, MetersDrawTheirBarsPeaksAndLamps)
     // Stereo 16-bit: left full swing (over), right half.
     std::vector<std::int16_t> loud = {32767, 16000, -32768, -16000};
     meter.updateLevelDisplay(tape().format, loud.data(), static_cast<std::int32_t>(loud.size() * 2));
-    w->levelDisplayChanged(recMeter);
+    w->displays->levelDisplayChanged(recMeter);
     std::vector<std::int16_t> quiet = {8000, 0, -8000, 0};
     meter.updateLevelDisplay(tape().format, quiet.data(), static_cast<std::int32_t>(quiet.size() * 2));
-    w->levelDisplayChanged(recMeter);
+    w->displays->levelDisplayChanged(recMeter);
 
-    MeterPicture* pic = w->picLevel[recMeter];
+    MeterPicture* pic = w->displays->picLevel[recMeter];
     pic->resize(200, 40);
     const QImage img = pic->grab().toImage();
     const QRgb ink = pic->palette().color(QPalette::WindowText).rgb();
@@ -606,10 +607,10 @@ TEST_F(MainWindowTest, MetersDrawTheirBarsPeaksAndLamps)
     EXPECT_EQ(img.pixel(5, 2), back);      // above the bar
     EXPECT_EQ(img.pixel(96, 30), ink);     // the right channel's held peak at about half
     EXPECT_EQ(img.pixel(10, 30), back);    // the right channel is silent now
-    EXPECT_EQ(w->picOver[recMeter]->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(w->displays->picOver[recMeter]->palette().color(QPalette::Window), QColor(255, 0, 0));
 
-    QTest::mouseClick(w->lblOver[recMeter], Qt::LeftButton);
-    EXPECT_NE(w->picOver[recMeter]->palette().color(QPalette::Window), QColor(255, 0, 0));
+    QTest::mouseClick(w->displays->lblOver[recMeter], Qt::LeftButton);
+    EXPECT_NE(w->displays->picOver[recMeter]->palette().color(QPalette::Window), QColor(255, 0, 0));
     QTest::mouseClick(pic, Qt::LeftButton);
     EXPECT_EQ(meter.heldLeft(), 0);
     const QImage cleared = pic->grab().toImage();
@@ -743,7 +744,7 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     EXPECT_EQ(w->deck.markers.selectedMarker, 1);
     ASSERT_EQ(w->spoken.size(), 1u);
     EXPECT_EQ(w->spoken[0].rfind("録音", 0), 0u) << w->spoken[0];
-    const std::vector<std::string> expected = {"フォーマット " + w->lblFormat->text().toStdString(),
+    const std::vector<std::string> expected = {"フォーマット " + w->displays->lblFormat->text().toStdString(),
                                                "曲名リスト " + w->songList->getRowText(1, true)};
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);  // 2, 3, 4, then 0
@@ -752,7 +753,7 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     ASSERT_EQ(w->spoken.size(), 6u);
     EXPECT_EQ(w->spoken[2], expected[0]);
     EXPECT_EQ(w->spoken[3], expected[1]);
-    EXPECT_EQ(w->spoken[4], w->lblTimerSetting->text().toStdString());
+    EXPECT_EQ(w->spoken[4], w->displays->lblTimerSetting->text().toStdString());
     EXPECT_EQ(w->spoken[5], expected[1]);
     EXPECT_EQ(w->deck.markers.selectedMarker, 1);
     // End is the window's: the tape's tail, not the list's last row.

@@ -50,11 +50,11 @@ int main(int argc, char* argv[])
         d->showFormatInDialog(w->deck.tape.format);
         dialog.reset(d);
     } else if (std::strcmp(argv[1], "setting") == 0) {
-        auto* d = new frmSetting(app, app.voice, *w);
+        auto* d = new frmSetting(app, app.voice, w->messages());
         d->loadControls();
         dialog.reset(d);
     } else if (std::strcmp(argv[1], "extended") == 0) {
-        auto* d = new frmExtendedSetting(app.voice, *w);
+        auto* d = new frmExtendedSetting(app.voice, w->messages());
         d->updateDisplay(&w->deck.tape);
         dialog.reset(d);
     } else {

@@ -4,6 +4,7 @@
 #include "ui/frmExtendedSetting.h"
 #include "ui/frmFormat.h"
 #include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
 #include "ui/mainCommands.h"
 #include "ui/frmSetting.h"
 #include "ui/keyHookLink.h"
@@ -109,7 +110,7 @@ TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
     for (const bool byLabel : {false, true}) {
         w->spoken.clear();
         if (byLabel) {
-            QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+            QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
         } else {
             w->mnuFormat_Click();
         }
@@ -121,7 +122,7 @@ TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
     ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("empty.tap")));
     w->deck.recorder.startRecStartArm(true);  // the input runs at the format
     w->spoken.clear();
-    QTest::mouseClick(w->lblFormat, Qt::LeftButton);
+    QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(w->spoken, std::vector<std::string>{"録音中やモニタ中はフォーマットを変更できません"});
     w->deck.recorder.stopRecStartArm();
     ASSERT_TRUE(w->formatChangeAllowed());
@@ -141,7 +142,7 @@ TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
     EXPECT_EQ(w->deck.waveIo.format(), f) << "the buffers follow the new format";
     EXPECT_EQ(iniValue("Format", "wFormatTag"), "17");
     EXPECT_EQ(iniValue("Format", "nAvgBytesPerSec"), "48082");
-    EXPECT_EQ(w->lblFormat->text().toStdString(), "ADPCM, ステレオ, 48kHz, 47KB/s");
+    EXPECT_EQ(w->displays->lblFormat->text().toStdString(), "ADPCM, ステレオ, 48kHz, 47KB/s");
 }
 
 TEST_F(SettingsDialogTest, TheSettingsMenuRunsBothSettingsDialogsAndTheirOkWritesTheFile)

@@ -1,0 +1,122 @@
+#include "ui/windowDeckView.h"
+
+#include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
+#include "ui/songListPanel.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+namespace tavisto {
+
+int WindowDeckView::myMsgBox(const std::string& text, int style, const std::string& caption)
+{
+    return window_.myMsgBox(text, style, caption);
+}
+
+int WindowDeckView::systemMsgBox(const std::string& text, int style, const std::string& caption)
+{
+    return window_.systemMsgBox(text, style, caption);
+}
+
+void WindowDeckView::updateCaption()
+{
+    window_.displays->updateCaption();
+}
+
+void WindowDeckView::updateRecPosDisplay()
+{
+    window_.displays->updateRecPosDisplay();
+}
+
+void WindowDeckView::updatePlayPosDisplay()
+{
+    window_.displays->updatePlayPosDisplay();
+}
+
+void WindowDeckView::updatePicMarkers()
+{
+    window_.displays->updatePicMarkers();
+}
+
+void WindowDeckView::updatePlayListInfo()
+{
+    window_.displays->updatePlayListInfo();
+}
+
+void WindowDeckView::setFileOpened(bool opened)
+{
+    window_.setFileOpened(opened);
+}
+
+void WindowDeckView::setRecStatus(const std::string& text)
+{
+    window_.displays->setRecStatus(text);
+}
+
+void WindowDeckView::setPlayStatus(const std::string& text)
+{
+    window_.displays->setPlayStatus(text);
+}
+
+void WindowDeckView::levelDisplayChanged(int meter)
+{
+    window_.displays->levelDisplayChanged(meter);
+}
+
+void WindowDeckView::speakText(const std::string& text)
+{
+    window_.speakText(text);
+}
+
+void WindowDeckView::deckChanged()
+{
+    window_.refreshCommands();
+}
+
+void WindowDeckView::recordingStoppedByItself()
+{
+    window_.recordingStoppedByItself();
+}
+
+void WindowDeckView::beep()
+{
+    QApplication::beep();
+}
+
+void WindowDeckView::setUndoEnabled(bool)
+{
+    window_.refreshCommands();
+}
+
+bool WindowDeckView::isShiftDown() const
+{
+    return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+}
+
+void WindowDeckView::refreshSongList()
+{
+    window_.refreshSongList();
+}
+
+void WindowDeckView::updateListItem(int i)
+{
+    window_.songList->updateListItem(i);
+}
+
+void WindowDeckView::selectMarkerRow(int markerIndex)
+{
+    window_.songList->selectMarkerRow(markerIndex);
+}
+
+void WindowDeckView::setRowSelected(int row, bool selected)
+{
+    window_.songList->setRowSelected(row, selected);
+}
+
+std::vector<int> WindowDeckView::selectedRows() const
+{
+    return window_.songList->selectedRows();
+}
+
+}  // namespace tavisto
