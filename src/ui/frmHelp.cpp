@@ -1,5 +1,7 @@
 #include "ui/frmHelp.h"
 
+#include "ui/helpText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -8,7 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-frmHelp::frmHelp(QWidget* parent) : QDialog(parent), browser_(new QTextBrowser(this))
+frmHelp::frmHelp(QWidget* parent) : QDialog(parent), browser_(new tavisto::HelpText(this))
 {
     setWindowTitle(QStringLiteral("Tavisto ヘルプ"));
     setAccessibleName(QStringLiteral("Tavisto ヘルプ"));

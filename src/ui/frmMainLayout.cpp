@@ -74,12 +74,19 @@ void frmMain::buildControls()
     setCentralWidget(central);
     displays = new MainDisplays(*this, app_);
 
-    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    // Screen readers name a tool bar by its title.
+    Toolbar1 = addToolBar(QStringLiteral("ツールバー"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setAccessibleName(QStringLiteral("ツールバー"));
     Toolbar1->setMovable(false);
     Toolbar1->setFixedHeight(kToolbarTwips / kTwipsPerPixel);
     menus->buildToolbar();
+    // The button that shows the buttons a narrow window cuts off is Qt's own.
+    for (QToolButton* more : Toolbar1->findChildren<QToolButton*>()) {
+        if (more->accessibleName().isEmpty() && more->text().isEmpty()) {
+            more->setAccessibleName(QStringLiteral("ツールバーの残りのボタン"));
+        }
+    }
     displays->buildTimerLabel(Toolbar1);
 
     cmdRecStart = transportButton("cmdRecStart", QStringLiteral("録音開始"), "record", CommandId::RecStartButton);
@@ -157,6 +164,8 @@ void frmMain::buildControls()
     picKeyHookCatcher->hide();
     cmdMessageCatcher = new QPushButton(central);
     cmdMessageCatcher->setObjectName(QStringLiteral("cmdMessageCatcher"));
+    // Hidden, it must not be a stop of the tab order a screen reader lists.
+    cmdMessageCatcher->setFocusPolicy(Qt::NoFocus);
     cmdMessageCatcher->hide();
     picTemp = new QWidget(central);
     picTemp->setObjectName(QStringLiteral("picTemp"));

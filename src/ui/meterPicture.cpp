@@ -1,6 +1,7 @@
 #include "ui/meterPicture.h"
 
-#include <QAccessible>
+#include "ui/accessibleFactory.h"
+
 #include <QAccessibleWidget>
 #include <QPainter>
 
@@ -9,9 +10,11 @@
 namespace tavisto {
 namespace {
 
+// A bar whose length is the level: the nearest role Qt passes on to screen
+// readers (an indicator reaches them as an unknown object).
 class MeterAccessible : public QAccessibleWidget {
 public:
-    explicit MeterAccessible(MeterPicture* meter) : QAccessibleWidget(meter, QAccessible::Indicator) {}
+    explicit MeterAccessible(MeterPicture* meter) : QAccessibleWidget(meter, QAccessible::ProgressBar) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -22,21 +25,11 @@ public:
     }
 };
 
-QAccessibleInterface* meterAccessible(const QString& /*key*/, QObject* object)
-{
-    auto* meter = qobject_cast<MeterPicture*>(object);
-    return meter ? new MeterAccessible(meter) : nullptr;
-}
-
 }  // namespace
 
 MeterPicture::MeterPicture(QWidget* parent) : QWidget(parent)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(meterAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    installAccessibleFactory<MeterPicture, MeterAccessible>();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

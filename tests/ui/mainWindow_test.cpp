@@ -13,6 +13,7 @@
 #include "support/tempDir.h"
 #include "qtApp.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QImage>
@@ -30,6 +31,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -669,6 +671,105 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
     EXPECT_EQ(w->cmdPlayStart->toolTip().toStdString(), "再生開始");
 }
 
+// Every accessible object under iface, depth first.
+void collectAccessibles(QAccessibleInterface* iface, std::vector<QAccessibleInterface*>& out)
+{
+    out.push_back(iface);
+    for (int i = 0; i < iface->childCount(); ++i) {
+        if (QAccessibleInterface* child = iface->child(i)) {
+            collectAccessibles(child, out);
+        }
+    }
+}
+
+QString accessibleText(QObject* o, QAccessible::Text t)
+{
+    return QAccessible::queryAccessibleInterface(o)->text(t);
+}
+
+std::string describe(QAccessibleInterface* a)
+{
+    return a->object() ? a->object()->metaObject()->className() + std::string(" ") + a->object()->objectName().toStdString()
+                       : "role " + std::to_string(a->role());
+}
+
+// What a screen reader walking the window finds: nothing it can focus
+// without a name, nothing hidden that takes the focus, and every part of the
+// tool bar and status bar named.
+TEST_F(MainWindowTest, ScreenReadersFindEveryFocusableOrBarItemNamedAndNoHiddenOneFocusable)
+{
+    buildTwoSongs();
+    w->resize(300, 300);  // the tool bar overflows into its extension button
+    w->show();
+    QApplication::processEvents();
+    std::vector<QAccessibleInterface*> all;
+    collectAccessibles(QAccessible::queryAccessibleInterface(w), all);
+    for (QAccessibleInterface* a : all) {
+        // A blank column of a song row is read with its row.
+        if (!a->state().focusable || a->role() == QAccessible::Cell || a->role() == QAccessible::TreeItem) {
+            continue;
+        }
+        EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << describe(a);
+        EXPECT_FALSE(a->state().invisible) << describe(a);
+    }
+    EXPECT_EQ(accessibleText(w->Toolbar1, QAccessible::Name).toStdString(), "ツールバー");
+    for (QWidget* bar : {static_cast<QWidget*>(w->Toolbar1), static_cast<QWidget*>(w->statusBar())}) {
+        std::vector<QAccessibleInterface*> items;
+        collectAccessibles(QAccessible::queryAccessibleInterface(bar), items);
+        for (QAccessibleInterface* a : items) {
+            const QAccessible::Role role = a->role();
+            if (a->state().invisible || role == QAccessible::Separator || role == QAccessible::Client ||
+                role == QAccessible::Grouping) {
+                continue;
+            }
+            EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << describe(a);
+        }
+    }
+}
+
+// The texts a screen reader reads of the displays follow the deck: status
+// panels, meters, the position lines after the tape is closed, mark rows.
+TEST_F(MainWindowTest, DisplaysExposeTheirTextsToScreenReaders)
+{
+    w->displays->setRecStatus("録音中");
+    EXPECT_EQ(accessibleText(w->displays->statusRec, QAccessible::Name).toStdString(), "録音状態");
+    EXPECT_EQ(accessibleText(w->displays->statusRec, QAccessible::Description).toStdString(), "録音中");
+
+    app->settings.recPeakHold = true;
+    LevelMeter& meter = w->deck.waveIo.levelMeter(recMeter);
+    meter.setLevelPeakHoldSub(true);
+    std::vector<std::int16_t> loud = {32767, 16000, -32768, -16000};
+    meter.updateLevelDisplay(tape().format, loud.data(), static_cast<std::int32_t>(loud.size() * 2));
+    w->displays->levelDisplayChanged(recMeter);
+    const QString level = accessibleText(w->displays->picLevel[recMeter], QAccessible::Value);
+    EXPECT_TRUE(level.startsWith(QStringLiteral("ピークレベル右 "))) << level.toStdString();
+    EXPECT_EQ(level, QString::fromStdString(meter.getLevelText(tape().format)).trimmed());
+    EXPECT_FALSE(accessibleText(w->displays->picLevel[playMeter], QAccessible::Description).isEmpty());
+
+    buildTwoSongs();
+    w->show();  // a hidden list has no cells to walk
+    QApplication::processEvents();
+    std::vector<QAccessibleInterface*> cells;
+    collectAccessibles(QAccessible::queryAccessibleInterface(w->lvwSongList), cells);
+    std::vector<std::string> rows;
+    for (QAccessibleInterface* c : cells) {
+        if (c->role() == QAccessible::Cell || c->role() == QAccessible::TreeItem) {
+            rows.push_back(c->text(QAccessible::Name).toStdString());
+        }
+    }
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "マーク m1 00:00:02.0 "), rows.end()) << ::testing::PrintToString(rows);
+    EXPECT_EQ(w->lvwSongList->topLevelItem(2)->text(1).toStdString(), "m1");  // the visible row is as drawn
+
+    QLabel* const lines[] = {w->displays->lblRecPos, w->displays->lblRecPos2, w->displays->lblPlayPos,
+                             w->displays->lblPlayPos2};
+    ASSERT_FALSE(accessibleText(w->displays->lblRecPos, QAccessible::Description).isEmpty());
+    w->commands->run(CommandId::Close);
+    for (QLabel* l : lines) {
+        EXPECT_EQ(l->text().toStdString(), "") << l->objectName().toStdString();
+        EXPECT_EQ(accessibleText(l, QAccessible::Description).toStdString(), "") << l->objectName().toStdString();
+    }
+}
+
 // A control of the window that takes typed text, to see which keys reach it.
 QLineEdit* addTextBox(frmMain& window)
 {
@@ -882,6 +983,12 @@ TEST_F(MainWindowTest, F1OpensTheIntroductionInTheProgramsHelpWindow)
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isVisible());
     EXPECT_FALSE(browser->accessibleName().isEmpty());
+    // Screen readers get a document they can read through, not a label.
+    QAccessibleInterface* doc = QAccessible::queryAccessibleInterface(browser);
+    EXPECT_EQ(doc->role(), QAccessible::Document);
+    ASSERT_NE(doc->textInterface(), nullptr);
+    const QString all = doc->textInterface()->text(0, doc->textInterface()->characterCount());
+    EXPECT_EQ(all.toStdString(), browser->toPlainText().toStdString());
     EXPECT_GT(browser->toPlainText().size(), 200) << "the introduction is shown, not an error line";
 
     app->helpPath = dir.path();  // no topics there
