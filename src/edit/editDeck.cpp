@@ -1,5 +1,6 @@
 #include "edit/editDeck.h"
 
+#include "edit/songClipboard.h"
 #include "edit/songDelete.h"
 #include "engine/deck.h"
 
@@ -66,6 +67,10 @@ void installEditOperations(ProgramState& program)
     program.dropOldestForEndless = [](Deck& deck) {
         EditDeck w = editDeckOf(deck);
         return dropOldestForEndless(w);
+    };
+    program.songsToPaste = [] {
+        const SongClipboard& clip = songClipboard();
+        return clip.pasteSource != nullptr && clip.count() > 0;
     };
 }
 

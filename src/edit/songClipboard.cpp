@@ -51,6 +51,7 @@ void collectSelectedSongs(EditDeck& w, SongClipboard& clip)
 void cutSongs(EditDeck& w, SongClipboard& clip)
 {
     clip.pasteSource = &w.tape;
+    clip.pasteSourceFile = w.tape.tapeFname;
     collectSelectedSongs(w, clip);
     clip.copy = false;
 }
@@ -58,6 +59,7 @@ void cutSongs(EditDeck& w, SongClipboard& clip)
 void copySongs(EditDeck& w, SongClipboard& clip)
 {
     clip.pasteSource = &w.tape;
+    clip.pasteSourceFile = w.tape.tapeFname;
     collectSelectedSongs(w, clip);
     clip.copy = true;
 }

@@ -18,6 +18,9 @@ struct SongClipboard {
     // The tape of the last cut or copy, null after a paste: one cut or copy
     // serves one paste.
     const Tape* pasteSource = nullptr;
+    // Its file then: a tape closed and another opened in the same window
+    // does not hold the collected songs.
+    std::string pasteSourceFile;
     bool copy = false;
 
     int count() const { return static_cast<int>(indexes.size()); }

@@ -37,6 +37,7 @@ DeckStatus deckStatusOf(const Deck& deck)
         s.selectedRow = tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK ? RowKind::mark : RowKind::song;
     }
     s.undoAvailable = deck.undo.undoEnabled;
+    s.clipboardHasSongs = deck.program.songsToPaste && deck.program.songsToPaste();
     return s;
 }
 

@@ -28,6 +28,8 @@ double Player::tapeEnd() const
 
 void Player::setPlayStatusDisplay(const std::string& text)
 {
+    playStatus_ = text;
+    ++playStatusShown_;
     deck_.view.setPlayStatus(text);
 }
 

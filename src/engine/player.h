@@ -80,6 +80,10 @@ public:
     void setFastPlayAccelAll(bool on);
     void setFastPlayMomentalAll(bool on);
     void setPlayStatusDisplay(const std::string& text);
+    // The "playStatus" text last shown, and how often one was shown: the
+    // same text shown again is news too (the end reached once more).
+    const std::string& playStatus() const { return playStatus_; }
+    std::uint64_t playStatusShown() const { return playStatusShown_; }
 
     // --- fast play
     void setCellBytes();
@@ -122,6 +126,8 @@ public:
     int lastPlayListSong() const;
 
 private:
+    std::string playStatus_;
+    std::uint64_t playStatusShown_ = 0;
     bool rewinding() const { return fastPlaying_ && fastDirection_ <= 0; }
     void beginFastPlay(int direction);
     void startFast(int direction);

@@ -40,6 +40,9 @@ struct ProgramState {
     // editing layer sits above the engine, so the program installs it
     // (installEditOperations); empty: nothing can be dropped.
     std::function<bool(Deck&)> dropOldestForEndless;
+    // Whether songs wait on the song clipboard for a paste (installed with
+    // the above); empty: none ever do.
+    std::function<bool()> songsToPaste;
 };
 
 }  // namespace tavisto

@@ -197,13 +197,18 @@ bool commandEnabled(CommandId id, const DeckStatus& s)
     case C::DeleteNextOfSelectedSongDelimiter:
     case C::JoinSelectedSongs:
     case C::DeleteSelectedSong:
-    case C::FadeInOutSelectedSong:
-    case C::InsertBlankToSelectedSong:
     case C::Cut:
     case C::Copy:
         return song;
+    case C::FadeInOutSelectedSong:
+    case C::InsertBlankToSelectedSong:
+    case C::FadeInOutThisSong:
+    case C::InsertBlankToThisSong:
+        // They rewrite audio through the append run the recording holds.
+        return song && !s.recording;
     case C::Paste:
-        return open && ((song && s.clipboardHasSongs) || !s.hasMarkers);
+        // With nothing to paste the command would do nothing.
+        return open && s.clipboardHasSongs && (song || !s.hasMarkers);
     case C::PasteToTapeEnd:
         return open && s.clipboardHasSongs;
 
@@ -252,8 +257,6 @@ bool commandEnabled(CommandId id, const DeckStatus& s)
     case C::JoinSongs:
     case C::DeleteThisSong:
     case C::ExportThisSong:
-    case C::FadeInOutThisSong:
-    case C::InsertBlankToThisSong:
         return song;
     case C::DeleteMark:
         return mark;

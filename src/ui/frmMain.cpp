@@ -13,6 +13,7 @@
 #include "ui/mainMenus.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
+#include "ui/statusSpeaker.h"
 #include "ui/tavistoApp.h"
 
 #include <QApplication>
@@ -65,11 +66,18 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
         app_.ini.readColumnWidth(kColumnKeys[i], columnWidths_[static_cast<std::size_t>(i)]);
     }
     commands = new MainCommands(this);
+    statusSpeaker =
+        std::make_unique<StatusSpeaker>(deck, app_.voice, [this](const std::string& text) { speakText(text); });
+    connect(commands, &MainCommands::runStarting, this, [this] { statusSpeaker->begin(); });
+    connect(commands, &MainCommands::runFinished, this, [this] { statusSpeaker->end(); });
     menus = new MainMenus(*this, app_);
     menus->defineCommands();
     buildControls();
     menus->buildMenus();
     keys = new MainKeys(*this, app_);
+    // The list has the focus when the window comes up, also on a reopened
+    // tape: a single Space must never start a recording.
+    lvwSongList->setFocus();
     resize(9555 / 15, 6225 / 15);
     loadWindowSettings();
     setDebugVisible(app_.debugMode);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class MainKeys;
 class MainMenus;
 class SongListPanel;
 class SongListView;
+class StatusSpeaker;
 }  // namespace tavisto
 
 namespace tavisto {
@@ -144,6 +146,8 @@ public:
     SongListPanel* songList = nullptr;
     MainDisplays* displays = nullptr;
     MainKeys* keys = nullptr;
+    // Says what the user's commands and the deck's ends change in the status.
+    std::unique_ptr<StatusSpeaker> statusSpeaker;
     MainMenus* menus = nullptr;
 
     QMenu* mnuFile = nullptr;
@@ -231,7 +235,6 @@ private:
     QPushButton* transportButton(const char* name, const QString& tip, const char* picture, CommandId command,
                                  bool runOnClick = true);
     QPushButton* markerButton(const char* name, const QString& tip, const QString& glyph, CommandId command);
-    void releaseButtonFocus(QPushButton* button);
 
     TavistoApp& app_;
     // Song list column widths until the list is built, then the list's own.

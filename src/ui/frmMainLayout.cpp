@@ -8,6 +8,7 @@
 #include "ui/mainMenus.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
+#include "ui/statusSpeaker.h"
 #include "ui/tavistoApp.h"
 #include "ui/twipsPlace.h"
 
@@ -41,10 +42,6 @@ QPushButton* frmMain::transportButton(const char* name, const QString& tip, cons
     b->setIconSize(QSize(20, 20));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
-    // The focus leaves first: the command may disable the button.
-    if (runOnClick) {
-        connect(b, &QPushButton::clicked, this, [this, b] { releaseButtonFocus(b); });
-    }
     commands->bindButton(b, command, runOnClick);
     return b;
 }
@@ -58,13 +55,6 @@ QPushButton* frmMain::markerButton(const char* name, const QString& tip, const Q
     f.setPointSize(7);
     b->setFont(f);
     return b;
-}
-
-void frmMain::releaseButtonFocus(QPushButton* button)
-{
-    // The keys of the window keep working after a click on a button.
-    button->clearFocus();
-    setFocus();
 }
 
 void frmMain::buildControls()
@@ -125,10 +115,13 @@ void frmMain::buildControls()
     // Fast play answers the button going down and coming up (momentary
     // buttons stop on release).
     for (auto [button, direction] : {std::pair<QPushButton*, int>{cmdRewind, -1}, {cmdForward, 1}}) {
-        connect(button, &QPushButton::pressed, this, [this, direction] { deck.player.fastPlayPressed(direction); });
-        connect(button, &QPushButton::released, this, [this, button] {
+        connect(button, &QPushButton::pressed, this, [this, direction] {
+            const StatusSpeaker::UserAction action(*statusSpeaker);
+            deck.player.fastPlayPressed(direction);
+        });
+        connect(button, &QPushButton::released, this, [this] {
+            const StatusSpeaker::UserAction action(*statusSpeaker);
             deck.player.fastPlayReleased(false);
-            releaseButtonFocus(button);
         });
     }
 
@@ -155,6 +148,13 @@ void frmMain::buildControls()
 
     songList = new SongListPanel(*this, app_, columnWidths_);
     lvwSongList = songList->lvwSongList;
+    // A start or a stop disables its own button; the other one takes over.
+    for (auto [button, partner] : {std::pair{cmdRecStart, cmdRecStop}, std::pair{cmdRecStop, cmdRecStart},
+                                   std::pair{cmdPlayStart, cmdPlayStop}, std::pair{cmdPlayStop, cmdPlayStart},
+                                   std::pair{cmdMonitorStart, cmdPlayStop}}) {
+        commands->setFocusPartner(button, partner);
+    }
+    commands->setFocusFallback(lvwSongList);
 
     displays->buildStatusBar();
 
@@ -191,6 +191,7 @@ void frmMain::buildControls()
 void frmMain::timer1Tick()
 {
     deck.timer1Tick();
+    statusSpeaker->afterTick();
     const DeckStatus status = deckStatusOf(deck);
     if (status.startArmed || status.stopArmed || status.stopPending) {
         blinkPhase_ = !blinkPhase_;

@@ -88,7 +88,9 @@ void MainCommands::run(CommandId id, int shift)
     shift_ = shift < 0 ? keyboardShift() : shift;
     // A copy: the action may redefine commands.
     const Action copy = action;
+    emit runStarting();
     copy();
+    emit runFinished();
     shift_ = saved;
 }
 
@@ -130,6 +132,30 @@ QAction* MainCommands::addToolButton(QToolBar* bar, const char* key, const QStri
     return a;
 }
 
+void MainCommands::setFocusPartner(QAbstractButton* button, QAbstractButton* partner)
+{
+    focusPartners_.emplace_back(button, partner);
+}
+
+void MainCommands::passFocusOn(QAbstractButton* button)
+{
+    // The window's focus child, not hasFocus(): an inactive window keeps it
+    // for when it is activated again.
+    if (button->window()->focusWidget() != button) {
+        return;
+    }
+    QWidget* next = focusFallback_;
+    for (const auto& [from, partner] : focusPartners_) {
+        if (from == button && partner->isEnabled() && partner->isVisibleTo(partner->window())) {
+            next = partner;
+            break;
+        }
+    }
+    if (next && next->isEnabled()) {
+        next->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void MainCommands::show(CommandId id, bool enabled, bool checked)
 {
     QAction* a = action(id);
@@ -147,11 +173,21 @@ void MainCommands::refresh(const DeckStatus& status, const Settings& settings)
         const auto id = static_cast<CommandId>(i);
         show(id, isDefined(id) && commandEnabled(id, status), commandChecked(id, settings));
     }
+    // Buttons come alive before others go, so that a focused one being
+    // disabled finds its partner already enabled.
+    for (const Binding& b : bindings_) {
+        if (b.button && action(b.id)->isEnabled()) {
+            b.button->setEnabled(true);
+        }
+    }
+    for (const Binding& b : bindings_) {
+        if (b.button && !action(b.id)->isEnabled() && b.button->isEnabled()) {
+            passFocusOn(b.button);
+            b.button->setEnabled(false);
+        }
+    }
     for (const Binding& b : bindings_) {
         const QAction* main = action(b.id);
-        if (b.button) {
-            b.button->setEnabled(main->isEnabled());
-        }
         if (b.toolAction) {
             b.toolAction->setEnabled(main->isEnabled());
             if (b.toolAction->isCheckable()) {

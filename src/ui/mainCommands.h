@@ -9,9 +9,11 @@
 #include "ui/commandId.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -48,6 +50,11 @@ public:
     // A button of the window that is enabled with the command and, with
     // runOnClick, runs it when clicked.
     void bindButton(QAbstractButton* button, CommandId id, bool runOnClick = true);
+    // Where the focus goes when a focused button is disabled: to its
+    // partner while that is enabled, else to the fallback; never to nothing,
+    // which would leave a keyboard user without a control.
+    void setFocusPartner(QAbstractButton* button, QAbstractButton* partner);
+    void setFocusFallback(QWidget* fallback) { focusFallback_ = fallback; }
     // A tool bar button with its own key and tip that runs the command (a
     // check button passes its new state) and shows its enabling and check.
     QAction* addToolButton(QToolBar* bar, const char* key, const QString& tip, const QIcon& icon, CommandId id);
@@ -58,8 +65,14 @@ public:
     // The text a command that is not built yet gives screen readers.
     static QString notAvailableText();
 
+signals:
+    // Around every run, nested ones too.
+    void runStarting();
+    void runFinished();
+
 private:
     void show(CommandId id, bool enabled, bool checked);
+    void passFocusOn(QAbstractButton* button);
 
     std::array<QAction*, kCommandCount> actions_{};
     std::array<Action, kCommandCount> run_{};
@@ -69,6 +82,8 @@ private:
         QAction* toolAction;
     };
     std::vector<Binding> bindings_;
+    std::vector<std::pair<QAbstractButton*, QAbstractButton*>> focusPartners_;
+    QPointer<QWidget> focusFallback_;
     int shift_ = 0;
     DeckStatus shown_;
     const Settings* settings_ = nullptr;

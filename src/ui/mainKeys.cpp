@@ -10,6 +10,7 @@
 #include "ui/mainDisplays.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
+#include "ui/statusSpeaker.h"
 #include "ui/tavistoApp.h"
 
 #include <QApplication>
@@ -81,7 +82,12 @@ MainKeys::MainKeys(frmMain& window, TavistoApp& app) : QObject(&window), window_
 bool MainKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        if (keyPreview(watched, static_cast<QKeyEvent*>(event))) {
+        if (watched->isWindowType()) {
+            // A key from the display system passes its window before any
+            // widget: whatever comes next is a new key, even at the address
+            // of the last one.
+            lastKey_ = {};
+        } else if (keyPreview(watched, static_cast<QKeyEvent*>(event))) {
             return true;
         }
     }
@@ -94,11 +100,15 @@ bool MainKeys::keyPreview(QObject* watched, QKeyEvent* event)
     if (!w || w->window() != &window_) {
         return false;
     }
-    // Each key once: where it is first delivered, not again on its way to the parents.
-    if (event == lastKeyEvent_ && lastKeyWidget_ && w != lastKeyWidget_ && w->isAncestorOf(lastKeyWidget_)) {
+    // Each key once: where it is first delivered, not again on its way to
+    // the parents. Events live on the stack, so a new key may come at the
+    // address of the last: the same address alone proves nothing.
+    const SeenKey seen{event, event->type(), event->key(), event->modifiers(), event->isAutoRepeat(),
+                       event->timestamp()};
+    if (seen == lastKey_ && lastKeyWidget_ && w != lastKeyWidget_ && w->isAncestorOf(lastKeyWidget_)) {
         return false;
     }
-    lastKeyEvent_ = event;
+    lastKey_ = seen;
     lastKeyWidget_ = w;
     const int code = keyCodeOf(*event);
     if (code == 0) {
@@ -123,6 +133,7 @@ bool MainKeys::keyPreview(QObject* watched, QKeyEvent* event)
 
 bool MainKeys::Form_KeyDown(int keyCode, int shift)
 {
+    const StatusSpeaker::UserAction action(*window_.statusSpeaker);
     const int sel = window_.deck.markers.selectedMarker;
     const bool alt = (shift & kAltMask) != 0;
     const bool ctrl = (shift & kCtrlMask) != 0;
@@ -218,6 +229,7 @@ bool MainKeys::Form_KeyDown(int keyCode, int shift)
 
 void MainKeys::Form_KeyUp(int keyCode, int shift)
 {
+    const StatusSpeaker::UserAction action(*window_.statusSpeaker);
     if (shift & (kCtrlMask | kAltMask)) {
         return;
     }

@@ -37,7 +37,22 @@ private:
     frmMain& window_;
     TavistoApp& app_;
     int statusItem_ = 0;
-    const QEvent* lastKeyEvent_ = nullptr;
+    // The key last previewed and where: a key ignored by a control goes on
+    // to its parents, and is not handled again there.
+    struct SeenKey {
+        const QEvent* event = nullptr;
+        int type = 0;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat = false;
+        quint64 timestamp = 0;
+        bool operator==(const SeenKey& o) const
+        {
+            return event == o.event && type == o.type && key == o.key && modifiers == o.modifiers &&
+                   autoRepeat == o.autoRepeat && timestamp == o.timestamp;
+        }
+    };
+    SeenKey lastKey_;
     QPointer<QWidget> lastKeyWidget_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/mainMenus.h"
 
+#include "ui/editCommands.h"
 #include "ui/frmAbout.h"
 #include "ui/programSwitches.h"
 #include "ui/frmHelp.h"
@@ -199,6 +200,7 @@ void MainMenus::defineCommands()
     c.define(C::DeleteMark, [&mc] { mc.deleteSelectedMark(); });
     c.define(C::AdjustMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(); });
     c.define(C::AdjustMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(); });
+    installEditCommands(w, app_);
 }
 
 void MainMenus::buildMenus()

@@ -6,6 +6,7 @@
 #include "ui/frmMain.h"
 #include "ui/mainDisplays.h"
 #include "ui/imageLists.h"
+#include "ui/songListDrag.h"
 #include "ui/songListView.h"
 #include "ui/tavistoApp.h"
 
@@ -72,6 +73,8 @@ SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<
     lvwSongList->released = [this](QMouseEvent*) { lvwSongList_MouseUp(); };
     lvwSongList->doubleClicked = [this] { lvwSongList_DblClick(); };
     lvwSongList->focused = [this] { lvwSongList_GotFocus(); };
+    songDrag = new SongListDrag(window, app, *this);
+    lvwSongList->songDrag = songDrag;
     connect(lvwSongList, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { lvwSongList_ItemClick(lvwSongList->indexOfTopLevelItem(item)); });
     // Walking the list with the arrow keys speaks each row as a click does.
@@ -304,22 +307,43 @@ void SongListPanel::doCheckAll()
 
 void SongListPanel::mnuCheck_Click()
 {
+    bool checked = false;
     for (const int row : selectedRows()) {
         const Marker& m = deck.tape.markers[static_cast<std::size_t>(row - 1)];
         if (m.kind == MARKER_SONG && !m.inPlayList) {
             checkSong(row - 1);
         }
+        checked = checked || (m.kind == MARKER_SONG && m.inPlayList);
+    }
+    // A refusal has spoken its message; a check is heard like a click on a check box.
+    if (checked) {
+        speakPlayListChange("チェック");
     }
 }
 
 void SongListPanel::mnuUncheck_Click()
 {
+    bool unchecked = false;
     for (const int row : selectedRows()) {
         const Marker& m = deck.tape.markers[static_cast<std::size_t>(row - 1)];
         if (m.kind == MARKER_SONG && m.inPlayList) {
             uncheckSong(row - 1);
         }
+        unchecked = unchecked || m.kind == MARKER_SONG;
     }
+    if (unchecked) {
+        speakPlayListChange("チェックなし");
+    }
+}
+
+void SongListPanel::speakPlayListChange(const std::string& word)
+{
+    // In play-list mode the new total is what the user builds the list for.
+    std::string text = word;
+    if (app_.settings.usePlayList) {
+        text += " 合計 " + window_.displays->formatTime(deck.playList.total);
+    }
+    window_.speakText(text);
 }
 
 void SongListPanel::showPopup(int i, bool atRow)

@@ -15,6 +15,7 @@ class QTreeWidgetItem;
 namespace tavisto {
 
 class Deck;
+class SongListDrag;
 class SongListView;
 class TavistoApp;
 class frmMain;
@@ -62,10 +63,15 @@ public:
     void lvwSongList_GotFocus();
 
     double rowHeight() const { return rowHeight_; }
+    // The marker of the row the mouse last went down on (where a drag starts).
+    int draggingMarker() const { return draggingMarker_; }
+    SongListDrag* songDrag = nullptr;
     // The column widths as shown (pixels), stored under the "…ColWidth" keys.
     std::array<double, 5> columnWidths() const;
 
 private:
+    // F3 / F4 done: the word, and the play list's new total when it is played.
+    void speakPlayListChange(const std::string& word);
     frmMain& window_;
     TavistoApp& app_;
     std::array<double, 5> columnWidths_;

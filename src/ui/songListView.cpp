@@ -1,5 +1,8 @@
 #include "ui/songListView.h"
 
+#include "ui/songListDrag.h"
+
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -15,6 +18,12 @@ SongListView::SongListView(QWidget* parent) : QTreeWidget(parent)
     header()->setStretchLastSection(false);
     // Letter keys are commands here, not text for an input method.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // The drags are the window's, not the model's: rows never move by
+    // themselves.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
 }
 
 int SongListView::rowAt(const QPoint& viewportPos) const
@@ -53,6 +62,47 @@ void SongListView::focusInEvent(QFocusEvent* e)
     if (focused) {
         focused();
     }
+}
+
+void SongListView::startDrag(Qt::DropActions)
+{
+    if (songDrag) {
+        songDrag->startDrag();
+    }
+}
+
+void SongListView::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (songDrag && SongListDrag::offers(e->mimeData())) {
+        songDrag->dragOver(e, true);
+        return;
+    }
+    e->ignore();
+}
+
+void SongListView::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (songDrag && SongListDrag::offers(e->mimeData())) {
+        songDrag->dragOver(e, false);
+        return;
+    }
+    e->ignore();
+}
+
+void SongListView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (songDrag) {
+        songDrag->dragLeave();
+    }
+}
+
+void SongListView::dropEvent(QDropEvent* e)
+{
+    if (songDrag && SongListDrag::offers(e->mimeData())) {
+        songDrag->drop(e);
+        return;
+    }
+    e->ignore();
 }
 
 }  // namespace tavisto

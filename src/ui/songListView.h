@@ -8,6 +8,8 @@
 
 namespace tavisto {
 
+class SongListDrag;
+
 class SongListView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -20,12 +22,19 @@ public:
     std::function<void(QMouseEvent*)> released;  // after it
     std::function<void()> doubleClicked;
     std::function<void()> focused;
+    // Rows dragged as songs (null: the rows do not drag).
+    SongListDrag* songDrag = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 };
 
 }  // namespace tavisto

@@ -169,7 +169,18 @@ void Voice::speakAnnouncement()
 void Voice::speakText(const std::string& text)
 {
     ++textsHandedOver_;
+    recentTexts_.emplace_back(textsHandedOver_, text);
+    if (recentTexts_.size() > 16) {
+        recentTexts_.pop_front();
+    }
     deliver(text);
+}
+
+bool Voice::handedOverSince(std::uint64_t mark, const std::string& part) const
+{
+    return std::any_of(recentTexts_.begin(), recentTexts_.end(), [&](const auto& said) {
+        return said.first > mark && said.second.find(part) != std::string::npos;
+    });
 }
 
 void Voice::deliver(const std::string& said)

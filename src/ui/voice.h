@@ -7,7 +7,10 @@
 #include "ui/speechDispatcherVoice.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace tavisto {
 
@@ -56,6 +59,9 @@ public:
     // Texts handed over by the program so far (spoken or not): tells whether
     // a control or a window said something of its own.
     std::uint64_t textsHandedOver() const { return textsHandedOver_; }
+    // True when a text handed over after the count `mark` contained part:
+    // what a message box said is not said again.
+    bool handedOverSince(std::uint64_t mark, const std::string& part) const;
     // A window's title: it goes in front of the next text spoken, so that
     // neither cuts the other off; speakAnnouncement says it alone when no
     // text came.
@@ -89,6 +95,8 @@ private:
     bool dispatcherLost_ = false;
     std::function<void(const std::string&)> standIn_;
     std::uint64_t textsHandedOver_ = 0;
+    // The last texts handed over, by their count.
+    std::deque<std::pair<std::uint64_t, std::string>> recentTexts_;
     std::string announcement_;
     bool orcaSeen_ = false;
 };

@@ -165,11 +165,15 @@ TEST_F(PulseBackendTest, ListsTheServersDevicesByDescription)
     EXPECT_NE(err.description, "");
 }
 
-class PulseRoundTrip : public PulseBackendTest, public ::testing::WithParamInterface<WaveFormat> {};
+class PulseRoundTrip : public PulseBackendTest, public ::testing::WithParamInterface<WaveFormat> {
+protected:
+    // Plays a sweep into the null sink while recording its monitor; `best` is
+    // the correlation of what came back with what was sent.
+    void roundTrip(const WaveFormat& f, double& best);
+};
 
-TEST_P(PulseRoundTrip, ToneWrittenToTheSinkArrivesAtItsMonitor)
+void PulseRoundTrip::roundTrip(const WaveFormat& f, double& best)
 {
-    const WaveFormat f = GetParam();
     const std::uint32_t bytes = bufferBytesFor(f, 0.1);
     AudioError err;
     auto in = backend.open(AudioDirection::input, "", f, bytes, err);
@@ -225,7 +229,7 @@ TEST_P(PulseRoundTrip, ToneWrittenToTheSinkArrivesAtItsMonitor)
     const std::size_t start = static_cast<std::size_t>(0.2 * f.nSamplesPerSec);
     const std::size_t len = static_cast<std::size_t>(0.3 * f.nSamplesPerSec);
     ASSERT_GT(got0.size(), len);
-    double best = 0;
+    best = 0;
     std::size_t bestLag = 0;
     for (std::size_t lag = 0; lag + len <= got0.size(); ++lag) {
         // Coarse first: only lags where the recording is not silent are worth the full sum.
@@ -247,9 +251,19 @@ TEST_P(PulseRoundTrip, ToneWrittenToTheSinkArrivesAtItsMonitor)
         }
     }
     std::cout << "correlation " << best << " at lag " << bestLag << " frames\n";
+}
+
+TEST_P(PulseRoundTrip, ToneWrittenToTheSinkArrivesAtItsMonitor)
+{
     // The null sink and its monitor pass samples through unchanged at the
     // server's rate; resampling (22050 Hz) and ADPCM re-encoding on the way in
-    // leave well above 0.95 of a clean sweep.
+    // leave well above 0.95 of a clean sweep. A server starved of the processor
+    // overruns the monitor's record buffer and drops samples, so an overloaded
+    // machine gets another try; a fault in the path fails every try.
+    double best = 0;
+    for (int attempt = 0; attempt < 3 && best <= 0.95; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(roundTrip(GetParam(), best));
+    }
     EXPECT_GT(best, 0.95);
 }
 

@@ -26,6 +26,14 @@ Names operator-(Names a, const std::string& name)
     return a;
 }
 
+Names operator-(Names a, const Names& b)
+{
+    for (const std::string& name : b) {
+        a.erase(name);
+    }
+    return a;
+}
+
 // Commands no deck state turns off.
 const Names kAlways = {"mnuNew", "mnuOpen", "mnuNewWindow", "mnuOpenWindow", "mnuClearHistory", "mnuRecStopExport",
                        "mnuRecStopShutdown", "mnuPlayStopShutdown", "mnuHibernate", "mnuSuspend", "mnuExit",
@@ -51,6 +59,9 @@ const Names kSongRow = {"mnuEditSelectedComment", "mnuDeleteSelectedSongDelimite
                         "mnuEditComment", "mnuMovePlayPos", "mnuAdjustMarkerBackward", "mnuAdjustMarkerForward",
                         "mnuJoinWithPrevSong", "mnuJoinWithNextSong", "mnuJoinSongs", "mnuDeleteThisSong",
                         "mnuExportThisSong", "mnuFadeInOutThisSong", "mnuInsertBlankToThisSong"};
+// What a running recording takes from a song row: the edits that rewrite audio.
+const Names kSampleEdits = {"mnuFadeInOutSelectedSong", "mnuInsertBlankToSelectedSong", "mnuFadeInOutThisSong",
+                            "mnuInsertBlankToThisSong"};
 const Names kMarkRow = {"mnuEditSelectedComment", "mnuDeleteSelectedMark", "mnuEditComment", "mnuMovePlayPos",
                         "mnuAdjustMarkerBackward", "mnuAdjustMarkerForward", "mnuDeleteMark"};
 
@@ -86,7 +97,19 @@ std::vector<Case> cases()
     c.push_back({"nothing open in the recording window", s, kAlways + Names{"mnuFormat"}});
 
     c.push_back({"a new, empty tape", openTape(false),
-                 kAlways + kOpen + kRecordIdle + Names{"mnuPlayStart", "mnuPaste", "mnuFormat"}});
+                 kAlways + kOpen + kRecordIdle + Names{"mnuPlayStart", "mnuFormat"}});
+    s = openTape(false);
+    s.clipboardHasSongs = true;
+    c.push_back({"a new, empty tape and songs to paste: the paste goes to the start", s,
+                 kAlways + kOpen + kRecordIdle + Names{"mnuPlayStart", "mnuFormat", "mnuPaste", "mnuPasteToTapeEnd"}});
+    s = openTape(true);
+    s.clipboardHasSongs = true;
+    s.selectedRow = RowKind::song;
+    c.push_back({"songs to paste before the selected song", s,
+                 kAlways + kOpen + kRecordIdle + kSongRow + Names{"mnuPlayStart", "mnuPaste", "mnuPasteToTapeEnd"}});
+    s.selectedRow = RowKind::mark;
+    c.push_back({"songs to paste, a mark selected: only to the tape's end", s,
+                 kAlways + kOpen + kRecordIdle + kMarkRow + Names{"mnuPlayStart", "mnuPasteToTapeEnd"}});
 
     s = openTape(true);
     s.recordable = false;
@@ -117,6 +140,10 @@ std::vector<Case> cases()
                                                         "mnuPlayStart"};
     c.push_back({"recording", recordingTape(), recordingBase + Names{"mnuRecStop", "cmdRecStop", "mnuArmRecStop"}});
     s = recordingTape();
+    s.selectedRow = RowKind::song;
+    c.push_back({"recording with a song selected: no fades or blanks", s,
+                 recordingBase + kSongRow - kSampleEdits + Names{"mnuRecStop", "cmdRecStop", "mnuArmRecStop"}});
+    s = recordingTape();
     s.stopArmed = true;
     c.push_back({"recording, stop armed: the start disarms it", s,
                  recordingBase + Names{"mnuRecStop", "cmdRecStop", "mnuRecStart"}});
@@ -144,7 +171,7 @@ std::vector<Case> cases()
     s.levelCheck = true;
     c.push_back({"a level check leaves the other starts open; the input holds the format", s,
                  kAlways + kOpen + kRecordIdle - "mnuRecLevelCheck" +
-                     Names{"mnuPlayStart", "mnuPaste", "mnuRecStop", "cmdRecStop"}});
+                     Names{"mnuPlayStart", "mnuRecStop", "cmdRecStop"}});
     return c;
 }
 

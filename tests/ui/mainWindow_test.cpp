@@ -930,7 +930,12 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsKeysAndAccessibleNames)
         EXPECT_EQ(a->shortcut().toString().toStdString(), r.keys) << r.name;
     }
     // Commands whose feature is not there yet stay off on an open tape.
-    EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("mnuDeleteAll"))->isEnabled());
+    for (int i = 0; i < kCommandCount; ++i) {
+        const auto id = static_cast<CommandId>(i);
+        if (!w->commands->isDefined(id)) {
+            EXPECT_FALSE(w->commands->action(id)->isEnabled()) << w->commands->action(id)->objectName().toStdString();
+        }
+    }
     EXPECT_TRUE(w->findChild<QAction*>(QStringLiteral("mnuCheckAll"))->isEnabled());
     for (QAction* a : w->menuBar()->findChildren<QAction*>()) {
         if (!a->isSeparator()) {
