@@ -2,6 +2,7 @@
 
 #include "app/commandLine.h"
 #include "app/handOver.h"
+#include "app/keyRequest.h"
 #include "base/errorLog.h"
 #include "base/lib.h"
 #include "base/programFolder.h"
@@ -10,6 +11,7 @@
 #include "ui/focusSpeaker.h"
 #include "ui/frmExport.h"
 #include "ui/frmMain.h"
+#include "ui/keyHookLink.h"
 #include "ui/qtTranslations.h"
 #include "ui/tavistoApp.h"
 #include "ui/timerCommands.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace tavisto {
@@ -45,6 +48,40 @@ const char* const kNoTapeForTimedStart = "自動録音開始をしようとし�
 void applyFormat(frmMain& w, const CommandLineRequest& r)
 {
     w.setWaveFormat(r.sampleRate, r.channels, r.bits, r.codec);
+}
+
+// Hands line to the running instance kept in "General"/"HWND"; true when it
+// took it. A command line is also written to "arg" first; a key is not.
+bool handToRunningInstance(const std::string& folder, const std::string& settingsPath, const std::string& line,
+                           const std::string& startDir, bool writeArg)
+{
+    IniFile ini(settingsPath);
+    std::string address;
+    ini.readIniString("General", "HWND", address);
+    std::function<void()> arg;
+    if (writeArg) {
+        arg = [&] { ini.writeIniString("General", "arg", line); };
+    }
+    return !address.empty() && handOverCommandLine(folder, address, line, startDir, arg, kHandOverWaitMs);
+}
+
+// `tavisto --key N [--release]`: only ever a message to the running
+// instance; without one nothing starts, so a desktop shortcut pressed while
+// the program is closed opens no window.
+int handOverKey(const std::vector<std::string>& args, const std::string& settingsPath, const std::string& startDir)
+{
+    const auto request = parseKeyRequest(args);
+    if (!request) {
+        std::fputs(keyRequestUsage(), stderr);
+        return 2;
+    }
+    const std::string folder = handOverFolder();
+    StartupLock lock(folder, kStartupLockWaitMs);
+    if (handToRunningInstance(folder, settingsPath, keyRequestLine(*request), startDir, false)) {
+        return 0;
+    }
+    std::fprintf(stderr, "Tavistoが起動していないため、テンキー %d を渡せませんでした。\n", request->digit);
+    return 1;
 }
 
 }  // namespace
@@ -152,23 +189,19 @@ int Main(int argc, char* argv[])
         std::fputs(usageText(), stdout);
         return 0;
     }
-    const std::string commandLine = joinArguments(args);
     const std::string startDir = QDir::currentPath().toStdString();
+    if (asksToHandOverKey(args)) {
+        return handOverKey(args, settingsPath, startDir);
+    }
+    const std::string commandLine = joinArguments(args);
 
     // Only one start at a time looks for a running instance and, finding
     // none, sets up its own hand-over point. The hand-over needs no display,
     // so a start from a scheduler reaches a running program in any case.
     const std::string folder = handOverFolder();
     StartupLock lock(folder, kStartupLockWaitMs);
-    {
-        IniFile ini(settingsPath);
-        std::string address;
-        ini.readIniString("General", "HWND", address);
-        if (!address.empty() &&
-            handOverCommandLine(folder, address, commandLine, startDir,
-                                [&] { ini.writeIniString("General", "arg", commandLine); }, kHandOverWaitMs)) {
-            return 0;
-        }
+    if (handToRunningInstance(folder, settingsPath, commandLine, startDir, true)) {
+        return 0;
     }
 
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -205,7 +238,9 @@ int Main(int argc, char* argv[])
     FocusSpeaker focusSpeaker(app.voice);
 
     HandOverServer server([&app](const std::string& line, const std::string& dir) {
-        if (app.currentWindow) {
+        if (const auto key = keyRequestOfLine(line)) {
+            keypadLinkOf(app).keyArrived(key->digit, key->released);
+        } else if (app.currentWindow) {
             processCommandLine(app, line, nullptr, dir);
         }
     });

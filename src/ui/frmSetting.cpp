@@ -353,6 +353,9 @@ void frmSetting::loadControls()
     chkEndless->setChecked(s.endlessEnabled);
     chkBeep->setChecked(s.inputOverBeep);
     chkUseKeyHook->setChecked(s.useKeyHook);
+    // Which way the keypad comes on this desktop; a screen reader reads it
+    // after the option's name.
+    chkUseKeyHook->setAccessibleDescription(QString::fromStdString(keypadLinkOf(app_).wayText()));
     updateDependents();
 }
 
@@ -502,6 +505,10 @@ void frmSetting::speakFocus(QObject* control)
     } else if (control == chkPlayAfterRewind) {
         speakCheckBox(speech_, chkPlayAfterRewind->accessibleName().toStdString(), chkPlayAfterRewind->isChecked());
         return;
+    } else if (control == chkUseKeyHook) {
+        // The state first, then how the keypad comes on this desktop.
+        text = chkUseKeyHook->text() + (chkUseKeyHook->isChecked() ? QStringLiteral(" チェック ") : QStringLiteral(" チェックなし ")) +
+               chkUseKeyHook->accessibleDescription();
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         speakCheckBox(speech_, check->text().toStdString(), check->isChecked());
         return;

@@ -2,42 +2,123 @@
 
 #include "native/keyHook.h"
 #include "ui/frmMain.h"
+#include "ui/portalShortcuts.h"
 #include "ui/tavistoApp.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tavisto {
 namespace {
 
-TavistoApp* hookApp = nullptr;
+constexpr int kVirtualKeyPad0 = 96;
+
+// The native hook is one per process and calls back without context.
+KeypadLink* x11Link = nullptr;
 QSocketNotifier* notifier = nullptr;
 int watchedDescriptor = -1;
-bool everInstalled = false;
 
-void keyArrived(intptr_t target, int32_t x, int32_t y)
+void x11KeyArrived(intptr_t, int32_t x, int32_t y)
 {
-    if (!hookApp) {
-        return;
-    }
-    // A window closed since it became the target gets nothing.
-    const auto windows = hookApp->windows();
-    const auto it = std::find_if(windows.begin(), windows.end(),
-                                 [target](frmMain* w) { return reinterpret_cast<intptr_t>(w) == target; });
-    if (it == windows.end()) {
-        return;
-    }
-    if (x != 0) {
-        (*it)->Form_KeyUp(y, 0);
-    } else {
-        (*it)->Form_KeyDown(y, 0);
+    if (x11Link) {
+        x11Link->keyArrived(y - kVirtualKeyPad0, x != 0);
     }
 }
 
+}  // namespace
+
+KeypadLink::KeypadLink(TavistoApp& app, const DesktopSession& session, const QDBusConnection& bus)
+    : app_(app), session_(session)
+{
+    if (session_.wayland) {
+        portal_ = new PortalShortcuts(bus, this);
+        connect(portal_, &PortalShortcuts::keypadKey, this, &KeypadLink::keyArrived);
+        connect(portal_, &PortalShortcuts::stateChanged, this, [this](PortalState state) {
+            // Said once, right after the user answered the desktop's dialog.
+            if (state == PortalState::refused) {
+                app_.voice.speakText(wayText());
+            }
+        });
+        // Asked at once, so the settings dialog can tell the way before
+        // the keypad is ever switched on.
+        portal_->probe();
+    }
+}
+
+KeypadLink::~KeypadLink()
+{
+    if (x11Link == this) {
+        setKeyHookHandler(nullptr);
+        x11Link = nullptr;
+    }
+}
+
+void KeypadLink::setTarget(frmMain* window)
+{
+    const bool on = window && app_.settings.useKeyHook;
+    target_ = on ? window : nullptr;
+    if (session_.x11) {
+        // Without the setting the display is never asked for anything.
+        if (!on && !x11EverGrabbed_) {
+            return;
+        }
+        x11Link = this;
+        setKeyHookHandler(&x11KeyArrived);
+        if (on) {
+            x11EverGrabbed_ = true;
+            InstallKeyHook(reinterpret_cast<intptr_t>(window));
+        } else {
+            UninstallKeyHook();
+        }
+        watchX11Connection();
+        processKeyHookEvents();
+    } else if (portal_) {
+        if (on) {
+            portal_->open();
+        } else {
+            portal_->close();
+        }
+    }
+    // Otherwise the keys come as `tavisto --key` over the hand-over socket.
+}
+
+void KeypadLink::keyArrived(int digit, bool released)
+{
+    if (digit < 0 || digit > 9 || !target_) {
+        return;
+    }
+    // A window closed since it became the target gets nothing.
+    const auto windows = app_.windows();
+    if (std::find(windows.begin(), windows.end(), target_.data()) == windows.end()) {
+        return;
+    }
+    if (released) {
+        target_->Form_KeyUp(kVirtualKeyPad0 + digit, 0);
+    } else {
+        target_->Form_KeyDown(kVirtualKeyPad0 + digit, 0);
+    }
+}
+
+PortalState KeypadLink::portalState() const
+{
+    return portal_ ? portal_->state() : PortalState::absent;
+}
+
+KeypadWay KeypadLink::way() const
+{
+    return chooseKeypadWay(session_, portalState());
+}
+
+std::string KeypadLink::wayText() const
+{
+    return keypadWayText(way(), portalState());
+}
+
 // The connection may be new after each install; watch the one there is.
-void watchConnection()
+void KeypadLink::watchX11Connection()
 {
     const int fd = keyHookFileDescriptor();
     if (fd == watchedDescriptor) {
@@ -52,25 +133,20 @@ void watchConnection()
     }
 }
 
-}  // namespace
+KeypadLink& keypadLinkOf(TavistoApp& app)
+{
+    if (!app.keypad) {
+        const DesktopSession session = desktopSessionOf([](const char* name) { return std::getenv(name); });
+        // Only a Wayland session looks for the portal on the session bus.
+        app.keypad = std::make_unique<KeypadLink>(
+            app, session, session.wayland ? QDBusConnection::sessionBus() : QDBusConnection(QString()));
+    }
+    return *app.keypad;
+}
 
 void setKeyHookTarget(TavistoApp& app, frmMain* window)
 {
-    hookApp = &app;
-    const bool install = window && app.settings.useKeyHook;
-    // Without the setting the display is never asked for anything.
-    if (!install && !everInstalled) {
-        return;
-    }
-    setKeyHookHandler(&keyArrived);
-    if (install) {
-        everInstalled = true;
-        InstallKeyHook(reinterpret_cast<intptr_t>(window));
-    } else {
-        UninstallKeyHook();
-    }
-    watchConnection();
-    processKeyHookEvents();
+    keypadLinkOf(app).setTarget(window);
 }
 
 }  // namespace tavisto

@@ -4,6 +4,7 @@
 #include "edit/editDeck.h"
 #include "engine/simulated/simulatedBackend.h"
 #include "ui/frmMain.h"
+#include "ui/keyHookLink.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -37,6 +38,8 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
     installEditOperations(program);
 }
+
+TavistoApp::~TavistoApp() = default;
 
 frmMain* TavistoApp::windowOf(const Deck* deck)
 {

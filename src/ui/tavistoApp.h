@@ -22,10 +22,12 @@ namespace tavisto {
 class Deck;
 class frmMain;
 class frmVolume;
+class KeypadLink;
 
 class TavistoApp {
 public:
     explicit TavistoApp(const std::string& settingsPath);
+    ~TavistoApp();
 
     IniFile ini;
     Settings settings;
@@ -42,6 +44,8 @@ public:
     bool debugMode = false;
     std::string helpPath;
     std::string handOverName;  // the address kept in "General"/"HWND"
+    // The global keypad (keyHookLink.h), made on first use.
+    std::unique_ptr<KeypadLink> keypad;
 
     // The simple and extended timers and the running timer recording.
     TimerSchedule timers;

@@ -1,8 +1,10 @@
 #include "app/handOver.h"
+#include "app/keyRequest.h"
 
 #include "support/tempDir.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -153,6 +155,12 @@ TEST_F(HandOverTest, AnotherUsersProcessGetsNothingAndIsNotTalkedTo)
     ::chmod(runtime.path().c_str(), 0711);
     ::chmod(folder.c_str(), 0711);
     ::chmod(name.c_str(), 0777);
+    // What `tavisto --key 2` would send: a keypad key is refused like a command line.
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << QByteArray("/") << QByteArray::fromStdString(keyRequestLine({2, false}));
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setuid(65534) != 0) {
@@ -165,6 +173,7 @@ TEST_F(HandOverTest, AnotherUsersProcessGetsNothingAndIsNotTalkedTo)
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
             ::_exit(4);
         }
+        (void)!::write(fd, key.constData(), static_cast<size_t>(key.size()));
         char buffer[64];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);  // the server hangs up at once
         ::_exit(n == 0 || n < 0 ? 0 : 5);
@@ -176,6 +185,10 @@ TEST_F(HandOverTest, AnotherUsersProcessGetsNothingAndIsNotTalkedTo)
     }
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no setuid, 4: no connect, 5: got the recognition text";
+    for (int i = 0; i < 20; ++i) {  // a receiver call would come by now
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
 
     // A socket that is not ours is never connected to.
     ::chmod(folder.c_str(), 0700);

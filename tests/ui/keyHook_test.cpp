@@ -2,6 +2,7 @@
 // last; run under its own X server (xvfb-run) with xdotool typing.
 
 #include "ui/frmMain.h"
+#include "ui/keyHookLink.h"
 #include "ui/tavistoApp.h"
 
 #include "support/tempDir.h"
@@ -59,6 +60,11 @@ TEST(KeyHookTest, KeypadDrivesTheLastActivatedWindowOnlyWhileTheSettingIsOn)
     auto app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
     app->voice.setReaderSetting(readerNone);
     app->settings.useKeyHook = true;
+    // An X11 session, whatever desktop the test runs from.
+    DesktopSession x11;
+    x11.x11 = true;
+    app->keypad = std::make_unique<KeypadLink>(*app, x11, QDBusConnection(QString()));
+    EXPECT_EQ(app->keypad->way(), KeypadWay::x11Grab);
     auto* first = new KeypadWindow(*app);
     auto* second = new KeypadWindow(*app);
     second->show();

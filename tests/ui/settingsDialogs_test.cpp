@@ -7,6 +7,7 @@
 #include "ui/mainDisplays.h"
 #include "ui/mainCommands.h"
 #include "ui/frmSetting.h"
+#include "ui/keyHookLink.h"
 #include "ui/tavistoApp.h"
 
 #include "support/recordingMessagePort.h"
@@ -454,6 +455,8 @@ TEST_F(SettingsDialogTest, ADeviceChangeReopensWaveInWhenTheTimeMachineIsOn)
 
 TEST_F(SettingsDialogTest, OtherSettingsSpeakEveryControlOnFocusAndNewChoices)
 {
+    // A desktop where the keypad must come by the command.
+    app->keypad = std::make_unique<KeypadLink>(*app, DesktopSession{}, QDBusConnection(QString()));
     frmSetting dialog(*app, speech, messages);
     dialog.loadControls();
     dialog.show();
@@ -478,7 +481,8 @@ TEST_F(SettingsDialogTest, OtherSettingsSpeakEveryControlOnFocusAndNewChoices)
         {dialog.optAutoNameDate, "自動曲名入力の選択 日時"},
         {dialog.txtAdjustStep2, "加速時の微調整の刻み(秒)の文字入力 0.5"},
         {dialog.cboDiskMargin, "ディスク容量のマージンの選択 1MB"},
-        {dialog.chkUseKeyHook, "ウインドウが下にあってもテンキーが使えるようにする チェックなし"},
+        {dialog.chkUseKeyHook, "ウインドウが下にあってもテンキーが使えるようにする チェックなし "
+                               "デスクトップのキーボードショートカットにテンキーと tavisto --key コマンドを割り当てて使います"},
     };
     for (const auto& c : cases) {
         speech.focusSpoken.clear();

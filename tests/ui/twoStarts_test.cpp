@@ -5,6 +5,7 @@
 
 #include "base/settings.h"
 #include "support/recordingMessagePort.h"
+#include "support/songTape.h"
 #include "support/tempDir.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
@@ -63,6 +64,10 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir.file("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir.file("runtime")));
         env.insert(QStringLiteral("SPEECHD_ADDRESS"), QString::fromStdString("unix_socket:" + dir.file("none")));
+        // No desktop: the keypad comes only as `tavisto --key`.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+            env.remove(QString::fromLatin1(name));
+        }
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QString::fromStdString(tapes));
         p.setProgram(QStringLiteral(TAVISTO_PROGRAM));
@@ -192,6 +197,68 @@ TEST_F(TwoStartsTest, SigtermWhileAMessageBoxIsOpenEndsInOrder)
     }
 }
 
+// A desktop shortcut runs `tavisto --key 2`: the running instance plays as
+// if keypad 2 had been pressed in its window.
+TEST_F(TwoStartsTest, AKeyHandedOverStartsPlaybackInTheRunningInstance)
+{
+    const std::string tape = tapes + "/songs.tap";
+    ASSERT_TRUE(test::writeSongTape(tape, {{176400, "一曲目"}, {176400, "二曲目"}}));
+    const std::string heard = dir.file("heard.wav");
+    test::writeFile(ini, "[Reader]\nReader=0\n[General]\nUseKeyHook=True\n");
+    QProcess first;
+    prepare(first, {QString::fromStdString(tape)});
+    QProcessEnvironment env = first.processEnvironment();
+    env.insert(QStringLiteral("TAVISTO_SIM_OUTPUT"), QString::fromStdString(heard));
+    first.setProcessEnvironment(env);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return test::readFile(ini).find("HWND=") != std::string::npos; }));
+    QThread::msleep(300);  // the window is up and active
+    EXPECT_FALSE(std::filesystem::exists(heard));
+
+    for (const QStringList& args : {QStringList{"--key", "2"}, QStringList{"--key", "2", "--release"}}) {
+        QProcess key;
+        prepare(key, args);
+        key.start();
+        ASSERT_TRUE(key.waitForFinished(15000));
+        EXPECT_EQ(key.exitCode(), 0) << args.join(' ').toStdString();
+    }
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(heard) && std::filesystem::file_size(heard) > 44; }))
+        << "nothing played";
+    // A key is no command line: no new window, nothing kept for a later start.
+    EXPECT_EQ(test::readFile(ini).find("arg="), std::string::npos);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(TwoStartsTest, AKeyWithoutARunningInstanceStartsNothing)
+{
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* said;
+    } const cases[] = {
+        {{"--key", "2"}, 1, "起動していない"},
+        {{"--key", "2", "--release"}, 1, "起動していない"},
+        {{"--key", "12"}, 2, "--key 数字"},
+        {{"--key", "2", "talk.tap"}, 2, "--key 数字"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.args.join(' ').toStdString();
+        QProcess key;
+        prepare(key, c.args);
+        key.setProcessChannelMode(QProcess::SeparateChannels);
+        key.start();
+        ASSERT_TRUE(key.waitForFinished(15000)) << shown;
+        EXPECT_EQ(key.exitCode(), c.exitCode) << shown;
+        EXPECT_NE(key.readAllStandardError().toStdString().find(c.said), std::string::npos) << shown;
+        EXPECT_EQ(test::readFile(ini).find("HWND="), std::string::npos) << shown;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tapes + "/talk.tap"));
+}
+
 TEST_F(TwoStartsTest, HelpPrintsTheOptionsAndStartsNothing)
 {
     for (const char* option : {"--help", "-h"}) {
@@ -201,7 +268,7 @@ TEST_F(TwoStartsTest, HelpPrintsTheOptionsAndStartsNothing)
         ASSERT_TRUE(start.waitForFinished(15000)) << option;
         EXPECT_EQ(start.exitCode(), 0) << option;
         const std::string out = start.readAllStandardOutput().toStdString();
-        for (const char* listed : {"-export", "-exportFolder", "-r ", "-an", "-codec"}) {
+        for (const char* listed : {"-export", "-exportFolder", "-r ", "-an", "-codec", "--key"}) {
             EXPECT_NE(out.find(listed), std::string::npos) << option << " " << listed;
         }
         EXPECT_FALSE(std::filesystem::exists(tapes + "/never.tap"));
