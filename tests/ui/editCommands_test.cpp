@@ -15,6 +15,7 @@
 #include "support/songTape.h"
 #include "support/tempDir.h"
 #include "qtApp.h"
+#include "scriptedWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,27 +42,7 @@ namespace {
 
 using C = CommandId;
 
-// The window with its message boxes answered from a script (OK once it runs
-// out) and its speech written down.
-class EditWindow : public frmMain {
-public:
-    using frmMain::frmMain;
-    std::vector<std::string> spoken;
-    std::vector<std::string> messages;
-    std::deque<int> answers;
-
-    void speakText(const std::string& text) override { spoken.push_back(text); }
-    int myMsgBox(const std::string& text, int, const std::string&) override
-    {
-        messages.push_back(text);
-        if (answers.empty()) {
-            return vbOK;
-        }
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
+using EditWindow = test::ScriptedWindow;
 
 // The audio of a tape in tape order as runs of equal bytes, "1x400 2x800";
 // the songs of writeSongTape are filled with their own number.

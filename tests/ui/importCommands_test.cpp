@@ -15,6 +15,7 @@
 #include "support/tempDir.h"
 #include "support/wavFiles.h"
 #include "qtApp.h"
+#include "scriptedWindow.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -44,34 +45,7 @@ using test::whenShown;
 
 constexpr int kRate = 8000;  // 16-bit stereo: 32000 bytes a second
 
-// The window with its speech and message boxes written down; message boxes
-// answer from a script (OK when it is empty).
-class TestWindow : public frmMain {
-public:
-    using frmMain::frmMain;
-    std::vector<std::string> spoken;
-    std::vector<std::string> messages;
-    std::deque<int> answers;
-    std::function<void(const std::string&)> onSpeak;
-
-    void speakText(const std::string& text) override
-    {
-        spoken.push_back(text);
-        if (onSpeak) {
-            onSpeak(text);
-        }
-    }
-    int myMsgBox(const std::string& text, int, const std::string&) override
-    {
-        messages.push_back(text);
-        if (answers.empty()) {
-            return vbOK;
-        }
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
+using TestWindow = test::ScriptedWindow;
 
 class ImportCommandsTest : public ::testing::Test {
 protected:

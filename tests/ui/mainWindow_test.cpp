@@ -12,6 +12,7 @@
 
 #include "support/tempDir.h"
 #include "qtApp.h"
+#include "scriptedWindow.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -42,20 +43,7 @@ namespace {
 // 44100 Hz 16-bit stereo: one second is 176400 bytes.
 constexpr double kSecond = 176400;
 
-// The window with its speech and message boxes written down instead of shown.
-class TestWindow : public frmMain {
-public:
-    using frmMain::frmMain;
-    std::vector<std::string> spoken;
-    std::vector<std::string> messages;
-
-    void speakText(const std::string& text) override { spoken.push_back(text); }
-    int myMsgBox(const std::string& text, int, const std::string&) override
-    {
-        messages.push_back(text);
-        return vbOK;
-    }
-};
+using TestWindow = test::ScriptedWindow;
 
 std::string text(const QLabel* l)
 {

@@ -3,7 +3,7 @@
 
 #include "privateSystemBus.h"
 #include "qtApp.h"
-#include "quietWindow.h"
+#include "scriptedWindow.h"
 #include "support/recordingSpeechPort.h"
 #include "base/dateTime.h"
 #include "support/tempDir.h"
@@ -116,7 +116,7 @@ class AutomaticPowerOff : public PowerRequest {
 protected:
     test::TempDir dir;
     std::unique_ptr<TavistoApp> app;
-    test::QuietWindow* w = nullptr;
+    test::ScriptedWindow* w = nullptr;
     double now = makeDate({2026, 12, 13, 10, 0, 10});
 
     void SetUp() override
@@ -127,7 +127,7 @@ protected:
         app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
         app->voice.setReaderSetting(readerNone);
         app->clock = [this] { return now; };
-        w = new test::QuietWindow(*app);
+        w = new test::ScriptedWindow(*app);
         frmMain::setRecordableWindow(*app, w);
         ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("t.tap")));
     }
@@ -204,7 +204,7 @@ TEST_F(AutomaticPowerOff, WithAutomaticExportTheCountdownWaitsForTheExport)
     };
     w->deck.recorder.abortRecording();
     delete w;
-    w = new test::QuietWindow(*app);
+    w = new test::ScriptedWindow(*app);
     frmMain::setRecordableWindow(*app, w);
     ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("e.tap")));
     app->settings.recStopShutdown = true;

@@ -14,7 +14,7 @@
 
 #include "support/tempDir.h"
 #include "qtApp.h"
-#include "quietWindow.h"
+#include "scriptedWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,7 +32,7 @@
 namespace tavisto {
 namespace {
 
-using TestWindow = test::QuietWindow;
+using TestWindow = test::ScriptedWindow;
 
 // Counts holders by reason, as logind would keep one lock for all.
 class FakeInhibitor : public SleepInhibitor {
