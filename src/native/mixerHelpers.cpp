@@ -627,6 +627,15 @@ void mixerCloseDevice(int32_t handle)
 
 namespace {
 
+// The source behind an input mixer's selector; only input mixers have one.
+bool selectorDevice(LockedMixer& x, std::uint32_t controlId, DeviceState& d)
+{
+    if (x.ok() && (kindOfControl(controlId) != muxKind || !x.mixer->waveIn)) {
+        x.code = PA_ERR_INVALID;
+    }
+    return x.ok() && x.s->device(*x.mixer, d, x.code);
+}
+
 std::int32_t destinationLineOf(LockedMixer& x, TavistoMixerLine* line)
 {
     DeviceState d;
@@ -757,10 +766,7 @@ int32_t getList(int32_t handle, uint32_t controlId, int32_t items, char* message
     }
     LockedMixer x(handle);
     DeviceState d;
-    if (x.ok() && (kindOfControl(controlId) != muxKind || !x.mixer->waveIn)) {
-        x.code = PA_ERR_INVALID;
-    }
-    if (!x.ok() || !x.s->device(*x.mixer, d, x.code)) {
+    if (!selectorDevice(x, controlId, d)) {
         writeMessage(message, messageSize, "getList: mixerGetControlDetails エラー ctrlid=0x%.08Xh hmx=0x%.04Xh, mmr=%d %s!",
                      controlId, static_cast<unsigned>(handle), x.code, pa_strerror(x.code));
         return x.code;
@@ -795,10 +801,7 @@ int32_t getMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
     }
     LockedMixer x(handle);
     DeviceState d;
-    if (x.ok() && (kindOfControl(controlId) != muxKind || !x.mixer->waveIn)) {
-        x.code = PA_ERR_INVALID;
-    }
-    if (!x.ok() || !x.s->device(*x.mixer, d, x.code)) {
+    if (!selectorDevice(x, controlId, d)) {
         writeMessage(message, messageSize,
                      "getMuxValueUniform: mixerGetControlDetailsエラー　ctrlid=0x%.08Xh  hmx=0x%.04Xh, mmr=%d %s!",
                      controlId, static_cast<unsigned>(handle), x.code, pa_strerror(x.code));
@@ -823,10 +826,7 @@ int32_t setMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
     }
     LockedMixer x(handle);
     DeviceState d;
-    if (x.ok() && (kindOfControl(controlId) != muxKind || !x.mixer->waveIn)) {
-        x.code = PA_ERR_INVALID;
-    }
-    if (x.ok() && x.s->device(*x.mixer, d, x.code)) {
+    if (selectorDevice(x, controlId, d)) {
         if (index < 0 || index >= items || static_cast<std::size_t>(index) >= d.ports.size()) {
             x.code = PA_ERR_INVALID;
         } else if (x.s->run(pa_context_set_source_port_by_name(x.s->context(), d.name.c_str(),
