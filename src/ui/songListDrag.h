@@ -48,11 +48,14 @@ public:
     static void hideInsertMarkers(TavistoApp& app);
     static void setInsertLabel(frmMain& window, const QString& text);
 
-private:
-    // The marker boundary nearest to a point of the list's viewport.
-    int boundaryAt(const QPoint& viewportPos) const;
+    // What files dropped from outside share with dragged songs:
+    // the marker boundary nearest to a point of the list's viewport,
     bool dropPossible(int c, bool ownSongs) const;
+    int boundaryAt(const QPoint& viewportPos) const;
+    // and the label beside the pointer with the lines at boundary c.
     void placeMarkers(const QPoint& viewportPos, int c, bool showLines);
+
+private:
     void runDrop(QPointer<frmMain> source, int c, bool copy);
 
     frmMain& window_;

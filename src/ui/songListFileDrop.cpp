@@ -2,11 +2,11 @@
 
 #include "ui/frmMain.h"
 #include "ui/importCommands.h"
+#include "ui/songListDrag.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 
 #include <QDropEvent>
-#include <QLabel>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -30,8 +30,8 @@ bool bringsTape(const std::vector<std::string>& files)
 
 }  // namespace
 
-SongListFileDrop::SongListFileDrop(frmMain& window, TavistoApp& app, SongListView& list)
-    : QObject(&list), window_(window), app_(app), list_(list)
+SongListFileDrop::SongListFileDrop(frmMain& window, TavistoApp& app, SongListView& list, SongListDrag& places)
+    : QObject(&list), window_(window), app_(app), list_(list), places_(places)
 {
 }
 
@@ -48,20 +48,8 @@ std::vector<std::string> SongListFileDrop::localFiles(const QMimeData& data)
 
 int SongListFileDrop::dropIndexAt(const QPoint& viewportPos) const
 {
-    const Tape& tape = window_.deck.tape;
-    const int n = tape.numMarkers;
-    int c = n;
-    const QModelIndex index = list_.indexAt(viewportPos);
-    if (index.isValid()) {
-        // The upper half of a row inserts before it, the lower half after it.
-        const QRect row = list_.visualRect(index);
-        c = index.row() + (viewportPos.y() > row.center().y() ? 1 : 0);
-    } else if (n > 0 && viewportPos.y() < list_.visualRect(list_.model()->index(0, 0)).top()) {
-        c = 0;
-    }
-    c = std::clamp(c, 0, n);
-    const bool possible = c < n ? tape.markers[c].kind == MARKER_SONG : !window_.deck.isRecording();
-    return possible ? c : -1;
+    const int c = places_.boundaryAt(viewportPos);
+    return places_.dropPossible(c, false) ? c : -1;
 }
 
 void SongListFileDrop::dragMove(QDropEvent* e)
@@ -97,50 +85,14 @@ void SongListFileDrop::dragLeave()
 
 void SongListFileDrop::showDropPlace(const std::vector<std::string>& files, const QPoint& viewportPos, int position)
 {
-    QWidget* area = window_.picInsert->parentWidget();
     QStringList names;
     for (const std::string& f : files) {
         names << QString::fromStdString(f);
     }
-    QLabel* label = window_.lblInsert;
-    label->setText(names.join(QLatin1Char('\n')));
-    label->adjustSize();
-    label->move(2, 2);
-    QWidget* box = window_.picInsert;
-    box->setAutoFillBackground(true);
-    box->resize(label->width() + 4, label->height() + 4);
-    const QPoint pointer = list_.viewport()->mapTo(area, viewportPos);
-    box->move(pointer.x() + 10, pointer.y() - static_cast<int>(window_.songList->rowHeight()) / 2);
-    box->show();
-    box->raise();
-    if (position < 0) {
-        window_.picBorder1->hide();
-        window_.picBorder2->hide();
-        return;
-    }
-    // The line runs along the top of the row a drop goes before, or under the last row.
-    const int n = list_.topLevelItemCount();
-    int y = 0;
-    if (position < n) {
-        y = list_.visualRect(list_.model()->index(position, 0)).top();
-    } else if (n > 0) {
-        y = list_.visualRect(list_.model()->index(n - 1, 0)).bottom() + 1;
-    }
-    y = list_.viewport()->mapTo(area, QPoint(0, y)).y();
-    const int left = list_.mapTo(area, QPoint(0, 0)).x();
-    const int right = left + list_.width();
-    QPalette line = window_.picBorder1->palette();
-    line.setColor(QPalette::Window, line.color(QPalette::WindowText));
-    for (QWidget* border : {window_.picBorder1, window_.picBorder2}) {
-        border->setPalette(line);
-        border->setAutoFillBackground(true);
-    }
-    window_.picBorder1->setGeometry(left, y - 1, std::max(1, pointer.x() - 10 - left), 2);
-    window_.picBorder2->setGeometry(box->geometry().right() + 1, y - 1, std::max(1, right - box->geometry().right() - 1), 2);
-    window_.picBorder1->show();
-    window_.picBorder2->show();
-    window_.picBorder1->raise();
-    window_.picBorder2->raise();
+    SongListDrag::setInsertLabel(window_, names.join(QLatin1Char('\n')));
+    places_.placeMarkers(viewportPos, std::max(position, 0), position >= 0);
+    window_.picInsert->show();
+    window_.picInsert->raise();
 }
 
 void SongListFileDrop::drop(QDropEvent* e)

@@ -14,6 +14,7 @@ class QPoint;
 
 namespace tavisto {
 
+class SongListDrag;
 class SongListView;
 class TavistoApp;
 class frmMain;
@@ -21,7 +22,8 @@ class frmMain;
 class SongListFileDrop : public QObject {
     Q_OBJECT
 public:
-    SongListFileDrop(frmMain& window, TavistoApp& app, SongListView& list);
+    // Drop places and their display are those of the dragged songs.
+    SongListFileDrop(frmMain& window, TavistoApp& app, SongListView& list, SongListDrag& places);
 
     // Drag enter and move of a file list: copy where a drop can go, none elsewhere.
     void dragMove(QDropEvent* e);
@@ -46,6 +48,7 @@ private:
     frmMain& window_;
     TavistoApp& app_;
     SongListView& list_;
+    SongListDrag& places_;
 };
 
 }  // namespace tavisto

@@ -39,7 +39,6 @@ SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<
     lvwSongList = new SongListView(window.centralWidget());
     lvwSongList->setObjectName(QStringLiteral("lvwSongList"));
     lvwSongList->setAccessibleName(QStringLiteral("曲リスト"));
-    lvwSongList->fileDrop = new SongListFileDrop(window, app, *lvwSongList);
     lvwSongList->setColumnCount(5);
     QStringList headers;
     for (const char* h : kHeaders) {
@@ -77,6 +76,7 @@ SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<
     lvwSongList->focused = [this] { lvwSongList_GotFocus(); };
     songDrag = new SongListDrag(window, app, *this);
     lvwSongList->songDrag = songDrag;
+    lvwSongList->fileDrop = new SongListFileDrop(window, app, *lvwSongList, *songDrag);
     connect(lvwSongList, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { lvwSongList_ItemClick(lvwSongList->indexOfTopLevelItem(item)); });
     // Walking the list with the arrow keys speaks each row as a click does.

@@ -203,8 +203,10 @@ TEST_F(ImportCommandsTest, DroppedWavFilesGoBeforeTheSongUnderThePointerAfterAQu
     EXPECT_FALSE(w->picBorder1->isHidden());
     EXPECT_FALSE(w->picBorder2->isHidden());
     const QRect row1 = w->lvwSongList->visualItemRect(w->lvwSongList->topLevelItem(1));
-    EXPECT_EQ(w->picBorder1->geometry().bottom(),
-              w->lvwSongList->viewport()->mapTo(w->picBorder1->parentWidget(), row1.topLeft()).y());
+    // The line lies on the top edge of the row the files would go before.
+    const int rowTop = w->lvwSongList->viewport()->mapTo(w->picBorder1->parentWidget(), row1.topLeft()).y();
+    EXPECT_LE(w->picBorder1->geometry().top(), rowTop);
+    EXPECT_GE(w->picBorder1->geometry().bottom(), rowTop);
     QDragLeaveEvent leave;
     QApplication::sendEvent(w->lvwSongList->viewport(), &leave);
     EXPECT_TRUE(w->picInsert->isHidden() && w->picBorder1->isHidden() && w->picBorder2->isHidden());
