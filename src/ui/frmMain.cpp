@@ -50,6 +50,7 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     : QMainWindow(parent), deckView_(*this), deck(app.program, deckView_, deckView_), app_(app)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
     setObjectName(QStringLiteral("frmMain"));
     setCurrentWindow(app_, this);
 

@@ -6,6 +6,7 @@
 #include "ui/imageLists.h"
 #include "ui/mainDisplays.h"
 #include "ui/mainMenus.h"
+#include "ui/songListFileDrop.h"
 #include "ui/songListPanel.h"
 #include "ui/songListView.h"
 #include "ui/statusSpeaker.h"
@@ -13,6 +14,8 @@
 #include "ui/twipsPlace.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -240,6 +243,34 @@ void frmMain::changeEvent(QEvent* event)
         // The keypad follows the window activated last.
         takeKeyHook();
     }
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!SongListFileDrop::localFiles(*event->mimeData()).empty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void frmMain::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> files = SongListFileDrop::localFiles(*event->mimeData());
+    if (files.empty() || !lvwSongList->fileDrop) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // Whatever its name: outside the list every drop is a tape.
+    lvwSongList->fileDrop->openAsTape(files.front());
 }
 
 void frmMain::setFileOpened(bool opened)

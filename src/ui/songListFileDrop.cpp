@@ -71,8 +71,9 @@ void SongListFileDrop::dragMove(QDropEvent* e)
         e->setDropAction(Qt::CopyAction);
         e->accept();
     } else {
+        // Taken with no action: ignored, it would reach the window, which opens any file as a tape.
         e->setDropAction(Qt::IgnoreAction);
-        e->ignore();
+        e->accept();
     }
 }
 
@@ -101,7 +102,8 @@ void SongListFileDrop::drop(QDropEvent* e)
     const std::vector<std::string> files = localFiles(*e->mimeData());
     const int position = bringsTape(files) ? 0 : dropIndexAt(e->position().toPoint());
     if (files.empty() || position < 0) {
-        e->ignore();
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
         return;
     }
     e->setDropAction(Qt::CopyAction);
@@ -115,15 +117,26 @@ void SongListFileDrop::takeFiles(const std::vector<std::string>& files, int posi
 {
     Tape& tape = window_.deck.tape;
     if (bringsTape(files)) {
-        if (tape.fileOpened) {
-            tape.closeTapeFile();
-        }
-        tape.openTapeFile(files.front(), false);
+        openTape(files.front());
         return;
     }
     if (tape.fileOpened && position <= tape.numMarkers) {
         importFilesIntoWindow(window_, app_, files, position, true);
     }
+}
+
+void SongListFileDrop::openTape(const std::string& file)
+{
+    Tape& tape = window_.deck.tape;
+    if (tape.fileOpened) {
+        tape.closeTapeFile();
+    }
+    tape.openTapeFile(file, false);
+}
+
+void SongListFileDrop::openAsTape(const std::string& file)
+{
+    QTimer::singleShot(0, this, [this, file] { openTape(file); });
 }
 
 }  // namespace tavisto

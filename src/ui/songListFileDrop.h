@@ -38,12 +38,16 @@ public:
 
     // The local files of a drag, in order.
     static std::vector<std::string> localFiles(const QMimeData& data);
+    // Closes the window's tape, if one is open, and opens file in its place
+    // (after the drop has returned).
+    void openAsTape(const std::string& file);
 
 private:
     // The names of the files follow the pointer; two lines either side of
     // them show where a drop inserts (none where it cannot).
     void showDropPlace(const std::vector<std::string>& files, const QPoint& viewportPos, int position);
     void takeFiles(const std::vector<std::string>& files, int position);
+    void openTape(const std::string& file);
 
     frmMain& window_;
     TavistoApp& app_;

@@ -275,8 +275,35 @@ TEST_F(ImportCommandsTest, ATapeFileDroppedOnTheListOpensInTheWindow)
 
     // Without a tape the list takes no WAV files.
     w->deck.tape.closeTapeFile();
-    EXPECT_FALSE(dragFiles({wav("x.wav", 1)}, QPoint(10, 10), false));
+    EXPECT_FALSE(dragFiles({wav("x.wav", 1)}, QPoint(10, 10), true));
     EXPECT_TRUE(w->picInsert->isHidden());
+    EXPECT_FALSE(w->deck.tape.fileOpened) << "a WAV file refused by the list went on to open as a tape";
+}
+
+TEST_F(ImportCommandsTest, AFileDroppedOnTheWindowOutsideTheListOpensAsItsTapeWhateverItsName)
+{
+    threeSongs();
+    TestWindow* other = new TestWindow(*app);
+    ASSERT_TRUE(other->deck.tape.newTapeFile(dir.file("radio.dat")));
+    other->deck.tape.closeTapeFile();
+
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("radio.dat")))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->deck.tape.tapeFname, dir.file("radio.dat"));
+    EXPECT_EQ(w->deck.tape.numMarkers, 0);
 }
 
 TEST_F(ImportCommandsTest, SongNamesGoOutAndComeBackThroughClipboardAndFiles)
