@@ -43,6 +43,12 @@ QSlider* makeSlider(QWidget* parent, const QString& name, int low, int high, int
     return s;
 }
 
+// The balance as spoken: its number, or "中央" in the middle.
+QString balanceText(int balance)
+{
+    return balance == 0 ? QStringLiteral("中央") : QString::number(balance);
+}
+
 }  // namespace
 
 frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech, QWidget* parent)
@@ -91,6 +97,10 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     cboInput->setObjectName(QStringLiteral("cboInput"));
     cboInput->setAccessibleName(QStringLiteral("録音入力の選択"));
     lblInput->setBuddy(cboInput);
+    for (QWidget* control : {static_cast<QWidget*>(chkRec), static_cast<QWidget*>(chkPlay),
+                             static_cast<QWidget*>(cboInput)}) {
+        control->installEventFilter(this);
+    }
 
     auto* rows = new QGridLayout;
     for (int i = 0; i < mixerRowCount; ++i) {
@@ -115,13 +125,19 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
         connect(sldWinLevel[i], &QSlider::valueChanged, this, [this, i](int v) {
             if (!updating_) {
                 mixer.setLevel(i, v);
+                speech_.speakText(std::to_string(v));
             }
         });
         connect(sldWinBalance[i], &QSlider::valueChanged, this, [this, i](int v) {
             if (!updating_) {
                 mixer.setBalance(i, v);
+                speech_.speakText(balanceText(v).toStdString());
             }
         });
+        for (QWidget* control : {static_cast<QWidget*>(sldWinLevel[i]), static_cast<QWidget*>(sldWinBalance[i]),
+                                 static_cast<QWidget*>(chkWinMute[i])}) {
+            control->installEventFilter(this);
+        }
         connect(chkWinMute[i], &QCheckBox::toggled, this, [this, i](bool on) {
             if (!updating_) {
                 mixer.setMute(i, on);
@@ -267,8 +283,40 @@ void frmVolume::applyGainText(bool rec)
     }
 }
 
+void frmVolume::speakFocus(QObject* control)
+{
+    QString text;
+    if (control == chkRec || control == chkPlay) {
+        const auto* box = static_cast<QCheckBox*>(control);
+        speakCheckBox(speech_, box->accessibleName().toStdString(), box->isChecked());
+        return;
+    }
+    if (control == cboInput) {
+        text = cboInput->accessibleName() + QStringLiteral(" ") + cboInput->currentText();
+    } else if (control == txtRec || control == txtPlay) {
+        const auto* box = static_cast<QLineEdit*>(control);
+        text = box->accessibleName() + QStringLiteral(" ") + box->text();
+    }
+    for (int i = 0; i < mixerRowCount && text.isEmpty(); ++i) {
+        if (control == sldWinLevel[i]) {
+            text = sldWinLevel[i]->accessibleName() + QStringLiteral(" ") + QString::number(sldWinLevel[i]->value());
+        } else if (control == sldWinBalance[i]) {
+            text = sldWinBalance[i]->accessibleName() + QStringLiteral(" ") + balanceText(sldWinBalance[i]->value());
+        } else if (control == chkWinMute[i]) {
+            speakCheckBox(speech_, chkWinMute[i]->accessibleName().toStdString(), chkWinMute[i]->isChecked());
+            return;
+        }
+    }
+    if (!text.isEmpty()) {
+        speech_.speakFocusText(text.toStdString());
+    }
+}
+
 bool frmVolume::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn) {
+        speakFocus(watched);
+    }
     if (watched != txtRec && watched != txtPlay) {
         return QDialog::eventFilter(watched, event);
     }

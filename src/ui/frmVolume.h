@@ -57,6 +57,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a control says as it gets the focus.
+    void speakFocus(QObject* control);
     void rowChanged(int row) override;
     void inputsChanged() override;
     void mixerFailed(const std::string& text) override;

@@ -113,6 +113,23 @@ TEST_F(VolumeDialog, RowsMoveTheServerAndALostServerLeavesTheDialogUsable)
     }
     EXPECT_EQ(dialog.sldWinLevel[3]->value(), 70);
 
+    // Without Orca the dialog is the user's voice: each control says its own
+    // text as it gets the focus, and a moved slider says where it now stands.
+    speech.spoken.clear();
+    speech.focusSpoken.clear();
+    for (QWidget* control : {static_cast<QWidget*>(dialog.sldWinLevel[3]), static_cast<QWidget*>(dialog.sldWinBalance[3]),
+                             static_cast<QWidget*>(dialog.cboInput), static_cast<QWidget*>(dialog.txtPlay)}) {
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(control, &in);
+    }
+    EXPECT_EQ(speech.focusSpoken, (std::vector<std::string>{"全体のボリューム 70", "全体のバランス 中央",
+                                                            "録音入力の選択 Monitor of Null Output",
+                                                            "再生デジタルボリュームの文字入力 0"}));
+    dialog.sldWinBalance[3]->setValue(-50);
+    dialog.sldWinBalance[3]->setValue(0);
+    dialog.sldWinLevel[3]->setValue(55);
+    EXPECT_EQ(speech.spoken, (std::vector<std::string>{"-50", "中央", "55"}));
+
     QString message;
     // The box comes up from the dialog's change poll, some time after the kill.
     QTimer closer;
