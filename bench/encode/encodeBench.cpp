@@ -6,6 +6,7 @@
 // (128 kbps), and of the whole tape as MP3 through the export driver, as a
 // user exports it (all songs; they encode side by side on the cores).
 
+#include "benchTools.h"
 #include "base/messagePort.h"
 #include "base/settings.h"
 #include "edit/exportDriver.h"
@@ -33,19 +34,6 @@
 namespace {
 
 using namespace tavisto;
-
-class Port : public MessagePort {
-public:
-    int myMsgBox(const std::string& text, int, const std::string&) override { return say(text); }
-    int systemMsgBox(const std::string& text, int, const std::string&) override { return say(text); }
-
-private:
-    static int say(const std::string& text)
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return vbOK;
-    }
-};
 
 class Deck : public DeckState {};
 class View : public TapeView {};
@@ -119,7 +107,7 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     const auto frames = static_cast<std::size_t>(std::atof(argv[2]) * 44100);
     const int songs = std::atoi(argv[3]);
-    Port port;
+    bench::SilentPort port;
     Deck deck;
     View view;
     Settings settings;
