@@ -1,5 +1,6 @@
 #include "ui/editTimeDialog.h"
 
+#include "ui/dialogButtons.h"
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,18 +38,12 @@ EditTimeDialog::EditTimeDialog(const Texts& texts, SpeechPort& speech, MessagePo
     txtTime->installEventFilter(this);
     lblUnit = new QLabel(QStringLiteral("秒"), this);
     lblUnit->setBuddy(txtTime);
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
     auto* time = new QHBoxLayout;
     time->addWidget(txtTime);
     time->addWidget(lblUnit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
     layout->addLayout(time);

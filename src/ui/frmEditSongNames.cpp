@@ -1,5 +1,6 @@
 #include "ui/frmEditSongNames.h"
 
+#include "ui/dialogButtons.h"
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -49,11 +50,8 @@ frmEditSongNames::frmEditSongNames(SpeechPort& speech, QWidget* parent) : QDialo
     txtText = new QLineEdit(this);
     txtText->setAccessibleName(QStringLiteral("文字"));
     lblText->setBuddy(txtText);
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
@@ -62,10 +60,7 @@ frmEditSongNames::frmEditSongNames(SpeechPort& speech, QWidget* parent) : QDialo
     grid->addWidget(cboItems, 1, 1);
     grid->addWidget(lblText, 2, 0);
     grid->addWidget(txtText, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

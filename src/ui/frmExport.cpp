@@ -3,6 +3,7 @@
 #include "edit/exportDriver.h"
 #include "edit/exportFormats.h"
 #include "engine/deck.h"
+#include "ui/dialogButtons.h"
 #include "ui/frmFolder.h"
 #include "ui/frmMP3.h"
 
@@ -168,10 +169,7 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     layout->addWidget(lblSongNo);
     layout->addWidget(lblCurrentFile);
     layout->addWidget(ProgressBar1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
     layout->addLayout(buttons);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmExport::cmdOK_Click);

@@ -4,6 +4,7 @@
 #include "base/messagePort.h"
 #include "base/speechPort.h"
 #include "engine/timerSchedule.h"
+#include "ui/dialogButtons.h"
 #include "ui/timerFields.h"
 
 #include <QCheckBox>
@@ -84,10 +85,7 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
     cmdOK = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
     cmdCancel = button(QStringLiteral("cmdCancel"), QStringLiteral("キャンセル"), QStringLiteral("キャンセル"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("名称"), txtName);

@@ -1,6 +1,7 @@
 #include "ui/frmExtendedSetting.h"
 
 #include "tape/tape.h"
+#include "ui/dialogButtons.h"
 #include "ui/settingFields.h"
 
 #include <QCheckBox>
@@ -60,15 +61,9 @@ frmExtendedSetting::frmExtendedSetting(SpeechPort& speech, MessagePort& messages
     for (QLineEdit* usage : {txtMaxMarkers, txtMaxBlocks}) {
         usage->setReadOnly(true);
     }
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setAccessibleName(QStringLiteral("キャンセル"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chkExtendNumSongs);
     layout->addLayout(grid);

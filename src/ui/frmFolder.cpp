@@ -1,6 +1,7 @@
 #include "ui/frmFolder.h"
 
 #include "base/lib.h"
+#include "ui/dialogButtons.h"
 #include "ui/frmMsgBox.h"
 
 #include <QComboBox>
@@ -32,20 +33,14 @@ frmFolder::frmFolder(SpeechPort& speech, QWidget* parent) : QDialog(parent), spe
     Dir1 = new QListWidget(this);
     Dir1->setAccessibleName(QStringLiteral("フォルダ"));
     Dir1->installEventFilter(this);
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
 
     auto* driveLabel = new QLabel(QStringLiteral("ドライブ(&D)"), this);
     driveLabel->setBuddy(Drive1);
     auto* dirLabel = new QLabel(QStringLiteral("フォルダ(&F)  Alt+Enterで開く"), this);
     dirLabel->setBuddy(Dir1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(driveLabel);
     layout->addWidget(Drive1);

@@ -1,5 +1,6 @@
 #include "ui/frmInputBox.h"
 
+#include "ui/dialogButtons.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,15 +20,9 @@ frmInputBox::frmInputBox(SpeechPort& speech, QWidget* parent) : QDialog(parent),
     Text1 = new QLineEdit(this);
     Text1->setAccessibleName(QStringLiteral("入力"));
     Label1->setBuddy(Text1);
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setAccessibleName(QStringLiteral("キャンセル"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(Text1);

@@ -1,5 +1,6 @@
 #include "ui/frmMP3.h"
 
+#include "ui/dialogButtons.h"
 #include "base/settings.h"
 #include "base/speechPort.h"
 #include "edit/mp3BitRates.h"
@@ -83,11 +84,8 @@ frmMP3::frmMP3(SpeechPort& speech, QWidget* parent)
     cboBitRateVBRMax = bitRateList(this, lblBitRateVBRMax);
     lblBitRateVBRMax2 = new QLabel(QStringLiteral("kbps"), this);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -106,10 +104,7 @@ frmMP3::frmMP3(SpeechPort& speech, QWidget* parent)
     addRow(chkVBR, cboVBR, nullptr);
     addRow(lblBitRateVBRMin, cboBitRateVBRMin, lblBitRateVBRMin2);
     addRow(lblBitRateVBRMax, cboBitRateVBRMax, lblBitRateVBRMax2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

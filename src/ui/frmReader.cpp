@@ -1,5 +1,6 @@
 #include "ui/frmReader.h"
 
+#include "ui/dialogButtons.h"
 #include "ui/voice.h"
 
 #include <QButtonGroup>
@@ -37,11 +38,8 @@ frmReader::frmReader(Voice& voice, QWidget* parent)
     txtCurrent = new QLineEdit(this);
     txtCurrent->setReadOnly(true);
     txtCurrent->setAccessibleName(QStringLiteral("現在Tavistoが読み上げに使用しているソフト"));
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
     cmdHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
     cmdHelp->setAccessibleName(QStringLiteral("ヘルプ"));
     auto* buttons = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "base/settings.h"
 #include "engine/waveIo.h"
+#include "ui/dialogButtons.h"
 #include "ui/frmMain.h"
 #include "ui/mainDisplays.h"
 #include "ui/keyHookLink.h"
@@ -233,11 +234,8 @@ frmSetting::frmSetting(TavistoApp& app, SpeechPort& speech, MessagePort& message
     chkUseKeyHook = addCheck(QStringLiteral("ウインドウが下にあってもテンキーが使えるようにする"), fraOther);
     other->addRow(chkUseKeyHook);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
     cmdHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
     cmdHelp->setAccessibleName(QStringLiteral("ヘルプ"));
 
@@ -248,11 +246,7 @@ frmSetting::frmSetting(TavistoApp& app, SpeechPort& speech, MessagePort& message
     grid->addWidget(fraMonitor, 1, 1);
     grid->addWidget(fraAutoName, 2, 1);
     grid->addWidget(fraOther, 0, 2, 3, 1, Qt::AlignTop);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdHelp);
+    auto* buttons = buttonRow({cmdOK, cmdCancel, cmdHelp});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -4,6 +4,7 @@
 #include "base/messagePort.h"
 #include "base/speechPort.h"
 #include "engine/timerSchedule.h"
+#include "ui/dialogButtons.h"
 #include "ui/timerFields.h"
 
 #include <QCheckBox>
@@ -129,11 +130,7 @@ frmTimer::frmTimer(MessagePort& messages, SpeechPort& speech, std::function<doub
     cmdOK->setDefault(true);
     cmdCancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("キャンセル"), QStringLiteral("キャンセル"));
     cmdHelp = makeButton(QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), QStringLiteral("ヘルプ"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdHelp);
+    auto* buttons = buttonRow({cmdOK, cmdCancel, cmdHelp});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(startFrame);

@@ -1,6 +1,7 @@
 #include "ui/frmVolume.h"
 
 #include "base/messagePort.h"
+#include "ui/dialogButtons.h"
 #include "ui/frmMsgBox.h"
 
 #include <QCheckBox>
@@ -159,10 +160,7 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     auto* switches = new QHBoxLayout;
     switches->addWidget(chkAutoMute);
     switches->addWidget(chkAutoLevel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdHelp);
+    auto* buttons = buttonRow({cmdOK, cmdHelp});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fraDigital);
     layout->addLayout(switches);
