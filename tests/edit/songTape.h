@@ -120,22 +120,8 @@ struct SongTape {
     }
 
     // Names of all markers in table order, marks with their comment too.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < tape.numMarkers; ++i) {
-            out.push_back(markers.getComment(i));
-        }
-        return out;
-    }
-    std::vector<double> positions() const
-    {
-        std::vector<double> out;
-        for (int i = 0; i < tape.numMarkers; ++i) {
-            out.push_back(tape.markers[i].pos);
-        }
-        return out;
-    }
+    std::vector<std::string> names() const { return markerNames(tape, markers); }
+    std::vector<double> positions() const { return markerPositions(tape); }
 
     // Selects the song list rows of the given marker indexes.
     void selectMarkers(const std::vector<int>& indexes)

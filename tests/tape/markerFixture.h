@@ -20,6 +20,25 @@
 
 namespace tavisto::test {
 
+// Every marker's comment (a song's name) and position, in table order.
+inline std::vector<std::string> markerNames(const Tape& tape, const Markers& markers)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < tape.numMarkers; ++i) {
+        out.push_back(markers.getComment(i));
+    }
+    return out;
+}
+
+inline std::vector<double> markerPositions(const Tape& tape)
+{
+    std::vector<double> out;
+    for (int i = 0; i < tape.numMarkers; ++i) {
+        out.push_back(tape.markers[i].pos);
+    }
+    return out;
+}
+
 class FakeDeck : public DeckState {
 public:
     bool recording = false;
@@ -108,22 +127,8 @@ struct MarkerFixture : ::testing::Test {
     int song(double pos) { return markers.insertMarker(MARKER_SONG, pos, false, false, true); }
     int mark(double pos) { return markers.insertMarker(MARKER_MARK, pos, false, false, true); }
 
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < tape.numMarkers; ++i) {
-            out.push_back(markers.getComment(i));
-        }
-        return out;
-    }
-    std::vector<double> positions() const
-    {
-        std::vector<double> out;
-        for (int i = 0; i < tape.numMarkers; ++i) {
-            out.push_back(tape.markers[i].pos);
-        }
-        return out;
-    }
+    std::vector<std::string> names() const { return markerNames(tape, markers); }
+    std::vector<double> positions() const { return markerPositions(tape); }
 };
 
 }  // namespace tavisto::test
