@@ -299,6 +299,10 @@ void VolumeMixer::selectInput(int index)
     if (r != 0 || message[0]) {
         logHelper(r, message);
         if (r != 0) {
+            // The list already shows the refused entry; it returns to the input in use.
+            if (view_) {
+                view_->inputsChanged();
+            }
             return;
         }
     }

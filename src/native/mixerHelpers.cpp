@@ -138,6 +138,21 @@ public:
         return false;
     }
 
+    // Waits for an operation that changes something; a change the server
+    // refused is its error, not a success.
+    bool change(pa_operation* op, int& code)
+    {
+        succeeded_ = false;  // the answer comes only while run() waits, lock released
+        if (!run(op, code)) {
+            return false;
+        }
+        if (!succeeded_) {
+            code = pa_context_errno(context());
+            code = code ? code : PA_ERR_UNKNOWN;
+        }
+        return succeeded_;
+    }
+
     bool device(const Mixer& m, DeviceState& out, int& code)
     {
         Ask<DeviceState> ask{this, &out};
@@ -203,9 +218,16 @@ public:
     static bool isOwnPlayback(const StreamState& s) { return s.processId == std::to_string(::getpid()); }
     static bool isLoopback(const StreamState& s) { return s.driver.find("loopback") != std::string::npos; }
 
-    static void onSuccess(pa_context*, int, void* u) { static_cast<MixerService*>(u)->signal(); }
+    static void onSuccess(pa_context*, int success, void* u)
+    {
+        auto* self = static_cast<MixerService*>(u);
+        self->succeeded_ = success != 0;
+        self->signal();
+    }
 
 private:
+    bool succeeded_ = false;
+
     template <typename T>
     struct Ask {
         MixerService* self;
@@ -529,11 +551,11 @@ bool writeLine(MixerService& s, const Mixer& m, std::uint32_t line, const LineVo
         if (volume) {
             pa_operation* op = m.waveIn ? pa_context_set_source_volume_by_name(c, dev, volume, MixerService::onSuccess, &s)
                                         : pa_context_set_sink_volume_by_name(c, dev, volume, MixerService::onSuccess, &s);
-            return s.run(op, code);
+            return s.change(op, code);
         }
         pa_operation* op = m.waveIn ? pa_context_set_source_mute_by_name(c, dev, *mute, MixerService::onSuccess, &s)
                                     : pa_context_set_sink_mute_by_name(c, dev, *mute, MixerService::onSuccess, &s);
-        return s.run(op, code);
+        return s.change(op, code);
     }
     if (line == waveLine) {
         s.waveSet = true;
@@ -546,7 +568,7 @@ bool writeLine(MixerService& s, const Mixer& m, std::uint32_t line, const LineVo
     for (std::uint32_t index : was.streams) {
         pa_operation* op = volume ? pa_context_set_sink_input_volume(c, index, volume, MixerService::onSuccess, &s)
                                   : pa_context_set_sink_input_mute(c, index, *mute, MixerService::onSuccess, &s);
-        if (!s.run(op, code)) {
+        if (!s.change(op, code)) {
             return false;
         }
     }
@@ -829,7 +851,7 @@ int32_t setMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
     if (selectorDevice(x, controlId, d)) {
         if (index < 0 || index >= items || static_cast<std::size_t>(index) >= d.ports.size()) {
             x.code = PA_ERR_INVALID;
-        } else if (x.s->run(pa_context_set_source_port_by_name(x.s->context(), d.name.c_str(),
+        } else if (x.s->change(pa_context_set_source_port_by_name(x.s->context(), d.name.c_str(),
                                                                 d.ports[static_cast<std::size_t>(index)].first.c_str(),
                                                                 MixerService::onSuccess, x.s.get()),
                             x.code)) {

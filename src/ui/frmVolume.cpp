@@ -374,9 +374,18 @@ void frmVolume::rowChanged(int i)
 void frmVolume::inputsChanged()
 {
     updating_ = true;
-    cboInput->clear();
-    for (const MixerInput& in : mixer.inputs()) {
-        cboInput->addItem(q(in.name), static_cast<qulonglong>(in.lineId));
+    bool same = cboInput->count() == static_cast<int>(mixer.inputs().size());
+    for (int k = 0; same && k < cboInput->count(); ++k) {
+        const MixerInput& in = mixer.inputs()[static_cast<std::size_t>(k)];
+        same = cboInput->itemText(k) == q(in.name) && cboInput->itemData(k).toULongLong() == in.lineId;
+    }
+    if (!same) {
+        // Refilling the list is no choice of the user's: only the entry it ends on is heard.
+        const QSignalBlocker quiet(cboInput);
+        cboInput->clear();
+        for (const MixerInput& in : mixer.inputs()) {
+            cboInput->addItem(q(in.name), static_cast<qulonglong>(in.lineId));
+        }
     }
     cboInput->setCurrentIndex(mixer.selectedInput());
     updating_ = false;

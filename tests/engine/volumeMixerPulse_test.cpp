@@ -2,15 +2,19 @@
 // ("Second") whose monitor is the recording source, looped back into the
 // default sink as the input's monitoring. What the rows write, pactl sees;
 // what pactl changes, the rows follow; a server that goes away or stops
-// answering is reported, never waited for.
+// answering is reported, never waited for. The input selector switches the
+// ports of a source that offers them.
 
 #include "engine/volumeMixer.h"
+#include "native/mixerHelpers.h"
+#include "portedSource.h"
 #include "pulseServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace tavisto {
@@ -19,8 +23,10 @@ namespace {
 class RecordingView : public VolumeMixerView {
 public:
     void rowChanged(int row) override { ++changes[row]; }
+    void inputsChanged() override { ++inputChanges; }
     void mixerFailed(const std::string& text) override { failures.push_back(text); }
     int changes[mixerRowCount] = {};
+    int inputChanges = 0;
     std::vector<std::string> failures;
 };
 
@@ -185,6 +191,134 @@ TEST_F(VolumeMixerPulse, AServerThatStopsAnsweringIsAnErrorNotAHang)
     mixer.openPlayMixer();
     mixer.openRecMixer();
     EXPECT_TRUE(mixer.row(3).enabled);
+}
+
+// A source "line" (described "Line") with a microphone and a line-in port,
+// monitored through a loopback into the sink.
+class VolumeMixerPorts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.error(), "");
+        ASSERT_NE(test::PulseServer::pactl("load-module module-null-source source_name=line description=Line"),
+                  "");
+        test::PulseServer::pactl("set-default-source line");
+        ASSERT_NE(test::PulseServer::pactl("load-module module-loopback source=line sink=test"), "");
+        ports.emplace("line", std::vector<test::SourcePort>{{"analog-input-mic", "Microphone"}, {"analog-input-linein", "Line In"}},
+                      "analog-input-linein");
+        mixer.setView(&view);
+    }
+
+    static std::vector<std::string> names(const std::vector<MixerInput>& inputs)
+    {
+        std::vector<std::string> out;
+        for (const auto& in : inputs) {
+            out.push_back(in.name);
+        }
+        return out;
+    }
+    std::string errorLog() const { return test::readFile(dir.file("errorLog.txt")); }
+
+    test::PulseServer server;
+    std::optional<test::PortedSource> ports;
+    test::TempDir dir;
+    Settings settings;
+    ErrorLog log{dir.file("errorLog.txt")};
+    VolumeMixer mixer{settings, log};
+    RecordingView view;
+};
+
+TEST_F(VolumeMixerPorts, TheSelectorSwitchesTheSourcesPortAndFollowsSwitchesElsewhere)
+{
+    mixer.ensureOpen();
+    EXPECT_EQ(names(mixer.inputs()), (std::vector<std::string>{"Microphone", "Line In"}));
+    EXPECT_EQ(mixer.selectedInput(), 1);
+    EXPECT_EQ(mixer.row(0).label, "Line In録音ボリューム");
+    EXPECT_EQ(mixer.row(1).label, "Line Inボリューム");
+    EXPECT_TRUE(mixer.row(1).visible);  // the loopback carries this source, whatever its port
+
+    mixer.selectInput(0);
+    EXPECT_EQ(ports->activePort(), "analog-input-mic");
+    EXPECT_EQ(mixer.selectedInput(), 0);
+    EXPECT_EQ(mixer.row(0).label, "Microphone録音ボリューム");
+    EXPECT_EQ(mixer.row(0).tag, "Microphone録音");
+    EXPECT_EQ(mixer.row(1).tag, "Microphone");
+    EXPECT_TRUE(mixer.row(0).enabled);
+    EXPECT_TRUE(mixer.row(1).visible);
+    mixer.setLevel(0, 40);  // the chosen port records at the source's level
+    EXPECT_NE(test::PulseServer::pactl("get-source-volume line").find(" 40%"), std::string::npos);
+
+    view.inputChanges = 0;
+    ports->switchElsewhere("analog-input-linein");
+    EXPECT_TRUE(waitUntil([&] {
+        mixer.pollChanges();
+        return mixer.selectedInput() == 1;
+    }));
+    EXPECT_GT(view.inputChanges, 0);
+    EXPECT_EQ(errorLog().find("MUX"), std::string::npos) << errorLog();
+}
+
+TEST_F(VolumeMixerPorts, ASwitchTheServerRefusesIsLoggedAndKeepsTheSelection)
+{
+    mixer.ensureOpen();
+    ports->refuse("analog-input-mic");
+    view.inputChanges = 0;
+    mixer.selectInput(0);
+    EXPECT_EQ(ports->activePort(), "analog-input-linein");
+    EXPECT_EQ(mixer.selectedInput(), 1);
+    EXPECT_EQ(mixer.row(0).label, "Line In録音ボリューム");
+    // The dialog is told, so that its list returns to the port in use.
+    EXPECT_GT(view.inputChanges, 0);
+    EXPECT_NE(errorLog().find("setMuxValueUniform: mixerSetControlDetailsエラー"), std::string::npos) << errorLog();
+    const auto mmr = errorLog().find("mmr=");
+    ASSERT_NE(mmr, std::string::npos);
+    EXPECT_NE(errorLog().substr(mmr, 6), "mmr=0 ") << errorLog();  // the server's own error
+    EXPECT_TRUE(view.failures.empty());  // a refusal is not a lost server
+}
+
+TEST_F(VolumeMixerPorts, SelectorHelpersOnFivePorts)
+{
+    ports.emplace("line", std::vector<test::SourcePort>{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}, {"e", "E"}}, "");
+    std::int32_t handle = 0;
+    char message[100] = "";
+    ASSERT_EQ(mixerOpenDevice("Line", 1, &handle, message, sizeof message), 0) << message;
+    TavistoMixerLine dest{};
+    ASSERT_EQ(mixerGetDestinationLine(handle, &dest), 0);
+    EXPECT_EQ(dest.sources, 5u);
+    ASSERT_EQ(getAllControlsFromLineID(handle, dest.lineId, 100), 0);
+    std::uint32_t selector = 0, type = 0, flags = 0, items = 0;
+    std::int32_t lo = 0, hi = 0;
+    char name[TAVISTO_MIXER_NAME_BYTES];
+    getControl(0, &selector, &type, &flags, &items, name, &lo, &hi);
+    ASSERT_EQ(type, static_cast<std::uint32_t>(TAVISTO_MIXER_CONTROL_MUX));
+    EXPECT_EQ(items, 5u);
+
+    // No port in use: index 0 and the message that none was set.
+    std::int32_t selected = -1;
+    EXPECT_EQ(getMuxValueUniform(handle, selector, 5, &selected, message, sizeof message), 0);
+    EXPECT_EQ(selected, 0);
+    EXPECT_STREQ(message, "getMuxValueUniformにてひとつもTRUEがありませんでした。");
+
+    message[0] = 0;
+    EXPECT_EQ(setMuxValueUniform(handle, selector, 5, 2, message, sizeof message), 0) << message;
+    EXPECT_EQ(ports->activePort(), "c");
+    EXPECT_EQ(getMuxValueUniform(handle, selector, 5, &selected, message, sizeof message), 0);
+    EXPECT_EQ(selected, 2);
+    EXPECT_STREQ(message, "");  // untouched on success
+
+    ASSERT_EQ(getList(handle, selector, 5, message, sizeof message), 0);
+    for (std::int32_t k = 0; k < 5; ++k) {
+        std::uint32_t line = 0, unused = 0;
+        getListItem(k, &line, &unused, name);
+        EXPECT_EQ(std::string(name), std::string(1, static_cast<char>('A' + k)));
+        TavistoMixerLine src{};
+        EXPECT_EQ(mixerGetLineById(handle, line, &src), 0);
+        EXPECT_STREQ(src.name, name);
+        EXPECT_STREQ(src.device, "line");
+    }
+    EXPECT_NE(setMuxValueUniform(handle, selector, 5, 5, message, sizeof message), 0);  // past the last item
+    EXPECT_EQ(ports->activePort(), "c");
+    mixerCloseDevice(handle);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The volume dialog: the software gains' text boxes, the desktop volume
 // control's fallbacks, and the mixer rows against a private PulseAudio
-// server, including one that goes away while the dialog is open.
+// server, including one that goes away while the dialog is open, and the
+// input selector on a source that offers ports.
 
+#include "portedSource.h"
 #include "pulseServer.h"
 #include "qtApp.h"
 #include "support/recordingSpeechPort.h"
@@ -149,6 +151,43 @@ TEST_F(VolumeDialog, RowsMoveTheServerAndALostServerLeavesTheDialogUsable)
     EXPECT_FALSE(dialog.sldWinLevel[3]->isEnabled());
     dialog.chkRec->setChecked(true);  // the software gains still work
     EXPECT_TRUE(settings.useRecVolume);
+}
+
+TEST_F(VolumeDialog, InputSelectorSwitchesPortsByKeyboardAndReturnsWhenRefused)
+{
+    test::PulseServer server;
+    ASSERT_EQ(server.error(), "");
+    ASSERT_NE(test::PulseServer::pactl("load-module module-null-source source_name=line description=Line"), "");
+    test::PulseServer::pactl("set-default-source line");
+    test::PortedSource ports("line", {{"analog-input-mic", "Microphone"}, {"analog-input-linein", "Line In"}},
+                             "analog-input-linein");
+    frmVolume dialog(settings, log, speech);
+    dialog.showVolume();
+    ASSERT_EQ(dialog.cboInput->count(), 2);
+    EXPECT_EQ(dialog.cboInput->currentText(), QStringLiteral("Line In"));
+    EXPECT_EQ(dialog.lblWinLevel[0]->text(), QStringLiteral("Line In録音ボリューム"));
+
+    QStringList heard;  // what the list says to a screen reader as it moves
+    QObject::connect(dialog.cboInput, &QComboBox::currentIndexChanged,
+                     [&] { heard << dialog.cboInput->currentText(); });
+    dialog.cboInput->setFocus();
+    QTest::keyClick(dialog.cboInput, Qt::Key_Up);
+    EXPECT_EQ(ports.activePort(), "analog-input-mic");
+    EXPECT_EQ(dialog.lblWinLevel[0]->text(), QStringLiteral("Microphone録音ボリューム"));
+    EXPECT_EQ(dialog.sldWinLevel[0]->accessibleName(), QStringLiteral("Microphone録音のボリューム"));
+
+    ports.switchElsewhere("analog-input-linein");
+    for (int i = 0; i < 100 && dialog.cboInput->currentText() != QStringLiteral("Line In"); ++i) {
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(dialog.cboInput->currentText(), QStringLiteral("Line In"));
+
+    ports.refuse("analog-input-mic");
+    heard.clear();
+    QTest::keyClick(dialog.cboInput, Qt::Key_Up);
+    EXPECT_EQ(ports.activePort(), "analog-input-linein");
+    EXPECT_EQ(heard.join(u'|').toStdString(), "Microphone|Line In");  // the user's move, then back
+    EXPECT_EQ(dialog.lblWinLevel[0]->text(), QStringLiteral("Line In録音ボリューム"));
 }
 
 }  // namespace
