@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,7 +66,7 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     fraDigital->setObjectName(QStringLiteral("fraDigital"));
     auto* digital = new QGridLayout(fraDigital);
     const auto gainRow = [&](int at, const QString& suffix, const QString& caption, const QString& spoken,
-                             QCheckBox*& chk, QLineEdit*& txt, QSlider*& sld) {
+                             QCheckBox*& chk, QLineEdit*& txt, QToolButton*& up, QToolButton*& down, QSlider*& sld) {
         chk = new QCheckBox(caption, fraDigital);
         chk->setObjectName(QStringLiteral("chk") + suffix);
         chk->setAccessibleName(spoken);
@@ -74,17 +75,36 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
         txt->setAccessibleName(spoken + QStringLiteral("の文字入力"));
         txt->setMaximumWidth(60);
         txt->installEventFilter(this);
+        // The up-down is for the mouse; by keyboard the text box's arrow keys
+        // do the same, so it takes no place in the Tab order.
+        const auto arrow = [&](Qt::ArrowType type, const QString& name, const QString& what) {
+            auto* b = new QToolButton(fraDigital);
+            b->setObjectName(QStringLiteral("upd") + suffix + name);
+            b->setArrowType(type);
+            b->setAccessibleName(spoken + what);
+            b->setAutoRepeat(true);
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setFixedHeight(txt->sizeHint().height() / 2);
+            return b;
+        };
+        up = arrow(Qt::UpArrow, QStringLiteral("Up"), QStringLiteral("を上げる"));
+        down = arrow(Qt::DownArrow, QStringLiteral("Down"), QStringLiteral("を下げる"));
+        auto* upDown = new QVBoxLayout;
+        upDown->setSpacing(0);
+        upDown->addWidget(up);
+        upDown->addWidget(down);
         sld = makeSlider(fraDigital, QStringLiteral("sld") + suffix, minGain, maxGain, gainPageStep);
         sld->setAccessibleName(spoken);
         digital->addWidget(chk, at, 0);
         digital->addWidget(txt, at, 1);
-        digital->addWidget(new QLabel(QStringLiteral("dB"), fraDigital), at, 2);
-        digital->addWidget(sld, at, 3);
+        digital->addLayout(upDown, at, 2);
+        digital->addWidget(new QLabel(QStringLiteral("dB"), fraDigital), at, 3);
+        digital->addWidget(sld, at, 4);
     };
     gainRow(0, QStringLiteral("Rec"), QStringLiteral("録音"), QStringLiteral("録音デジタルボリューム"), chkRec, txtRec,
-            sldRec);
+            updRecUp, updRecDown, sldRec);
     gainRow(1, QStringLiteral("Play"), QStringLiteral("再生"), QStringLiteral("再生デジタルボリューム"), chkPlay,
-            txtPlay, sldPlay);
+            txtPlay, updPlayUp, updPlayDown, sldPlay);
 
     chkAutoMute = new QCheckBox(QStringLiteral("自動ミュート"), this);
     chkAutoMute->setObjectName(QStringLiteral("chkAutoMute"));
@@ -168,18 +188,15 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     layout->addLayout(rows);
     layout->addLayout(buttons);
 
-    connect(chkRec, &QCheckBox::toggled, this, [this](bool on) {
-        settings_.useRecVolume = on;
-        txtRec->setEnabled(on);
-        sldRec->setEnabled(on);
-    });
-    connect(chkPlay, &QCheckBox::toggled, this, [this](bool on) {
-        settings_.usePlayVolume = on;
-        txtPlay->setEnabled(on);
-        sldPlay->setEnabled(on);
-    });
-    connect(sldRec, &QSlider::valueChanged, this, [this](int v) { setGain(true, v); });
-    connect(sldPlay, &QSlider::valueChanged, this, [this](int v) { setGain(false, v); });
+    for (const bool rec : {true, false}) {
+        connect(rec ? chkRec : chkPlay, &QCheckBox::toggled, this, [this, rec](bool on) {
+            (rec ? settings_.useRecVolume : settings_.usePlayVolume) = on;
+            enableGain(rec, on);
+        });
+        connect(rec ? sldRec : sldPlay, &QSlider::valueChanged, this, [this, rec](int v) { setGain(rec, v); });
+        connect(rec ? updRecUp : updPlayUp, &QToolButton::clicked, this, [this, rec] { stepGain(rec, 1); });
+        connect(rec ? updRecDown : updPlayDown, &QToolButton::clicked, this, [this, rec] { stepGain(rec, -1); });
+    }
     connect(chkAutoMute, &QCheckBox::toggled, this, [this](bool on) {
         settings_.useAutoMute = on;
         mixer.applyAutoMute();
@@ -215,11 +232,7 @@ void frmVolume::loadSettings()
     chkRec->setChecked(settings_.useRecVolume);
     chkPlay->setChecked(settings_.usePlayVolume);
     for (const bool rec : {true, false}) {
-        QLineEdit* txt = rec ? txtRec : txtPlay;
-        QSlider* sld = rec ? sldRec : sldPlay;
-        const bool on = rec ? settings_.useRecVolume : settings_.usePlayVolume;
-        txt->setEnabled(on);
-        sld->setEnabled(on);
+        enableGain(rec, rec ? settings_.useRecVolume : settings_.usePlayVolume);
         setGain(rec, rec ? settings_.recVolume : settings_.playVolume);
     }
     const QSignalBlocker a(chkAutoMute);
@@ -267,6 +280,19 @@ void frmVolume::setGain(bool rec, int decibels)
     txt->selectAll();
     const QSignalBlocker block(sld);
     sld->setValue(db);
+}
+
+void frmVolume::enableGain(bool rec, bool on)
+{
+    for (QWidget* w : {static_cast<QWidget*>(rec ? txtRec : txtPlay), static_cast<QWidget*>(rec ? updRecUp : updPlayUp),
+                       static_cast<QWidget*>(rec ? updRecDown : updPlayDown), static_cast<QWidget*>(rec ? sldRec : sldPlay)}) {
+        w->setEnabled(on);
+    }
+}
+
+void frmVolume::stepGain(bool rec, int step)
+{
+    setGain(rec, (rec ? settings_.recVolume : settings_.playVolume) + step);
 }
 
 void frmVolume::applyGainText(bool rec)
@@ -322,23 +348,22 @@ bool frmVolume::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut) {
         applyGainText(rec);
     } else if (event->type() == QEvent::KeyPress) {
-        const int stored = rec ? settings_.recVolume : settings_.playVolume;
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             applyGainText(rec);
             return true;
         case Qt::Key_Up:
-            setGain(rec, stored + 1);
+            stepGain(rec, 1);
             return true;
         case Qt::Key_Down:
-            setGain(rec, stored - 1);
+            stepGain(rec, -1);
             return true;
         case Qt::Key_PageUp:
-            setGain(rec, stored + gainPageStep);
+            stepGain(rec, gainPageStep);
             return true;
         case Qt::Key_PageDown:
-            setGain(rec, stored - gainPageStep);
+            stepGain(rec, -gainPageStep);
             return true;
         default:
             break;

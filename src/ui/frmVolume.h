@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
+class QToolButton;
 
 namespace tavisto {
 
@@ -36,9 +37,13 @@ public:
 
     QCheckBox* chkRec;
     QLineEdit* txtRec;
+    QToolButton* updRecUp;
+    QToolButton* updRecDown;
     QSlider* sldRec;
     QCheckBox* chkPlay;
     QLineEdit* txtPlay;
+    QToolButton* updPlayUp;
+    QToolButton* updPlayDown;
     QSlider* sldPlay;
     QCheckBox* chkAutoMute;
     QCheckBox* chkAutoLevel;
@@ -66,6 +71,9 @@ private:
     void loadSettings();
     // Clamps, stores and shows a gain (rec: the record gain, else play).
     void setGain(bool rec, int decibels);
+    void stepGain(bool rec, int step);
+    // A gain's text box, up-down and slider follow its switch.
+    void enableGain(bool rec, bool on);
     // Applies a numeric entry of the text box, else shows the stored value again.
     void applyGainText(bool rec);
 

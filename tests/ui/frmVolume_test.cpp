@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,8 @@ TEST_F(VolumeDialog, GainTextBoxesClampStepAndRestore)
     EXPECT_TRUE(settings.usePlayVolume);
     EXPECT_TRUE(dialog.txtPlay->isEnabled());
     EXPECT_FALSE(dialog.txtRec->isEnabled());  // the record gain is off
+    EXPECT_TRUE(dialog.updPlayUp->isEnabled());
+    EXPECT_FALSE(dialog.updRecDown->isEnabled());
 
     dialog.txtPlay->setText(QStringLiteral("30"));
     QTest::keyClick(dialog.txtPlay, Qt::Key_Return);
@@ -59,7 +62,14 @@ TEST_F(VolumeDialog, GainTextBoxesClampStepAndRestore)
     EXPECT_EQ(dialog.txtPlay->text(), QStringLiteral("14"));
     EXPECT_EQ(settings.playVolume, 14);
 
+    dialog.updPlayUp->click();
+    EXPECT_EQ(settings.playVolume, 15);
+    EXPECT_EQ(dialog.sldPlay->value(), 15);
+
     dialog.sldPlay->setValue(-40);
+    EXPECT_EQ(settings.playVolume, -40);
+    EXPECT_EQ(dialog.txtPlay->text(), QStringLiteral("-40"));
+    dialog.updPlayDown->click();  // the up-down clamps as the text box does
     EXPECT_EQ(settings.playVolume, -40);
     EXPECT_EQ(dialog.txtPlay->text(), QStringLiteral("-40"));
 }
