@@ -106,7 +106,14 @@ void VolumeMixer::resetRow(int i)
     r = MixerRow{};
     r.label = label;
     r.tag = tag;
-    if (i == 2) {
+    // Until a source is known, the input rows still say what they are.
+    if (i == 0 && r.tag.empty()) {
+        r.label = "録音ボリューム";
+        r.tag = "録音";
+    } else if (i == 1 && r.tag.empty()) {
+        r.label = "録音モニターボリューム";
+        r.tag = "録音モニター";
+    } else if (i == 2) {
         r.label = "WAVEボリューム";
         r.tag = "WAVE";
     } else if (i == 3) {

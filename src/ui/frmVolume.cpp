@@ -117,6 +117,9 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     cboInput = new QComboBox(this);
     cboInput->setObjectName(QStringLiteral("cboInput"));
     cboInput->setAccessibleName(QStringLiteral("録音入力の選択"));
+    // The accessibility bridge names a combo by its current text; what it
+    // chooses goes in the description.
+    cboInput->setAccessibleDescription(cboInput->accessibleName());
     lblInput->setBuddy(cboInput);
     for (QWidget* control : {static_cast<QWidget*>(chkRec), static_cast<QWidget*>(chkPlay),
                              static_cast<QWidget*>(cboInput)}) {
@@ -284,8 +287,9 @@ void frmVolume::setGain(bool rec, int decibels)
 
 void frmVolume::enableGain(bool rec, bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(rec ? txtRec : txtPlay), static_cast<QWidget*>(rec ? updRecUp : updPlayUp),
-                       static_cast<QWidget*>(rec ? updRecDown : updPlayDown), static_cast<QWidget*>(rec ? sldRec : sldPlay)}) {
+    QWidget* const controls[] = {rec ? txtRec : txtPlay, rec ? updRecUp : updPlayUp, rec ? updRecDown : updPlayDown,
+                                 rec ? sldRec : sldPlay};
+    for (QWidget* w : controls) {
         w->setEnabled(on);
     }
 }

@@ -142,7 +142,8 @@ using tavisto::test::state;
 extern "C" pa_operation* pa_context_get_source_info_by_name(pa_context* c, const char* name, pa_source_info_cb_t cb,
                                                             void* userdata)
 {
-    static const auto server = next<decltype(&pa_context_get_source_info_by_name)>("pa_context_get_source_info_by_name");
+    static const auto server =
+        next<decltype(&pa_context_get_source_info_by_name)>("pa_context_get_source_info_by_name");
     tavisto::test::Query* q = query(cb, userdata);
     return q ? server(c, name, answer, q) : server(c, name, cb, userdata);
 }
@@ -157,7 +158,8 @@ extern "C" pa_operation* pa_context_get_source_info_list(pa_context* c, pa_sourc
 extern "C" pa_operation* pa_context_set_source_port_by_name(pa_context* c, const char* source, const char* port,
                                                             pa_context_success_cb_t cb, void* userdata)
 {
-    static const auto server = next<decltype(&pa_context_set_source_port_by_name)>("pa_context_set_source_port_by_name");
+    static const auto server =
+        next<decltype(&pa_context_set_source_port_by_name)>("pa_context_set_source_port_by_name");
     bool offered = false;
     {
         std::lock_guard<std::mutex> guard(state().lock);

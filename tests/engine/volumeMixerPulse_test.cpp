@@ -42,7 +42,18 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
-class VolumeMixerPulse : public ::testing::Test {
+// The rows of a mixer on a private server, with what they log and report.
+class MixerOnPrivateServer : public ::testing::Test {
+protected:
+    test::PulseServer server;
+    test::TempDir dir;
+    Settings settings;
+    ErrorLog log{dir.file("errorLog.txt")};
+    VolumeMixer mixer{settings, log};
+    RecordingView view;
+};
+
+class VolumeMixerPulse : public MixerOnPrivateServer {
 protected:
     void SetUp() override
     {
@@ -60,13 +71,6 @@ protected:
         const auto at = all.find("Mute: ");
         return at == std::string::npos ? "" : all.substr(at + 6, all.find('\n', at) - at - 6);
     }
-
-    test::PulseServer server;
-    test::TempDir dir;
-    Settings settings;
-    ErrorLog log{dir.file("errorLog.txt")};
-    VolumeMixer mixer{settings, log};
-    RecordingView view;
 };
 
 TEST_F(VolumeMixerPulse, RowsAreTheSourceItsLoopbackOurPlaybackAndTheSink)
@@ -195,7 +199,7 @@ TEST_F(VolumeMixerPulse, AServerThatStopsAnsweringIsAnErrorNotAHang)
 
 // A source "line" (described "Line") with a microphone and a line-in port,
 // monitored through a loopback into the sink.
-class VolumeMixerPorts : public ::testing::Test {
+class VolumeMixerPorts : public MixerOnPrivateServer {
 protected:
     void SetUp() override
     {
@@ -204,7 +208,9 @@ protected:
                   "");
         test::PulseServer::pactl("set-default-source line");
         ASSERT_NE(test::PulseServer::pactl("load-module module-loopback source=line sink=test"), "");
-        ports.emplace("line", std::vector<test::SourcePort>{{"analog-input-mic", "Microphone"}, {"analog-input-linein", "Line In"}},
+        ports.emplace("line",
+                      std::vector<test::SourcePort>{{"analog-input-mic", "Microphone"},
+                                                    {"analog-input-linein", "Line In"}},
                       "analog-input-linein");
         mixer.setView(&view);
     }
@@ -219,13 +225,7 @@ protected:
     }
     std::string errorLog() const { return test::readFile(dir.file("errorLog.txt")); }
 
-    test::PulseServer server;
     std::optional<test::PortedSource> ports;
-    test::TempDir dir;
-    Settings settings;
-    ErrorLog log{dir.file("errorLog.txt")};
-    VolumeMixer mixer{settings, log};
-    RecordingView view;
 };
 
 TEST_F(VolumeMixerPorts, TheSelectorSwitchesTheSourcesPortAndFollowsSwitchesElsewhere)
@@ -278,7 +278,8 @@ TEST_F(VolumeMixerPorts, ASwitchTheServerRefusesIsLoggedAndKeepsTheSelection)
 
 TEST_F(VolumeMixerPorts, SelectorHelpersOnFivePorts)
 {
-    ports.emplace("line", std::vector<test::SourcePort>{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}, {"e", "E"}}, "");
+    ports.emplace("line", std::vector<test::SourcePort>{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}, {"e", "E"}},
+                  "");
     std::int32_t handle = 0;
     char message[100] = "";
     ASSERT_EQ(mixerOpenDevice("Line", 1, &handle, message, sizeof message), 0) << message;

@@ -1,12 +1,13 @@
 // One settings dialog over a window with an empty tape, for the screenshots
 // and the accessibility walk. "settingsDemo DIALOG [OUT.png]", DIALOG one of
-// format, setting, extended: with OUT the dialog is saved as the screen
+// format, setting, extended, volume: with OUT the dialog is saved as the screen
 // shows it and the program ends; without, it stays until it is ended.
 
 #include "ui/frmExtendedSetting.h"
 #include "ui/frmFormat.h"
 #include "ui/frmMain.h"
 #include "ui/frmSetting.h"
+#include "ui/frmVolume.h"
 #include "ui/tavistoApp.h"
 
 #include "support/tempDir.h"
@@ -27,7 +28,7 @@ int main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: settingsDemo format|setting|extended [OUT.png]\n");
+        std::fprintf(stderr, "usage: settingsDemo format|setting|extended|volume [OUT.png]\n");
         return 2;
     }
     const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -57,6 +58,11 @@ int main(int argc, char* argv[])
         auto* d = new frmExtendedSetting(app.voice, w->messages());
         d->updateDisplay(&w->deck.tape);
         dialog.reset(d);
+    } else if (std::strcmp(argv[1], "volume") == 0) {
+        // Without a sound server its mixer rows stay disabled; the gains and
+        // their names are all there.
+        app.settings.useRecVolume = true;
+        dialog.reset(new frmVolume(app.settings, app.errorLog, app.voice));
     } else {
         return 2;
     }
