@@ -8,7 +8,7 @@ namespace tavisto {
 namespace {
 
 // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-long long daysFromCivil(long long y, unsigned m, unsigned d)
+constexpr long long daysFromCivil(long long y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
@@ -32,7 +32,9 @@ void civilFromDays(long long z, int& year, int& month, int& day)
     year = static_cast<int>(y + (month <= 2));
 }
 
-const long long kEpochOffset = daysFromCivil(1899, 12, 30);
+// A constant, so that dates computed while other files are initialised are right.
+constexpr long long kEpochOffset = daysFromCivil(1899, 12, 30);
+static_assert(kEpochOffset == -25569, "the serial date epoch is 1899-12-30");
 
 bool isLeapYear(int y)
 {
