@@ -123,12 +123,7 @@ bool Player::startPlayingCommon(bool isPingPong)
         stopMonitoring();
     }
     pingPongPlaying_ = isPingPong;
-    if (fastPlaying_) {
-        setPlayStatusDisplay(std::string(fastDirection_ > 0 ? "早送り(" : "巻き戻し(") + std::to_string(fastRate_) +
-                             "倍速)");
-    } else {
-        setPlayStatusDisplay(isPingPong ? "ピンポン再生中" : "再生中");
-    }
+    showPlayingStatus();
     Tape& t = deck_.tape;
     if (deck_.program.settings.usePlayList) {
         if (reportEmptyPlayList()) {
@@ -190,8 +185,20 @@ bool Player::startPlayingCommonSub()
     return true;
 }
 
+void Player::showPlayingStatus()
+{
+    if (fastPlaying_) {
+        setPlayStatusDisplay(std::string(fastDirection_ > 0 ? "早送り(" : "巻き戻し(") + std::to_string(fastRate_) +
+                             "倍速)");
+    } else {
+        setPlayStatusDisplay(pingPongPlaying_ ? "ピンポン再生中" : "再生中");
+    }
+}
+
 void Player::restartPlaying()
 {
+    // The stop at the previous song's end cleared the status.
+    showPlayingStatus();
     startPlayingCommonSub();
 }
 

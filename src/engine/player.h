@@ -126,6 +126,8 @@ public:
     int lastPlayListSong() const;
 
 private:
+    // "再生中", "ピンポン再生中" or the fast play's direction and rate.
+    void showPlayingStatus();
     std::string playStatus_;
     std::uint64_t playStatusShown_ = 0;
     bool rewinding() const { return fastPlaying_ && fastDirection_ <= 0; }

@@ -163,6 +163,11 @@ TEST_P(PlayList, PlaysOnlyCheckedSongsEachToItsEnd)
     player.startPlaying(false);
     ASSERT_TRUE(player.playing());
     EXPECT_EQ(player.playListSong(), 1);
+    // The song the list goes on to shows as playing, as the first did.
+    for (int i = 0; i < 60 && !(player.playing() && player.playListSong() == 3); ++i) {
+        tick();
+    }
+    EXPECT_EQ(view.status(), "再生中");
     Bytes expected = slice(content, kSecond, kSecond);
     append(expected, slice(content, 3 * kSecond, kSecond));
     if (!c.repeat) {
@@ -389,6 +394,10 @@ TEST_F(FastPlay, WithThePlayListForwardStopsAtEachSongsEndAndGoesOnAtTheNext)
     song(3);
     settings.usePlayList = true;
     player.startForward();
+    for (int i = 0; i < 60 && !(player.playing() && player.playListSong() == 2); ++i) {
+        tick();
+    }
+    EXPECT_EQ(view.status(), "早送り(4倍速)");
     runToEnd();
     Bytes expected = cellsHeard(1, 4, 0, 0, kSecond);
     append(expected, cellsHeard(1, 4, 2 * kSecond, 0, 3 * kSecond));
