@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
@@ -171,10 +172,17 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
 
     if (r.exportRequested && !r.timedStart && target->deck.tape.fileOpened && !target->deck.recorder.recording()) {
         frmMain::setCurrentWindow(app, target);
+        const QPointer<frmMain> batch(target);
+        const auto close = [batch] {
+            if (batch) {
+                batch->close();
+            }
+        };
         if (app.runExport) {
-            app.runExport(*target, true);
+            app.requestExport(*target, true, close);  // the window closes after its export, however long it waits
+        } else {
+            close();
         }
-        target->close();
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,8 @@ public:
     // The Export command runs for the export after a stop by itself: the
     // dialog then works unattended.
     bool autoExportRunning() const { return autoExport_; }
+    // What follows that export (the power-off), for the command to hand on.
+    std::function<void()> takeAfterAutoExport() { return std::exchange(afterAutoExport_, {}); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -234,6 +237,7 @@ protected:
 private:
     ::frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
     bool autoExport_ = false;
+    std::function<void()> afterAutoExport_;
     // The export after a recording stopped by itself, then power-off when asked.
     void exportAfterAutoStop(bool powerOffAfter);
     void buildControls();

@@ -13,6 +13,7 @@
 
 #include <QFrame>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -62,11 +63,19 @@ void frmMain::exportWithoutPowerOff()
 
 void frmMain::exportAfterAutoStop(bool powerOffAfter)
 {
+    // The export may wait for the dialog to finish another window's; the
+    // power-off waits for the export.
+    const QPointer<frmMain> self(this);
+    afterAutoExport_ = [self, powerOffAfter] {
+        if (self && powerOffAfter && self->deck.recorder.shouldShutdownAfterExport()) {
+            self->deck.armPowerOff();
+        }
+    };
     autoExport_ = true;
     commands->run(CommandId::Export, 0);
     autoExport_ = false;
-    if (powerOffAfter && deck.recorder.shouldShutdownAfterExport()) {
-        deck.armPowerOff();
+    if (const auto after = takeAfterAutoExport()) {
+        after();  // no export command to hand it to
     }
 }
 

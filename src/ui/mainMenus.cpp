@@ -129,8 +129,10 @@ void MainMenus::defineCommands()
     c.define(C::Exit, [this] { window_.mnuExit_Click(); });
     defineMixerCommands(w, app_);
     if (app_.runExport) {
-        c.define(C::Export, [this] { app_.runExport(window_, window_.autoExportRunning()); });
-        c.define(C::ExportThisSong, [this] { app_.runExport(window_, false); });
+        c.define(C::Export, [this] {
+            app_.requestExport(window_, window_.autoExportRunning(), window_.takeAfterAutoExport());
+        });
+        c.define(C::ExportThisSong, [this] { app_.requestExport(window_, false); });
     }
 
     c.define(C::Undo, [&deck] { deck.undo.undo(); });

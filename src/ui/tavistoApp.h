@@ -9,12 +9,14 @@
 #include "engine/programState.h"
 #include "engine/timerSchedule.h"
 #include "tape/newTapeSettings.h"
+#include "ui/exportRequests.h"
 #include "ui/voice.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavisto {
@@ -73,6 +75,12 @@ public:
     // window's tape. Unset, nothing happens.
     std::function<void(frmMain& window)> abortRecording;
     std::function<void(frmMain& window, bool automatic)> runExport;
+    // Runs the export now, or after the one the dialog serves; then follows it.
+    void requestExport(frmMain& window, bool automatic, std::function<void()> then = {})
+    {
+        exportRequests.request(runExport, window, automatic, std::move(then));
+    }
+    ExportRequests exportRequests;
 
     // Asks for a tape file name (save: a new one); "" when cancelled. Tests
     // replace the file dialogs with a script.

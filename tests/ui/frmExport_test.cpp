@@ -254,5 +254,40 @@ TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
     EXPECT_TRUE(w->deck.tape.fileOpened);
 }
 
+// The dialog serves one window at a time. Automatic exports that come while
+// a user's export is open wait for it instead of being dropped; what was to
+// follow each (here a count) follows it, also for a window that closed while
+// it waited.
+TEST_F(FrmExportTest, AutomaticExportsThatComeWhileTheDialogIsBusyRunAfterIt)
+{
+    frmExport dialog(app->settings, speech);
+    app->runExport = [&dialog](frmMain& target, bool automatic) {
+        dialog.showDialog(target.deck, target.messages(), automatic);
+    };
+    const auto windowWith = [&](const std::string& name, std::vector<test::SongSpec> songs) {
+        EXPECT_TRUE(test::writeSongTape(dir.file(name), songs));
+        auto* window = new frmMain(*app);
+        EXPECT_TRUE(window->deck.tape.openTapeFile(dir.file(name), false));
+        return window;
+    };
+    frmMain* waiting = windowWith("waiting.tap", {{1000, "x"}, {2000, "y"}});
+    frmMain* closing = windowWith("closing.tap", {{1000, "z"}});
+    std::vector<std::string> followed;
+    whenShown([&](QWidget*) {
+        app->requestExport(*waiting, true, [&] { followed.push_back("waiting"); });
+        app->requestExport(*closing, true, [&] { followed.push_back("closing"); });
+        EXPECT_TRUE(followed.empty());
+        delete closing;
+        EXPECT_FALSE(exists("x.wav"));
+        dialog.cmdOK->click();
+    });
+    app->requestExport(*w, false, [&] { followed.push_back("user"); });
+    EXPECT_TRUE(exists("a.wav") && exists("b.wav") && exists("c.wav"));
+    EXPECT_TRUE(exists("x.wav") && exists("y.wav"));
+    EXPECT_FALSE(exists("z.wav"));
+    EXPECT_EQ(followed, (std::vector<std::string>{"user", "waiting", "closing"}));
+    EXPECT_FALSE(app->exportRequests.running());
+}
+
 }  // namespace
 }  // namespace tavisto
