@@ -266,11 +266,18 @@ std::size_t tapeHeaderLength(bool extendedFormat, int maxBlocks, int maxMarkers)
     return static_cast<std::size_t>(338 + 50 * maxBlocks + 108 * maxMarkers);
 }
 
+bool hasTapeSignatures(const void* bytes, std::size_t size)
+{
+    MemoryByteSource in(bytes, size);
+    Reader r(in);
+    return r.text(16) == TAPE_SIGNATURE_1 && r.ok() && r.text(16) == TAPE_SIGNATURE_2 && r.ok();
+}
+
 bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message)
 {
     Reader r(in);
     const std::string truncated = damaged("ヘッダが途中で切れています");
-    const std::string notTape = "このファイルはテープファイルではありません。";
+    const std::string notTape = TAPE_NOT_A_TAPE;
     if (r.text(16) != TAPE_SIGNATURE_1 || !r.ok()) {
         message = notTape;
         return false;

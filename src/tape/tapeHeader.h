@@ -17,6 +17,7 @@ inline constexpr char TAPE_SIGNATURE_2[] = "Xalvotrine";
 inline constexpr int TAPE_FIXED_LIMIT = 256;      // maxBlocks and maxMarkers of versions 13 and 14
 inline constexpr int TAPE_FIXED_DATA_OFFSET = 40960;
 inline constexpr char TAPE_DAMAGED[] = "テープファイルが壊れています。";
+inline constexpr char TAPE_NOT_A_TAPE[] = "このファイルはテープファイルではありません。";
 
 // Where header bytes come from: a file or, for the fuzz target, memory.
 class ByteSource {
@@ -52,6 +53,10 @@ std::size_t tapeHeaderLength(bool extendedFormat, int maxBlocks, int maxMarkers)
 // A header whose tables cannot be trusted is refused with TAPE_DAMAGED and
 // what is wrong, so nothing later indexes outside a table or loops.
 bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message);
+// Whether bytes begin with a tape's two signatures; the first
+// TAPE_SIGNATURES_BYTES of a file tell whether it is meant to be a tape.
+inline constexpr std::size_t TAPE_SIGNATURES_BYTES = 32;
+bool hasTapeSignatures(const void* bytes, std::size_t size);
 
 // The header as version 15 (extendedFormat) or 14 stores it.
 std::vector<std::uint8_t> buildTapeHeader(const TapeHeader& h);

@@ -1,5 +1,6 @@
 #include "ui/songListFileDrop.h"
 
+#include "tape/tapeHeader.h"
 #include "ui/frmMain.h"
 #include "ui/importCommands.h"
 #include "ui/songListDrag.h"
@@ -7,6 +8,7 @@
 #include "ui/songListView.h"
 
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -128,6 +130,15 @@ void SongListFileDrop::takeFiles(const std::vector<std::string>& files, int posi
 void SongListFileDrop::openTape(const std::string& file)
 {
     Tape& tape = window_.deck.tape;
+    // A file dropped by mistake must not close the tape (nor end its recording).
+    QFile dropped(QString::fromStdString(file));
+    if (tape.fileOpened && dropped.open(QIODevice::ReadOnly)) {
+        const QByteArray start = dropped.read(TAPE_SIGNATURES_BYTES);
+        if (!hasTapeSignatures(start.constData(), static_cast<std::size_t>(start.size()))) {
+            window_.myMsgBox(TAPE_NOT_A_TAPE, vbOKOnly | vbExclamation, "");
+            return;
+        }
+    }
     if (tape.fileOpened) {
         tape.closeTapeFile();
     }

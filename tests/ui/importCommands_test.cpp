@@ -293,6 +293,19 @@ TEST_F(ImportCommandsTest, AFileDroppedOnTheWindowOutsideTheListOpensAsItsTapeWh
     QApplication::sendEvent(w, &refused);
     EXPECT_FALSE(refused.isAccepted());
 
+    // A file that is no tape leaves the open tape alone.
+    test::writeFile(dir.file("notes.txt"), "meeting notes\n");
+    QMimeData notes;
+    notes.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("notes.txt")))});
+    QDragEnterEvent enterNotes(QPoint(5, 5), Qt::CopyAction, &notes, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enterNotes);
+    QDropEvent mistaken(QPointF(5, 5), Qt::CopyAction, &notes, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &mistaken);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->deck.tape.tapeFname, dir.file("t.tap"));
+    EXPECT_TRUE(w->deck.tape.fileOpened);
+    EXPECT_EQ(w->messages, std::vector<std::string>{"このファイルはテープファイルではありません。"});
+
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("radio.dat")))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
