@@ -4,6 +4,7 @@
 #include "base/lib.h"
 #include "base/programFolder.h"
 #include "base/settings.h"
+#include "tape/headerJournal.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
 #include "tape/tapeCheck.h"
@@ -158,7 +159,16 @@ int tapeCheckCommand(const std::vector<std::string>& args)
     if (!loadHeader(args, t.tape, t.port, &fileLength)) {
         return 1;
     }
-    const TapeFileCheck c = checkTapeFile(t.tape, fileLength);
+    TapeFileCheck c = checkTapeFile(t.tape, fileLength);
+    // The header read was the one the journal makes; the file itself holds
+    // it only once the next open for writing has applied the journal.
+    if (const int fd = openRegularFile(args[0], O_RDONLY); fd >= 0) {
+        HeaderJournal journal;
+        if (loadHeaderJournal(args[0], fd, journal) == JournalState::VALID) {
+            c.recoverable.push_back("header: a write-back a crash broke off waits in " + headerJournalPath(args[0]));
+        }
+        ::close(fd);
+    }
     for (const std::string& v : c.faults) {
         std::printf("%s\n", v.c_str());
     }

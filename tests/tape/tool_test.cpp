@@ -111,7 +111,7 @@ TEST(Tool, CheckListsEachViolation)
     EXPECT_EQ(r.out.find("marker 0"), std::string::npos) << r.out;
 }
 
-TEST(Tool, InfoReadsThroughAJournalAndLeavesBothFilesAlone)
+TEST(Tool, InfoAndCheckReadThroughAJournalAndLeaveBothFilesAlone)
 {
     tavisto::test::TempDir dir;
     const std::string tape = dir.file("t.tap");
@@ -129,10 +129,14 @@ TEST(Tool, InfoReadsThroughAJournalAndLeavesBothFilesAlone)
     const std::string journalPath = tavisto::headerJournalPath(tape);
     tavisto::test::writeFile(journalPath, std::string(journal.begin(), journal.end()));
 
-    for (const char* command : {"info ", "check "}) {
-        EXPECT_EQ(tool(command + tape, dir).status, 0) << command;
-    }
+    // The check tells that the file's own header is the old one until an
+    // open for writing applies the journal.
+    const ToolRun check = tool("check " + tape, dir);
+    EXPECT_EQ(check.status, 3);
+    EXPECT_EQ(check.out, "recoverable: header: a write-back a crash broke off waits in " + journalPath +
+                             "\nrecoverable: nothing is lost; opening the tape for writing repairs it\n");
     const ToolRun info = tool("info " + tape, dir);
+    EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.out.find("\"autoNameLabel\":\"journal\""), std::string::npos) << info.out;
     EXPECT_TRUE(tavisto::test::readFile(tape) == bytes);
     EXPECT_EQ(tavisto::test::readFile(journalPath).size(), journal.size());
