@@ -618,6 +618,9 @@ bool Tape::writeBackHeader()
     // Audio first, then the header that counts it.
     bool ok = cache.flushAllCash() && cache.syncData();
     ok = writeTapeHeader(tapeFname) && ok;
+    if (ok) {
+        uncountedAppendBytes_ = 0;
+    }
     // A failed write keeps the header marked, so the next write-back or the
     // close tries again instead of dropping the markers since the last one.
     headerIsModified = !ok;

@@ -189,6 +189,7 @@ private:
     std::int32_t bufferBytes_ = 0;
     int lockFd_ = -1;
     double unflushedAppendBytes_ = 0;
+    double uncountedAppendBytes_ = 0;  // appended since the header was last written
     // The header bytes the file holds, as last read or written, so a write-back
     // touches only the pages that changed; empty when not known.
     std::vector<std::uint8_t> headerOnDisk_;

@@ -284,10 +284,17 @@ bool Tape::appendBytes(const void* buffer, std::int32_t n)
         // a crash takes little of it; the header catches up at its write-back
         // and the next open finds the rest at the end of the file.
         unflushedAppendBytes_ += n;
+        uncountedAppendBytes_ += n;
         if (unflushedAppendBytes_ * 4 >= std::max(1, format.nAvgBytesPerSec)) {
             unflushedAppendBytes_ = 0;
             if (!cache.flushAllCash() || !cache.syncData()) {
                 return false;
+            }
+            // In room amid the file older audio follows the recording, so only
+            // the header can tell where it ends: it counts the audio on the
+            // disk every half second. A failed write stays marked for the next.
+            if (recordingBlock != posList.last && uncountedAppendBytes_ * 2 >= std::max(1, format.nAvgBytesPerSec)) {
+                writeBackHeader();
             }
         }
     }

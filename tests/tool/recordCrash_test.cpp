@@ -1,5 +1,6 @@
 // tavisto-tool record killed at its writes, syncs, renames and unlinks (strace
-// fault injection), on a new tape and on one being appended to: the tape
+// fault injection), on a new tape, on one being appended to and into room a
+// deletion freed in the middle of the file: the tape
 // always checks as sound or recoverable, its audio after reopening is a
 // byte-identical prefix of what was recorded, and at most one second of the
 // audio the recorder had accepted is missing.
@@ -246,6 +247,21 @@ TEST_F(RecordCrash, AnAppendedRecordingKeepsTheTapeAndItsOwnAudioWhereverTheReco
 {
     const std::string base = dir.file("base.tap");
     ASSERT_EQ(test::runTool(env(), "record " + base + " --seconds 10", dir).status, 0);
+    const std::string baseAudio = reopenedAudio(base);
+    ASSERT_EQ(baseAudio, input.substr(0, 10 * rate * 2));
+    killEverywhere(base, baseAudio);
+}
+
+// Room freed by a deletion at the start of the file: what the recording wrote
+// there is followed by older audio, so after a crash only the header can tell
+// where it ends.
+TEST_F(RecordCrash, ARecordingIntoRoomFreedInTheMiddleOfTheFileKeepsItsAudioWhereverTheRecorderIsKilled)
+{
+    const std::string base = dir.file("base.tap");
+    for (int song = 0; song < 2; ++song) {
+        ASSERT_EQ(test::runTool(env(), "record " + base + " --seconds 10", dir).status, 0);
+    }
+    ASSERT_EQ(test::runTool("", "delete " + base + " 1", dir).status, 0);
     const std::string baseAudio = reopenedAudio(base);
     ASSERT_EQ(baseAudio, input.substr(0, 10 * rate * 2));
     killEverywhere(base, baseAudio);
