@@ -1,6 +1,7 @@
 #include "app/keyRequest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 
 namespace tavisto {
@@ -9,6 +10,7 @@ namespace {
 
 const char* const kKeyOption = "--key";
 const char* const kReleaseOption = "--release";
+const char* const kMadeAtOption = "--at";
 
 }  // namespace
 
@@ -43,11 +45,20 @@ std::optional<KeyRequest> parseKeyRequest(const std::vector<std::string>& args)
     return request;
 }
 
+std::int64_t keyRequestClock()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::string keyRequestLine(const KeyRequest& request)
 {
     std::string line = std::string(kKeyOption) + " " + std::to_string(request.digit);
     if (request.released) {
         line += std::string(" ") + kReleaseOption;
+    }
+    if (request.madeAt >= 0) {
+        line += std::string(" ") + kMadeAtOption + " " + std::to_string(request.madeAt);
     }
     return line;
 }
@@ -61,11 +72,39 @@ std::optional<KeyRequest> keyRequestOfLine(const std::string& line)
     for (std::string w; words >> w;) {
         args.push_back(w);
     }
-    const auto request = parseKeyRequest(args);
-    if (!request || keyRequestLine(*request) != line) {
+    std::int64_t madeAt = -1;
+    if (args.size() >= 2 && args[args.size() - 2] == kMadeAtOption) {
+        const std::string& t = args.back();
+        if (t.empty() || t.size() > 18 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        madeAt = std::stoll(t);
+        args.resize(args.size() - 2);
+    }
+    auto request = parseKeyRequest(args);
+    if (!request) {
+        return std::nullopt;
+    }
+    request->madeAt = madeAt;
+    if (keyRequestLine(*request) != line) {
         return std::nullopt;
     }
     return request;
+}
+
+std::vector<KeyRequest> KeyOrder::arrive(const KeyRequest& request)
+{
+    std::int64_t& last = lastRelease_[std::clamp(request.digit, 0, 9)];
+    if (request.released) {
+        last = std::max(last, request.madeAt);
+        return {request};
+    }
+    if (request.madeAt >= 0 && request.madeAt < last) {
+        KeyRequest release = request;
+        release.released = true;
+        return {request, release};
+    }
+    return {request};
 }
 
 const char* keyRequestUsage()

@@ -71,11 +71,13 @@ bool handToRunningInstance(const std::string& folder, const std::string& setting
 // the program is closed opens no window.
 int handOverKey(const std::vector<std::string>& args, const std::string& settingsPath, const std::string& startDir)
 {
-    const auto request = parseKeyRequest(args);
+    auto request = parseKeyRequest(args);
     if (!request) {
         std::fputs(keyRequestUsage(), stderr);
         return 2;
     }
+    // Taken before the wait for the lock, which a second key's process may win.
+    request->madeAt = keyRequestClock();
     const std::string folder = handOverFolder();
     StartupLock lock(folder, kStartupLockWaitMs);
     if (handToRunningInstance(folder, settingsPath, keyRequestLine(*request), startDir, false)) {
@@ -245,9 +247,12 @@ int Main(int argc, char* argv[])
     app.voice.initSpeech();
     FocusSpeaker focusSpeaker(app.voice);
 
-    HandOverServer server([&app](const std::string& line, const std::string& dir) {
+    KeyOrder keyOrder;
+    HandOverServer server([&app, &keyOrder](const std::string& line, const std::string& dir) {
         if (const auto key = keyRequestOfLine(line)) {
-            keypadLinkOf(app).keyArrived(key->digit, key->released);
+            for (const KeyRequest& k : keyOrder.arrive(*key)) {
+                keypadLinkOf(app).keyArrived(k.digit, k.released);
+            }
         } else if (app.currentWindow) {
             processCommandLine(app, line, nullptr, dir);
         }

@@ -48,18 +48,53 @@ TEST(KeyRequest, OnlyTheExactLineIsAKeyAtTheRunningInstance)
 {
     for (int digit = 0; digit <= 9; ++digit) {
         for (const bool released : {false, true}) {
-            const auto back = keyRequestOfLine(keyRequestLine({digit, released}));
-            ASSERT_TRUE(back) << digit;
-            EXPECT_EQ(back->digit, digit);
-            EXPECT_EQ(back->released, released);
+            for (const std::int64_t madeAt : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{987654321012345}}) {
+                const auto back = keyRequestOfLine(keyRequestLine({digit, released, madeAt}));
+                ASSERT_TRUE(back) << digit;
+                EXPECT_EQ(back->digit, digit);
+                EXPECT_EQ(back->released, released);
+                EXPECT_EQ(back->madeAt, madeAt);
+            }
         }
     }
     for (const char* line : {"", "talk.tap", "--key  2", " --key 2", "--key 2 talk.tap", "\"--key 2\"",
-                             "--release --key 2", "--key 22"}) {
+                             "--release --key 2", "--key 22", "--key 2 --at", "--key 2 --at x", "--key 2 --at -5",
+                             "--key 2 --at 5 --release", "--at 5 --key 2", "--key 2 --at 05",
+                             "--key 2 --at 1234567890123456789"}) {
         EXPECT_FALSE(keyRequestOfLine(line)) << line;
     }
     // A tape whose name looks like the option still arrives as a command line.
     EXPECT_FALSE(keyRequestOfLine(joinArguments({"--key 2"})));
+}
+
+// A quick tap's release can overtake its press on the way: the press is acted
+// on and released again, so nothing stays held and the tap is not lost.
+TEST(KeyOrder, APressThatArrivesAfterItsReleaseIsReleasedAgain)
+{
+    const auto shown = [](const std::vector<KeyRequest>& keys) {
+        std::string out;
+        for (const KeyRequest& k : keys) {
+            out += std::to_string(k.digit) + (k.released ? "up " : "down ");
+        }
+        return out;
+    };
+    struct Step {
+        KeyRequest arriving;
+        const char* acted;
+    };
+    const Step steps[] = {
+        {{2, false, 100}, "2down "},          // in order
+        {{2, true, 110}, "2up "},
+        {{2, true, 210}, "2up "},             // the next tap's release first
+        {{2, false, 200}, "2down 2up "},      // then its press
+        {{3, false, 150}, "3down "},          // another key keeps its own order
+        {{2, false, 300}, "2down "},          // a later press is an ordinary one
+        {{2, false, -1}, "2down "},           // untimed (an older sender) as it comes
+    };
+    KeyOrder order;
+    for (const Step& s : steps) {
+        EXPECT_EQ(shown(order.arrive(s.arriving)), s.acted) << s.arriving.digit << " at " << s.arriving.madeAt;
+    }
 }
 
 }  // namespace
