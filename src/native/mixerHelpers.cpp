@@ -852,9 +852,9 @@ int32_t setMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
         if (index < 0 || index >= items || static_cast<std::size_t>(index) >= d.ports.size()) {
             x.code = PA_ERR_INVALID;
         } else if (x.s->change(pa_context_set_source_port_by_name(x.s->context(), d.name.c_str(),
-                                                                d.ports[static_cast<std::size_t>(index)].first.c_str(),
-                                                                MixerService::onSuccess, x.s.get()),
-                            x.code)) {
+                                                                   d.ports[static_cast<std::size_t>(index)].first.c_str(),
+                                                                   MixerService::onSuccess, x.s.get()),
+                               x.code)) {
             return 0;
         }
     }

@@ -620,6 +620,7 @@ bool Tape::writeBackHeader()
     ok = writeTapeHeader(tapeFname) && ok;
     if (ok) {
         uncountedAppendBytes_ = 0;
+        headerFollowsAppend_ = true;
     }
     // A failed write keeps the header marked, so the next write-back or the
     // close tries again instead of dropping the markers since the last one.

@@ -190,6 +190,7 @@ private:
     int lockFd_ = -1;
     double unflushedAppendBytes_ = 0;
     double uncountedAppendBytes_ = 0;  // appended since the header was last written
+    bool headerFollowsAppend_ = true;
     // The header bytes the file holds, as last read or written, so a write-back
     // touches only the pages that changed; empty when not known.
     std::vector<std::uint8_t> headerOnDisk_;

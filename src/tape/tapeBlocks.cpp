@@ -292,9 +292,11 @@ bool Tape::appendBytes(const void* buffer, std::int32_t n)
             }
             // In room amid the file older audio follows the recording, so only
             // the header can tell where it ends: it counts the audio on the
-            // disk every half second. A failed write stays marked for the next.
-            if (recordingBlock != posList.last && uncountedAppendBytes_ * 2 >= std::max(1, format.nAvgBytesPerSec)) {
-                writeBackHeader();
+            // disk every half second. After a failed write (told once) the
+            // regular write-back tries again, not every half second.
+            if (recordingBlock != posList.last && headerFollowsAppend_ &&
+                uncountedAppendBytes_ * 2 >= std::max(1, format.nAvgBytesPerSec)) {
+                headerFollowsAppend_ = writeBackHeader();
             }
         }
     }

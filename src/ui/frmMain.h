@@ -13,9 +13,9 @@
 
 #include <array>
 #include <functional>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
