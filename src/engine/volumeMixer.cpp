@@ -200,17 +200,32 @@ static std::int32_t openDevice(const std::string& name, bool waveIn, std::int32_
     return rc;
 }
 
-void VolumeMixer::openRecMixer()
+bool VolumeMixer::openMixer(bool rec, std::int32_t& handle)
 {
     opened_ = true;
-    recDeviceOpened_ = settings_.recDeviceName;
+    const std::string& name = rec ? settings_.recDeviceName : settings_.playDeviceName;
+    (rec ? recDeviceOpened_ : playDeviceOpened_) = name;
     lost_ = false;
-    closeRec();
+    if (rec) {
+        closeRec();
+    } else {
+        closePlay();
+    }
     char message[messageBytes] = "";
-    std::int32_t handle = 0;
-    const std::int32_t rc = openDevice(settings_.recDeviceName, true, handle, message);
+    handle = 0;
+    const std::int32_t rc = openDevice(name, rec, handle, message);
     if (rc != 0) {
-        log_.writeErrorLog("mixerOpen() failed on devId=" + settings_.recDeviceName + " mmr=" + mmr(rc));
+        log_.writeErrorLog("mixerOpen() failed on devId=" + name + " mmr=" + mmr(rc));
+        return false;
+    }
+    (rec ? recHandle_ : playHandle_) = handle;
+    return true;
+}
+
+void VolumeMixer::openRecMixer()
+{
+    std::int32_t handle = 0;
+    if (!openMixer(true, handle)) {
         if (view_) {
             view_->rowChanged(0);
             view_->rowChanged(1);
@@ -218,7 +233,7 @@ void VolumeMixer::openRecMixer()
         }
         return;
     }
-    recHandle_ = handle;
+    char message[messageBytes] = "";
     TavistoMixerLine dest{};
     std::int32_t r = mixerGetDestinationLine(handle, &dest);
     if (r != 0) {
@@ -361,15 +376,8 @@ void VolumeMixer::rebuildInputRows()
 
 void VolumeMixer::openPlayMixer()
 {
-    opened_ = true;
-    playDeviceOpened_ = settings_.playDeviceName;
-    lost_ = false;
-    closePlay();
-    char message[messageBytes] = "";
     std::int32_t handle = 0;
-    const std::int32_t rc = openDevice(settings_.playDeviceName, false, handle, message);
-    if (rc == 0) {
-        playHandle_ = handle;
+    if (openMixer(false, handle)) {
         TavistoMixerLine dest{};
         const std::int32_t r = mixerGetDestinationLine(handle, &dest);
         if (r != 0) {
@@ -390,8 +398,6 @@ void VolumeMixer::openPlayMixer()
                 }
             }
         }
-    } else {
-        log_.writeErrorLog("mixerOpen() failed on devId=" + settings_.playDeviceName + " mmr=" + mmr(rc));
     }
     if (view_) {
         view_->rowChanged(2);

@@ -103,6 +103,8 @@ public:
     int outputCount() const { return outputCount_; }
 
 private:
+    // Closes the record (rec) or play mixer and opens it for the chosen device; false, logged, when it cannot.
+    bool openMixer(bool rec, std::int32_t& handle);
     void closeRec();
     void closePlay();
     void resetRow(int i);

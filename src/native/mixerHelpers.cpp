@@ -649,6 +649,26 @@ void mixerCloseDevice(int32_t handle)
 
 namespace {
 
+// A list control's item count, limited to the table; a larger one is told
+// in the message (prefix names the routine) and the routine goes on.
+std::int32_t limitItems(std::int32_t items, const char* prefix, char* message, std::int32_t messageSize)
+{
+    if (items <= TAVISTO_MIXER_MAX_ITEMS) {
+        return items;
+    }
+    writeMessage(message, messageSize, "%scMultipleItemsが大きすぎます。 %d", prefix, items);
+    return TAVISTO_MIXER_MAX_ITEMS;
+}
+
+// The line of a level or mute control as the server has it now.
+bool valueLine(LockedMixer& x, std::uint32_t controlId, LineVolume& v)
+{
+    if (x.ok() && kindOfControl(controlId) == muxKind) {
+        x.code = PA_ERR_INVALID;
+    }
+    return x.ok() && readLine(*x.s, *x.mixer, lineOfControl(controlId), v, x.code);
+}
+
 // The source behind an input mixer's selector; only input mixers have one.
 bool selectorDevice(LockedMixer& x, std::uint32_t controlId, DeviceState& d)
 {
@@ -782,10 +802,7 @@ void getControl(int32_t index, uint32_t* controlId, uint32_t* controlType, uint3
 
 int32_t getList(int32_t handle, uint32_t controlId, int32_t items, char* message, int32_t messageSize)
 {
-    if (items > TAVISTO_MIXER_MAX_ITEMS) {
-        writeMessage(message, messageSize, "getList: cMultipleItemsが大きすぎます。 %d", items);
-        items = TAVISTO_MIXER_MAX_ITEMS;
-    }
+    items = limitItems(items, "getList: ", message, messageSize);
     LockedMixer x(handle);
     DeviceState d;
     if (!selectorDevice(x, controlId, d)) {
@@ -817,10 +834,7 @@ int32_t getMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
                            int32_t messageSize)
 {
     *selected = 0;
-    if (items > TAVISTO_MIXER_MAX_ITEMS) {
-        writeMessage(message, messageSize, "cMultipleItemsが大きすぎます。 %d", items);
-        items = TAVISTO_MIXER_MAX_ITEMS;
-    }
+    items = limitItems(items, "", message, messageSize);
     LockedMixer x(handle);
     DeviceState d;
     if (!selectorDevice(x, controlId, d)) {
@@ -842,10 +856,7 @@ int32_t getMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, in
 int32_t setMuxValueUniform(int32_t handle, uint32_t controlId, int32_t items, int32_t index, char* message,
                            int32_t messageSize)
 {
-    if (items > TAVISTO_MIXER_MAX_ITEMS) {
-        writeMessage(message, messageSize, "setMuxValueUniform: cMultipleItemsが大きすぎます。 %d", items);
-        items = TAVISTO_MIXER_MAX_ITEMS;
-    }
+    items = limitItems(items, "setMuxValueUniform: ", message, messageSize);
     LockedMixer x(handle);
     DeviceState d;
     if (selectorDevice(x, controlId, d)) {
@@ -869,10 +880,7 @@ int32_t getValue(int32_t handle, uint32_t controlId, int32_t channels, int32_t* 
 {
     LockedMixer x(handle);
     LineVolume v;
-    if (x.ok() && kindOfControl(controlId) == muxKind) {
-        x.code = PA_ERR_INVALID;
-    }
-    if (x.ok() && readLine(*x.s, *x.mixer, lineOfControl(controlId), v, x.code)) {
+    if (valueLine(x, controlId, v)) {
         if (kindOfControl(controlId) == muteKind) {
             values[0] = v.mute ? 1 : 0;
         } else {
@@ -891,10 +899,7 @@ int32_t setValue(int32_t handle, uint32_t controlId, int32_t channels, const int
 {
     LockedMixer x(handle);
     LineVolume v;
-    if (x.ok() && kindOfControl(controlId) == muxKind) {
-        x.code = PA_ERR_INVALID;
-    }
-    if (x.ok() && readLine(*x.s, *x.mixer, lineOfControl(controlId), v, x.code)) {
+    if (valueLine(x, controlId, v)) {
         bool done = false;
         if (kindOfControl(controlId) == muteKind) {
             const int mute = values[0] != 0;
