@@ -20,7 +20,8 @@ struct ExportIo {
     MessagePort& port;
     SpeechPort& speech;
     ProgressPort& progress;
-    // The window's transfer buffer; audio moves in chunks of its size.
+    // The window's transfer buffer; audio moves in chunks of its size (the
+    // WAV writer, which the kernel copies for, only takes its size).
     std::uint8_t* transferBuffer = nullptr;
     std::size_t transferBytes = 0;
     // The program's settings, for the MP3 options and the WMA bit rate; the

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 namespace tavisto {
 
@@ -58,6 +60,58 @@ bool OutputFile::write(const void* data, std::size_t n)
         p += r;
         n -= static_cast<std::size_t>(r);
         size_ += static_cast<unsigned long long>(r);
+    }
+    return true;
+}
+
+bool OutputFile::copyFrom(int inFd, unsigned long long offset, std::size_t n, bool& inputFailed)
+{
+    inputFailed = false;
+    auto in = static_cast<off_t>(offset);
+    bool kernelCopies = true;
+    std::vector<unsigned char> buffer;
+    while (n > 0) {
+        if (kernelCopies) {
+            const ssize_t r = ::copy_file_range(inFd, &in, fd_, nullptr, n, 0);
+            if (r > 0) {
+                n -= static_cast<std::size_t>(r);
+                size_ += static_cast<unsigned long long>(r);
+                continue;
+            }
+            if (r == 0) {
+                errno = 0;
+                inputFailed = true;
+                return false;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            // Across file systems on older kernels, or a file system without
+            // the call: the same bytes through a buffer.
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+                inputFailed = errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+                return false;
+            }
+            kernelCopies = false;
+            buffer.resize(std::min<std::size_t>(n, 1u << 20));
+        }
+        const std::size_t k = std::min(n, buffer.size());
+        const ssize_t r = ::pread(inFd, buffer.data(), k, in);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            if (r == 0) {
+                errno = 0;
+            }
+            inputFailed = true;
+            return false;
+        }
+        if (!write(buffer.data(), static_cast<std::size_t>(r))) {
+            return false;
+        }
+        in += r;
+        n -= static_cast<std::size_t>(r);
     }
     return true;
 }

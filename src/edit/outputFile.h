@@ -24,6 +24,13 @@ public:
     bool create(const std::string& path);
     // False with errno set unless all n bytes were written.
     bool write(const void* data, std::size_t n);
+    // Appends n bytes of the file open as inFd from offset on, copied by the
+    // kernel (no trip through user memory; a reflink where the file system
+    // shares extents); falls back to reading and writing where the kernel
+    // cannot copy between the two files. False with errno set unless all n
+    // bytes were appended (errno 0: the input ended first); inputFailed then
+    // tells whether reading (rather than writing) failed.
+    bool copyFrom(int inFd, unsigned long long offset, std::size_t n, bool& inputFailed);
     // Bytes written so far.
     unsigned long long size() const { return size_; }
     // Closes and gives the file its final name; false with errno set on failure

@@ -1,5 +1,6 @@
 #include "edit/songSource.h"
 
+#include "edit/outputFile.h"
 #include "tape/tape.h"
 
 #include <fcntl.h>
@@ -75,9 +76,9 @@ bool SongReader::open(const SongSource& song)
     return true;
 }
 
-std::size_t SongReader::read(void* buffer, std::size_t n)
+template <typename Move>
+std::size_t SongReader::walk(std::size_t n, Move move)
 {
-    auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     errno = 0;
     while (done < n && song_ && piece_ < song_->pieces.size()) {
@@ -89,18 +90,37 @@ std::size_t SongReader::read(void* buffer, std::size_t n)
             continue;
         }
         const std::size_t k = static_cast<std::size_t>(std::min(inPiece, static_cast<double>(n - done)));
-        const ssize_t r = ::pread(fd_, out + done, k, static_cast<off_t>(p.fileOffset + offsetInPiece_));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            break;  // a read error, or the file is shorter than the tables say
-        }
-        done += static_cast<std::size_t>(r);
+        const std::size_t r = move(static_cast<unsigned long long>(p.fileOffset + offsetInPiece_), k, done);
+        done += r;
         offsetInPiece_ += static_cast<double>(r);
         left_ -= static_cast<double>(r);
+        if (r == 0) {
+            break;  // a read or write error, or the file is shorter than the tables say
+        }
     }
     return done;
+}
+
+std::size_t SongReader::read(void* buffer, std::size_t n)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    return walk(n, [this, out](unsigned long long at, std::size_t k, std::size_t done) -> std::size_t {
+        ssize_t r;
+        do {
+            r = ::pread(fd_, out + done, k, static_cast<off_t>(at));
+        } while (r < 0 && errno == EINTR);
+        return r > 0 ? static_cast<std::size_t>(r) : 0;
+    });
+}
+
+std::size_t SongReader::copyTo(OutputFile& out, std::size_t n, bool& inputFailed)
+{
+    inputFailed = false;
+    return walk(n, [this, &out, &inputFailed](unsigned long long at, std::size_t k, std::size_t) -> std::size_t {
+        const unsigned long long before = out.size();
+        out.copyFrom(fd_, at, k, inputFailed);
+        return static_cast<std::size_t>(out.size() - before);
+    });
 }
 
 }  // namespace tavisto

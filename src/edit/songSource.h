@@ -15,6 +15,7 @@
 
 namespace tavisto {
 
+class OutputFile;
 class Tape;
 
 struct FilePiece {
@@ -50,9 +51,18 @@ public:
     // Up to n bytes into buffer: n unless the song ends first or the file
     // gives fewer (a short count then; errno tells why when it is set).
     std::size_t read(void* buffer, std::size_t n);
+    // Appends up to n bytes to out as read does, copied by the kernel; the
+    // count appended, short on a failure (errno set; inputFailed tells
+    // whether reading rather than writing failed).
+    std::size_t copyTo(OutputFile& out, std::size_t n, bool& inputFailed);
     double bytesLeft() const { return left_; }
 
 private:
+    // Moves up to n bytes piece by piece: move(file offset, count, done so
+    // far) gives how many it moved, fewer on a failure.
+    template <typename Move>
+    std::size_t walk(std::size_t n, Move move);
+
     const SongSource* song_ = nullptr;
     int fd_ = -1;
     std::size_t piece_ = 0;

@@ -105,14 +105,9 @@ bool writeWavFile(ExportIo& io, const SongSource& song, const std::string& path)
         port.myMsgBox("ファイル" + song.tapePath + "が開けません " + std::strerror(errno), vbOKOnly, "");
         return false;
     }
-    const std::size_t chunkBytes = io.transferBuffer && io.transferBytes > 0 ? io.transferBytes : 0;
-    std::vector<std::uint8_t> own;
-    std::uint8_t* buffer = io.transferBuffer;
-    if (chunkBytes == 0) {
-        own.resize(524288);
-        buffer = own.data();
-    }
-    const std::size_t chunk = chunkBytes > 0 ? chunkBytes : own.size();
+    // The tape's bytes are the file's data: the kernel copies them, in steps
+    // of the transfer size that keep the progress and the cancel moving.
+    const std::size_t chunk = io.transferBytes > 0 ? io.transferBytes : std::size_t{8} << 20;
     double done = 0;
     while (done < total) {
         io.progress.setProgress(static_cast<int>(done * 100 / total));
@@ -122,16 +117,16 @@ bool writeWavFile(ExportIo& io, const SongSource& song, const std::string& path)
             return false;
         }
         const std::size_t n = static_cast<std::size_t>(std::min(static_cast<double>(chunk), total - done));
-        const std::size_t got = reader.read(buffer, n);
+        bool readFailed = false;
+        const std::size_t got = reader.copyTo(file, n, readFailed);
         if (got < n) {
-            file.discard();
-            port.myMsgBox("writeWavFile: readFromFile Error.retCount = " + std::to_string(got), vbOKOnly, "");
-            return false;
-        }
-        if (!file.write(buffer, n)) {
             const int e = errno;
             file.discard();
-            port.myMsgBox("WriteFile failed err=" + std::to_string(e) + " " + std::strerror(e), vbOKOnly, "");
+            if (readFailed || e == 0) {
+                port.myMsgBox("writeWavFile: readFromFile Error.retCount = " + std::to_string(got), vbOKOnly, "");
+            } else {
+                port.myMsgBox("WriteFile failed err=" + std::to_string(e) + " " + std::strerror(e), vbOKOnly, "");
+            }
             return false;
         }
         done += static_cast<double>(n);

@@ -1,5 +1,7 @@
 #include "edit/writeWavFile.h"
+#include "edit/outputFile.h"
 #include "exportFixture.h"
+#include "support/tempDir.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -266,6 +268,51 @@ TEST_F(WavWriter, TwoGigabytesAreOneByteTooMany)
     EXPECT_TRUE(folderNames(out).empty());
     tape.timeList.deleteFromList(b, port);
     tape.posList.deleteFromList(b, port);
+}
+
+}  // namespace
+}  // namespace tavisto
+
+namespace tavisto {
+namespace {
+
+// The kernel copies within one file system; between tmpfs and a disk it
+// refuses (EXDEV) and the bytes go through a buffer. Either way the output
+// holds exactly the asked stretch of the input after what was written before.
+TEST(OutputFileCopy, AppendsTheStretchWithinAndAcrossFileSystems)
+{
+    test::TempDir disk;
+    std::string bytes(3 * 1048576 + 123, '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        bytes[k] = static_cast<char>(k * 7 + k / 4096);
+    }
+    std::vector<std::string> inputs = {disk.file("in.bin")};
+    if (::access("/dev/shm", W_OK) == 0) {
+        inputs.push_back("/dev/shm/tavisto-copy-" + std::to_string(::getpid()));
+    }
+    for (const std::string& in : inputs) {
+        SCOPED_TRACE(in);
+        test::writeFile(in, bytes);
+        const int fd = ::open(in.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        OutputFile out;
+        ASSERT_TRUE(out.create(disk.file("out.bin")));
+        ASSERT_TRUE(out.write("head", 4));
+        bool inputFailed = true;
+        EXPECT_TRUE(out.copyFrom(fd, 1000, bytes.size() - 2000, inputFailed));
+        EXPECT_FALSE(inputFailed);
+        // Past the input's end: a short copy, blamed on the input.
+        EXPECT_FALSE(out.copyFrom(fd, bytes.size() - 10, 20, inputFailed));
+        EXPECT_TRUE(inputFailed);
+        EXPECT_EQ(out.size(), 4 + bytes.size() - 2000 + 10);
+        ASSERT_TRUE(out.commit());
+        ::close(fd);
+        EXPECT_TRUE(readFile(disk.file("out.bin")) ==
+                    "head" + bytes.substr(1000, bytes.size() - 2000) + bytes.substr(bytes.size() - 10));
+        if (in.rfind("/dev/shm/", 0) == 0) {
+            ::unlink(in.c_str());
+        }
+    }
 }
 
 }  // namespace
