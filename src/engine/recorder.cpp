@@ -166,7 +166,14 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     }
 
     recStartTapePos_ = tape.getTapeLength();
-    deck_.markers.insertMarker(MARKER_SONG, recStartTapePos_, true, false, false);
+    const int delimiter = deck_.markers.insertMarker(MARKER_SONG, recStartTapePos_, true, false, false);
+    // The recording's own delimiter, with its date and name, is on the disk
+    // before its first audio: a crash keeps the song apart from the one before.
+    if (delimiter >= 0 && !tape.writeBackHeader()) {
+        deck_.markers.removeMarker(delimiter);
+        startFailed();
+        return false;
+    }
     silence_.blankState = SilenceDetector::started;
     recording_ = true;
     waitForStart_ = d < 0;
