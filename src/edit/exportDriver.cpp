@@ -3,12 +3,16 @@
 #include "base/lib.h"
 #include "edit/exportFormats.h"
 #include "edit/mp3BitRates.h"
+#include "edit/outputFile.h"
 #include "edit/parallelEncode.h"
+#include "edit/songDelete.h"
 #include "edit/songSource.h"
 #include "edit/translateFilename.h"
 #include "tape/tape.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 namespace tavisto {
 
@@ -16,7 +20,6 @@ ExportDriver::ExportDriver(ExportIo& io, Markers& markers, Undo& undo, DeckState
                            const Settings& settings)
     : io_(io), markers_(markers), undo_(undo), deck_(deck), view_(view), settings_(settings)
 {
-    deleteSong = [this](int index) { return deleteSongAfterExport(markers_, undo_, deck_, index); };
 }
 
 void ExportDriver::setSongNo(int i, int n)
@@ -51,6 +54,8 @@ bool ExportDriver::doExport(bool automatic)
     if (!destinationIsFolder()) {
         return false;
     }
+    pathsWritten_.clear();
+    removeLeftoverTemporaries(settings_.exportFolder);
     const ExportFormatInfo& format = exportFormatInfo(settings_.exportFormat);
     if (!format.write) {
         io_.port.myMsgBox(format.unavailable, vbOKOnly, "");
@@ -193,13 +198,25 @@ bool ExportDriver::deleteExported(const std::vector<ExportJob>& exported)
         }
         const int before = tape.numMarkers;
         const double length = tape.getTapeLength();
-        if (!deleteSong(index)) {
+        if (!deleteWrittenSong(index, job.path)) {
             return false;
         }
         entries += before - tape.numMarkers;
         bytes += length - tape.getTapeLength();
     }
     return true;
+}
+
+bool ExportDriver::deleteWrittenSong(int index, const std::string& path)
+{
+    if (!syncFileAndFolder(path)) {
+        io_.port.myMsgBox("ファイル" + path + " をディスクに書きこめませんでした。曲はテープに残します。(" +
+                              systemErrorText(errno) + ")",
+                          vbOKOnly, "");
+        return false;
+    }
+    EditDeck w(io_.tape, markers_, undo_, deck_, view_, io_.port);
+    return deleteSong(w, index, false, false);
 }
 
 bool ExportDriver::exportSong(int index, bool& deleted, bool automatic)
@@ -228,7 +245,7 @@ bool ExportDriver::exportSongBody(int index, bool& deleted, bool automatic)
         fileWritten(job.path);
     }
     if (settings_.autoDeleteOnExport && !markers_.tape().tapeFileReadOnly) {
-        if (!deleteSong(index)) {
+        if (!deleteWrittenSong(index, job.path)) {
             return false;
         }
         deleted = true;
@@ -282,7 +299,7 @@ ExportDriver::Prepared ExportDriver::prepareSong(int index, bool automatic, Expo
 
     const std::string& folder = settings_.exportFolder;
     const std::string separator = !folder.empty() && folder.back() == '/' ? "" : "/";
-    job.path = folder + separator + fileNameFor(index) + exportFormatInfo(settings_.exportFormat).extension;
+    job.path = unwrittenPath(folder + separator + fileNameFor(index), exportFormatInfo(settings_.exportFormat).extension);
     io_.progress.setCaption(job.path);
 
     // An existing file is replaced only once the new one is complete (the
@@ -303,7 +320,17 @@ ExportDriver::Prepared ExportDriver::prepareSong(int index, bool automatic, Expo
         }
         }
     }
+    pathsWritten_.insert(job.path);
     return Prepared::WRITE;
+}
+
+std::string ExportDriver::unwrittenPath(const std::string& stem, const std::string& extension) const
+{
+    std::string path = stem + extension;
+    for (int n = 2; pathsWritten_.count(path) != 0; ++n) {
+        path = stem + " (" + std::to_string(n) + ")" + extension;
+    }
+    return path;
 }
 
 bool runExport(ExportDriver& driver, Undo& undo, bool automatic)
@@ -339,57 +366,6 @@ SelectedSongs selectedSongs(const Tape& tape, const TapeView& view)
         }
     }
     return s;
-}
-
-bool deleteSongAfterExport(Markers& markers, Undo& undo, DeckState& deck, int i)
-{
-    Tape& tape = markers.tape();
-    MessagePort& port = tape.port();
-    if (i < 0 || i >= tape.numMarkers || tape.markers[i].kind != MARKER_SONG) {
-        return false;
-    }
-    if (tape.tapeFileReadOnly) {
-        port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly, "");
-        return false;
-    }
-    if (deck.isRecording()) {
-        port.myMsgBox("録音中は曲を削除出来ません。", vbOKOnly, "");
-        return false;
-    }
-    if (tape.maxBlocks < tape.posList.count + 2) {
-        port.myMsgBox("テープファイルが分断されすぎています。これ以上作業できません。", vbOKOnly, "");
-        return false;
-    }
-    undo.startPrepareForUndo(false);
-    const double d = tape.markers[i].pos;
-    const double e = markers.getNextSongPos(i);
-    bool ok = true;
-    if (e > d) {
-        std::int16_t before = -1, first = -1, last = -1, after = -1;
-        ok = tape.splitTape(d, before, first) && tape.splitTape(e, last, after);
-        if (ok) {
-            for (int b = first; b >= 0 && b != after;) {
-                const int next = tape.timeList.nextOf(b);
-                tape.deleteBlock(b);
-                b = next;
-            }
-            undo.notifyEdit({EDIT_REMOVED, d, e - d, 0}, true);
-        }
-    }
-    if (ok) {
-        markers.removeMarker(i);
-        while (i < tape.numMarkers && tape.markers[i].kind == MARKER_MARK) {
-            markers.removeMarker(i);
-        }
-        for (int k = i; k < tape.numMarkers; ++k) {
-            tape.markers[k].pos -= e - d;
-        }
-        tape.headerIsModified = true;
-        markers.linkMarkers();
-        markers.refreshAfterChange();
-    }
-    undo.endPrepareForUndo(ok);
-    return ok;
 }
 
 }  // namespace tavisto

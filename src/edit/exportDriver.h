@@ -19,6 +19,7 @@
 #include "tape/undo.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,6 @@ public:
     ExportDriver(ExportIo& io, Markers& markers, Undo& undo, DeckState& deck, TapeView& view,
                  const Settings& settings);
 
-    // Removes an exported song from the tape without asking (AutoDeleteOnExport);
-    // false, reported, when it could not. Defaults to deleteSongAfterExport.
-    std::function<bool(int index)> deleteSong;
     // Told of every file written.
     std::function<void(const std::string& path)> fileWritten;
 
@@ -68,9 +66,15 @@ private:
     // threads, then the written ones deleted when asked.
     bool exportTogether(const std::vector<int>& songs, bool automatic);
     bool deleteExported(const std::vector<ExportJob>& exported);
+    // Removes a written song from the tape without asking (AutoDeleteOnExport)
+    // once its file is on the disk; false, reported, when it could not.
+    bool deleteWrittenSong(int index, const std::string& path);
     Prepared prepareSong(int index, bool automatic, ExportJob& job);
     bool exportSongBody(int index, bool& deleted, bool automatic);
     std::string fileNameFor(int index);
+    // A path this export has not written yet: the second song of one name
+    // gets " (2)" after the name, the third " (3)", and so on.
+    std::string unwrittenPath(const std::string& stem, const std::string& extension) const;
     bool destinationIsFolder();
 
     ExportIo& io_;
@@ -79,6 +83,7 @@ private:
     DeckState& deck_;
     TapeView& view_;
     const Settings& settings_;
+    std::set<std::string> pathsWritten_;  // by this export, written or about to be
     std::string songNo_;
     std::string songNoYomiage_;
 };
@@ -94,11 +99,5 @@ struct SelectedSongs {
     std::vector<int> markerCounts;
 };
 SelectedSongs selectedSongs(const Tape& tape, const TapeView& view);
-
-// Until the song editing commands provide deleteSong: removes song delimiter
-// index, its marks and its audio from the tape without a question, sending
-// the edit notice. Refused while the deck records (the record position would
-// have to follow) and for read-only tapes.
-bool deleteSongAfterExport(Markers& markers, Undo& undo, DeckState& deck, int index);
 
 }  // namespace tavisto

@@ -1,12 +1,16 @@
 #include "edit/outputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace tavisto {
@@ -26,6 +30,78 @@ std::string temporaryBeside(const std::string& path)
     std::snprintf(tag, sizeof tag, ".%ld.%u.part", static_cast<long>(::getpid()), serial.fetch_add(1));
     // Long names are cut so the temporary name stays within NAME_MAX.
     return folder + "." + name.substr(0, 200) + tag;
+}
+
+namespace {
+
+bool syncPath(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return ok;
+}
+
+// The process id in a name of the form ".NAME.PID.N.part", or 0.
+long temporaryOwner(const std::string& name)
+{
+    static const std::string suffix = ".part";
+    if (name.size() < suffix.size() + 6 || name[0] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return 0;
+    }
+    std::size_t end = name.size() - suffix.size();
+    long fields[2] = {0, 0};
+    for (long& field : fields) {
+        std::size_t start = end;
+        while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') {
+            --start;
+        }
+        if (start == end || start < 2 || name[start - 1] != '.' || end - start > 9) {
+            return 0;
+        }
+        field = std::strtol(name.substr(start, end - start).c_str(), nullptr, 10);
+        end = start - 1;
+    }
+    return end > 1 ? fields[1] : 0;  // a NAME of at least one character before it
+}
+
+}  // namespace
+
+bool syncFileAndFolder(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return syncPath(path, 0) && syncPath(folder, O_DIRECTORY);
+}
+
+void removeLeftoverTemporaries(const std::string& folder)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) {
+        return;
+    }
+    const long self = static_cast<long>(::getpid());
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const long pid = temporaryOwner(name);
+        // EPERM: the process runs under another user, so it is alive.
+        if (pid <= 0 || pid == self || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat st{};
+        const std::string full = prefix + name;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::unlink(full.c_str());
+        }
+    }
+    ::closedir(d);
 }
 
 OutputFile::~OutputFile()

@@ -13,6 +13,15 @@ namespace tavisto {
 // path's name once it is complete (for writers that open the file themselves).
 std::string temporaryBeside(const std::string& path);
 
+// Makes a finished file and its name in its folder durable; false with errno
+// set. An export calls it before the tape may forget the song the file holds.
+bool syncFileAndFolder(const std::string& path);
+
+// Removes from folder the hidden files temporaryBeside named for processes
+// that no longer run (an export killed half way); files of running processes
+// and every other name are left alone.
+void removeLeftoverTemporaries(const std::string& folder);
+
 class OutputFile {
 public:
     OutputFile() = default;

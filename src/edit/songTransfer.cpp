@@ -190,8 +190,13 @@ bool transferSongsBetweenTapes(EditDeck& w, EditDeck& v, SongClipboard& clip, in
         t += clip.markerCounts[n];
     }
     // The source lets go only once every song arrived: a failure before this
-    // point leaves it untouched even where its undo is off (recording).
+    // point leaves it untouched even where its undo is off (recording). The
+    // destination's header naming the songs is on the disk first, so a crash
+    // from here on leaves them on both tapes, never on neither.
     if (!copy && !v.tape.tapeFileReadOnly) {
+        if (tape.fileOpened && !tape.writeBackHeader()) {
+            return false;
+        }
         for (int n = clip.count() - 1; n >= 0; --n) {
             if (!deleteSong(v, clip.indexes[n], false, false)) {
                 return false;

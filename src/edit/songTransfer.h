@@ -2,7 +2,8 @@
 // Moving and copying songs between the tapes of two windows: the audio is
 // read from the source and appended to the destination in the append run
 // shared with recording, the new song moved to its place, and, for a move,
-// the songs deleted from the source once all of them arrived.
+// the songs deleted from the source once all of them arrived and the
+// destination's header naming them is on the disk.
 
 #include "edit/editDeck.h"
 #include "edit/progressPort.h"

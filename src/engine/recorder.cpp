@@ -166,7 +166,14 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     }
 
     recStartTapePos_ = tape.getTapeLength();
-    deck_.markers.insertMarker(MARKER_SONG, recStartTapePos_, true, false, false);
+    const int delimiter = deck_.markers.insertMarker(MARKER_SONG, recStartTapePos_, true, false, false);
+    // The recording's own delimiter, with its date and name, is on the disk
+    // before its first audio: a crash keeps the song apart from the one before.
+    if (delimiter >= 0 && !tape.writeBackHeader()) {
+        deck_.markers.removeMarker(delimiter);
+        startFailed();
+        return false;
+    }
     silence_.blankState = SilenceDetector::started;
     recording_ = true;
     waitForStart_ = d < 0;
@@ -475,19 +482,23 @@ void Recorder::processInputBuffer(int i)
     currentBufferBytes_ = n;
     std::uint8_t* a = w.inBuffers[static_cast<std::size_t>(i)];
 
-    if (n > 0 && w.inputOpen()) {
+    // The buffers a stop collects after closing the input are recorded too,
+    // so they get the gain and the meter like every other.
+    if (n > 0 && (w.inputOpen() || recording_)) {
         if (s.useRecVolume) {
             doVolume(w.format(), a, static_cast<std::int32_t>(n), s.recVolume);
         }
         const LevelUpdate u = w.levelMeter(recMeter).updateLevelDisplay(w.format(), a, static_cast<std::int32_t>(n));
         deck_.view.levelDisplayChanged(recMeter);
-        if (u.reading.over && s.inputOverBeep) {
-            deck_.view.beep();
+        if (w.inputOpen()) {
+            if (u.reading.over && s.inputOverBeep) {
+                deck_.view.beep();
+            }
+            if (u.lowerRecLevel && deck_.program.mixerEvents) {
+                deck_.program.mixerEvents->overLevelOccured();
+            }
+            updateBlankStateMachine(u.reading.blank);
         }
-        if (u.lowerRecLevel && deck_.program.mixerEvents) {
-            deck_.program.mixerEvents->overLevelOccured();
-        }
-        updateBlankStateMachine(u.reading.blank);
     }
 
     if (monitoring()) {

@@ -1,6 +1,7 @@
 #include "base/lib.h"
 #include "edit/exportDriver.h"
 #include "edit/exportFormats.h"
+#include "edit/songDelete.h"
 #include "edit/translateFilename.h"
 #include "decodedAudio.h"
 #include "edit/songSource.h"
@@ -8,6 +9,9 @@
 #include "exportFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tavisto {
 namespace {
@@ -439,7 +443,8 @@ TEST_F(Export, RecordingNeverWritesOverASongAnExportReads)
                     if (tape.markers[i].kind == MARKER_SONG &&
                         !tape.stretchHeld(tape.markers[i].pos, markers.getNextSongPos(i))) {
                         deck.recording = false;
-                        const bool ok = deleteSongAfterExport(markers, undo, deck, i);
+                        EditDeck w(tape, markers, undo, deck, view, port);
+                        const bool ok = deleteSong(w, i, false, false);
                         deck.recording = true;
                         return ok;
                     }
@@ -447,7 +452,8 @@ TEST_F(Export, RecordingNeverWritesOverASongAnExportReads)
                 return false;
             };
         } else {
-            ASSERT_TRUE(deleteSongAfterExport(markers, undo, deck, 0));
+            EditDeck w(tape, markers, undo, deck, view, port);
+            ASSERT_TRUE(deleteSong(w, 0, false, false));
         }
         deck.recording = true;
         const std::vector<unsigned char> fresh = songBytes(n, 9);
@@ -471,6 +477,106 @@ TEST_F(Export, RecordingNeverWritesOverASongAnExportReads)
             EXPECT_EQ(names(), (std::vector<std::string>{"a", "c"}));
         }
     }
+}
+
+// Every tape's default label is the same, so songs of one name are common:
+// within one export none may replace the file of another, or a deleted song
+// would survive nowhere.
+TEST_F(Export, SongsOfOneNameGetFilesOfTheirOwnBeforeTheyLeaveTheTape)
+{
+    for (int format : {EXPORT_WAV, EXPORT_MP3}) {
+        SCOPED_TRACE(format);
+        tape.closeTapeFile();
+        audio.clear();
+        written.clear();
+        const std::vector<std::size_t> sizes = {17640, 52920, 35280, 17640};
+        recordSongs(sizes, {"same", "same", "same (2)", "same"});
+        const std::string ext = format == EXPORT_MP3 ? ".mp3" : ".wav";
+        test::writeFile(file("same" + ext), "old");  // from an earlier export: replaced
+        settings.exportFormat = static_cast<std::int16_t>(format);
+        settings.exportOverWrite = 1;
+        settings.autoDeleteOnExport = true;
+        ASSERT_TRUE(runExport(driver, undo, false)) << ::testing::PrintToString(questions());
+        const std::vector<std::string> files = {file("same" + ext), file("same (2)" + ext), file("same (2) (2)" + ext),
+                                                file("same (3)" + ext)};
+        EXPECT_EQ(written, files);
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (format == EXPORT_WAV) {
+                EXPECT_EQ(wavAudio(files[k]), songAudio(from, sizes[k])) << files[k];
+            } else {
+                const DecodedAudio d = decodeAudio(files[k]);
+                ASSERT_TRUE(d.ok) << files[k];
+                EXPECT_GE(d.frames(), sizes[k] / 4) << files[k];
+                EXPECT_LE(d.frames(), sizes[k] / 4 + 2048) << files[k];
+            }
+            from += sizes[k];
+        }
+        EXPECT_EQ(tape.numMarkers, 0);
+        EXPECT_EQ(names(), std::vector<std::string>{});
+        for (const std::string& name : folderNames(out)) {
+            ::unlink(file(name).c_str());
+        }
+    }
+}
+
+// The timer's automatic stop exports and deletes while the next recording
+// may already run: every song but the one being recorded goes, unasked.
+TEST_F(Export, AnAutomaticExportWithDeletionWhileRecordingKeepsOnlyTheRecordingSong)
+{
+    for (int format : {EXPORT_WAV, EXPORT_MP3}) {
+        SCOPED_TRACE(format);
+        tape.closeTapeFile();
+        audio.clear();
+        written.clear();
+        port.shown.clear();
+        recordSongs({17640, 35280, 17640}, {"a", "b", "c"});
+        deck.recording = true;
+        deck.recordPos = tape.getTapeLength();
+        settings.exportFormat = static_cast<std::int16_t>(format);
+        settings.autoDeleteOnExport = true;
+        ASSERT_TRUE(runExport(driver, undo, true)) << ::testing::PrintToString(questions());
+        deck.recording = false;
+        const std::string ext = format == EXPORT_MP3 ? ".mp3" : ".wav";
+        EXPECT_EQ(written, (std::vector<std::string>{file("a" + ext), file("b" + ext)}));
+        EXPECT_TRUE(port.shown.empty()) << port.shown.front().text;
+        EXPECT_EQ(names(), std::vector<std::string>{"c"});
+        EXPECT_EQ(positions(), std::vector<double>{0});
+        EXPECT_EQ(tape.getTapeLength(), 17640);
+        if (format == EXPORT_WAV) {
+            EXPECT_EQ(wavAudio(file("b.wav")), songAudio(17640, 35280));
+        }
+        for (const std::string& name : folderNames(out)) {
+            ::unlink(file(name).c_str());
+        }
+    }
+}
+
+// A killed export leaves its hidden partial files behind; the next export
+// into the folder removes those of processes that are gone, and only those.
+TEST_F(Export, LeftoversOfAKilledExportGoAtTheNextExport)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> kept = {".a.wav." + alive + ".0.part", ".a.wav.x.0.part", ".part." + dead + ".1",
+                                           "a.wav." + dead + ".0.part", "b.wav"};
+    for (const std::string& name : kept) {
+        test::writeFile(file(name), "x");
+    }
+    test::writeFile(file(".a.wav." + dead + ".0.part"), "x");
+    test::writeFile(file(".My Song.mp3." + dead + ".12.part"), "x");
+    recordSongs({4000}, {"a"});
+    ASSERT_TRUE(runExport(driver, undo, false));
+    std::vector<std::string> expected = kept;
+    expected.push_back("a.wav");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderNames(out), expected);
 }
 
 }  // namespace

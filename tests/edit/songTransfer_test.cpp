@@ -2,6 +2,7 @@
 #include "edit/songClipboard.h"
 #include "edit/songTransfer.h"
 #include "songTape.h"
+#include "support/standaloneTape.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,41 @@ TEST_F(Transfers, ACopyIntoAnEmptyTapeTakesTheSourceFormatAndLeavesTheSource)
     EXPECT_TRUE(src.state() == srcBefore);
     EXPECT_EQ(progress.items, (std::vector<int>{1, 2}));
     EXPECT_EQ(dst.faults(), std::vector<std::string>{});
+}
+
+// The names of the songs a tape's file holds now, as a crash would leave them.
+std::vector<std::string> namesOnDisk(const std::string& path)
+{
+    test::StandaloneTape opened;
+    Tape& tape = opened.tape;
+    tape.openReadOnly = true;
+    std::vector<std::string> names;
+    if (!tape.openTapeFile(path, false)) {
+        ADD_FAILURE() << path;
+        return names;
+    }
+    for (int i = 0; i < tape.numMarkers; ++i) {
+        if (tape.markers[i].kind == MARKER_SONG) {
+            names.push_back(tape.markers[i].commentText());
+        }
+    }
+    tape.closeTapeFile();
+    return names;
+}
+
+// A window writes its header back on its own clock: whichever tape goes
+// first, a move must never leave the song on neither disk.
+TEST_F(Transfers, AMovedSongIsOnTheDestinationDiskBeforeTheSourceLetsGoOfIt)
+{
+    src.record(dir.file("src.tap"), {4000, 6000, 8000});
+    dst.record(dir.file("dst.tap"), {3000});
+    ASSERT_TRUE(src.tape.writeBackHeader());
+    ASSERT_TRUE(dst.tape.writeBackHeader());
+    ASSERT_TRUE(transfer({1}, 1, false));
+    EXPECT_EQ(namesOnDisk(dst.tape.tapeFname), (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(src.names(), (std::vector<std::string>{"S1", "S3"}));
+    ASSERT_TRUE(src.tape.writeBackHeader());
+    EXPECT_EQ(namesOnDisk(src.tape.tapeFname), (std::vector<std::string>{"S1", "S3"}));
 }
 
 TEST_F(Transfers, AMoveOutOfAReadOnlyTapeCopies)

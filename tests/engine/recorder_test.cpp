@@ -1,5 +1,6 @@
 #include "recorderFixture.h"
 
+#include "engine/softwareVolume.h"
 #include "tape/tapeCheck.h"
 
 namespace tavisto::test {
@@ -587,6 +588,42 @@ TEST_F(RecorderTest, TheMeterSeesTheGainedInputAndOverloadsLowerTheLevel)
             EXPECT_EQ(mixer.overs, 0);
         }
         program.mixerEvents = nullptr;
+    }
+}
+
+// Without the time machine a stop closes the input and records the buffers
+// that come back after it: those too carry the gain, at the default buffer
+// size and at the largest.
+TEST_F(RecorderTest, EverySampleOfAStoppedRecordingCarriesTheRecordGain)
+{
+    for (const double bufferSeconds : {0.4, 3.0}) {
+        SCOPED_TRACE(bufferSeconds);
+        settings.waveBufferSizeInTime = bufferSeconds;
+        settings.timeMachineOn = false;
+        settings.useRecVolume = true;
+        settings.recVolume = -6;
+        deck = std::make_unique<Deck>(program, port, view);
+        deck->recorder.setClock([this] { return clockDays; });
+        deck->tape.format = pcmFormat(rate, 16, 1);
+        ASSERT_TRUE(deck->tape.newTapeFile(dir.file("gain" + std::to_string(bufferSeconds) + ".tap")));
+        deck->waveIo.setupBufferParams();
+        ASSERT_TRUE(deck->waveIo.allocWaveBuffers());
+        const std::uint64_t first = source->frames;
+        Recorder& r = deck->recorder;
+        ASSERT_TRUE(r.startRecording(false, 0, false));
+        run(2.5 * deck->waveIo.bufferBytes / (2.0 * rate));
+        r.recStopCommand(false, false);
+        runUntilStopped();
+        const std::string tape = tapeBytes();
+        ASSERT_GT(tape.size(), 2 * static_cast<std::size_t>(deck->waveIo.bufferBytes));  // stopped amid a buffer
+        std::string expected = source->bytes(first, tape.size() / 2);
+        doVolume(deck->tape.format, expected.data(), static_cast<std::int32_t>(expected.size()), -6);
+        ASSERT_EQ(tape.size(), expected.size());
+        std::size_t firstWrong = 0;
+        while (firstWrong < tape.size() && tape[firstWrong] == expected[firstWrong]) {
+            ++firstWrong;
+        }
+        EXPECT_EQ(firstWrong, tape.size()) << "of " << tape.size() << " bytes";
     }
 }
 

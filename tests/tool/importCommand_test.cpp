@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,12 +31,7 @@ protected:
 
     void SetUp() override
     {
-        const std::string config = dir.file("config");
-        ::mkdir(config.c_str(), 0700);
-        ::mkdir((config + "/tavisto").c_str(), 0700);
-        std::ofstream ini(config + "/tavisto/Tavisto.ini");
-        ini << "[Format]\r\nwFormatTag=1\r\nnChannels=1\r\nnSamplesPerSec=8000\r\nnAvgBytesPerSec=16000\r\n"
-               "nBlockAlign=2\r\nwBitsPerSample=16\r\ncbSize=0\r\n";
+        writeToolSettings(dir);
     }
     std::string env(const std::string& input = "silence") const
     {

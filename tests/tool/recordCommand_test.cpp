@@ -3,6 +3,7 @@
 // middle of a recording.
 #include "base/settings.h"
 #include "support/recordingMessagePort.h"
+#include "support/standaloneTape.h"
 #include "support/tempDir.h"
 #include "tape/newTapeSettings.h"
 #include "tape/tape.h"
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -103,12 +103,7 @@ protected:
 
     void SetUp() override
     {
-        const std::string config = dir.file("config");
-        ::mkdir(config.c_str(), 0700);
-        ::mkdir((config + "/tavisto").c_str(), 0700);
-        std::ofstream ini(config + "/tavisto/Tavisto.ini");
-        ini << "[Format]\r\nwFormatTag=1\r\nnChannels=1\r\nnSamplesPerSec=8000\r\nnAvgBytesPerSec=16000\r\n"
-               "nBlockAlign=2\r\nwBitsPerSample=16\r\ncbSize=0\r\n";
+        test::writeToolSettings(dir);
     }
     std::string env(const std::string& input) const
     {
@@ -118,12 +113,9 @@ protected:
     // The tape's audio in tape order, after opening it as the program does.
     std::vector<std::uint8_t> tapeAudio(std::vector<double>* songStarts = nullptr)
     {
-        test::RecordingMessagePort port;
-        TapeOwner owner;
-        Settings settings;
-        NewTapeSettings newTape;
-        Tape tape(port, owner, settings, newTape);
-        tape.setBufferBytes(8192);
+        test::StandaloneTape opened;
+        Tape& tape = opened.tape;
+        test::RecordingMessagePort& port = opened.port;
         EXPECT_TRUE(tape.openTapeFile(tapePath, false));
         EXPECT_TRUE(checkTapeInvariants(tape).empty());
         const double length = tape.getTapeLength();

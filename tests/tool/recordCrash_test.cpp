@@ -2,15 +2,18 @@
 // fault injection), on a new tape, on one being appended to and into room a
 // deletion freed in the middle of the file: the tape
 // always checks as sound or recoverable, its audio after reopening is a
-// byte-identical prefix of what was recorded, and at most one second of the
-// audio the recorder had accepted is missing.
+// byte-identical prefix of what was recorded, at most one second of the
+// audio the recorder had accepted is missing, and what it kept is a song of
+// its own with the recording's name and date.
 //
 // The short form kills at a sample of the points; TAVISTO_CRASH_LONG=1 kills
 // at every point of the first 15 s and at 40 random later ones
 // (scripts/record-crash-test).
+#include "base/dateTime.h"
 #include "base/lib.h"
 #include "base/settings.h"
 #include "support/recordingMessagePort.h"
+#include "support/standaloneTape.h"
 #include "support/tempDir.h"
 #include "support/toolRun.h"
 #include "support/wavFiles.h"
@@ -26,7 +29,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -71,11 +73,6 @@ test::ToolRun runTraced(const std::string& env, const std::string& straceOptions
     return test::runTool(env + " strace -f " + straceOptions, args, dir);
 }
 
-bool haveStrace()
-{
-    return std::system("strace -V >/dev/null 2>&1") == 0;
-}
-
 class RecordCrash : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -84,20 +81,15 @@ protected:
     std::string input = inputSamples(60);
     bool longForm = std::getenv("TAVISTO_CRASH_LONG") != nullptr;
     double worstLoss = 0;
+    std::string recordingName;  // the delimiter's name a recording not killed gets
     int points = 0;
 
     void SetUp() override
     {
-        if (!haveStrace()) {
+        if (!test::haveStrace()) {
             GTEST_SKIP() << "strace is not installed (scripts/setup-deps)";
         }
-        const std::string config = dir.file("config");
-        ::mkdir(config.c_str(), 0700);
-        ::mkdir((config + "/tavisto").c_str(), 0700);
-        std::ofstream ini(config + "/tavisto/Tavisto.ini");
-        ini << "[Format]\r\nwFormatTag=1\r\nnChannels=1\r\nnSamplesPerSec=8000\r\nnAvgBytesPerSec=16000\r\n"
-               "nBlockAlign=2\r\nwBitsPerSample=16\r\ncbSize=0\r\n";
-        ini.close();
+        test::writeToolSettings(dir);
         writeWav(wavPath, input);
     }
 
@@ -107,16 +99,19 @@ protected:
                " TAVISTO_ACCEPTED_FILE=" + acceptedPath;
     }
 
+    struct Delimiter {
+        double pos = 0;
+        std::string name;
+        double date = 0;
+    };
+
     // The tape's audio in tape order after opening it for writing, as the
-    // program does after a crash.
-    std::string reopenedAudio(const std::string& tapePath)
+    // program does after a crash, and its song delimiters.
+    std::string reopenedAudio(const std::string& tapePath, std::vector<Delimiter>* songs = nullptr)
     {
-        test::RecordingMessagePort port;
-        TapeOwner owner;
-        Settings settings;
-        NewTapeSettings newTape;
-        Tape tape(port, owner, settings, newTape);
-        tape.setBufferBytes(8192);
+        test::StandaloneTape opened;
+        Tape& tape = opened.tape;
+        test::RecordingMessagePort& port = opened.port;
         if (!tape.openTapeFile(tapePath, false)) {
             ADD_FAILURE() << tapePath << ": " << (port.shown.empty() ? "" : port.shown.back().text);
             return {};
@@ -126,6 +121,11 @@ protected:
         TapeLocation c = tape.tapePosToBlock(0);
         EXPECT_EQ(tape.readFromFile(c, out.data(), static_cast<std::int32_t>(out.size())),
                   static_cast<std::int32_t>(out.size()));
+        for (int i = 0; songs && i < tape.numMarkers; ++i) {
+            if (tape.markers[i].kind == MARKER_SONG) {
+                songs->push_back({tape.markers[i].pos, tape.markers[i].commentText(), tape.recordingDateAt(tape.markers[i].pos)});
+            }
+        }
         tape.closeTapeFile();
         EXPECT_TRUE(port.shown.empty()) << port.shown.front().text;
         return out;
@@ -148,6 +148,10 @@ protected:
         }
         const test::ToolRun r = runTraced(env(), "-y -o " + log + " -e trace=" + calls, "record " + tapePath, dir);
         EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<Delimiter> songs;
+        reopenedAudio(tapePath, &songs);
+        EXPECT_FALSE(songs.empty());
+        recordingName = songs.empty() ? "" : songs.back().name;
         std::map<std::string, Calls> counts;
         const std::regex line(R"(^\d+\s+(\w+)\((\d+)<([^>]*)>(?:, (\d+))?)");
         std::istringstream in(test::readFile(log));
@@ -185,6 +189,7 @@ protected:
     {
         SCOPED_TRACE(call + " #" + std::to_string(n));
         ++points;
+        const double startedAt = nowDate();
         const std::string tapePath = dir.file("crash.tap");
         prepare(tapeTemplate, tapePath);
         runTraced(env(), "-o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n),
@@ -200,8 +205,20 @@ protected:
         const test::ToolRun checked = test::runTool("", "check " + tapePath, dir);
         EXPECT_TRUE(checked.status == 0 || checked.status == 3) << checked.out << checked.err;
 
-        const std::string audio = reopenedAudio(tapePath);
+        std::vector<Delimiter> songs;
+        const std::string audio = reopenedAudio(tapePath, &songs);
         ASSERT_GE(audio.size(), baseAudio.size()) << "the earlier recording was cut";
+        if (audio.size() > baseAudio.size()) {
+            // The recording is a song of its own, named and dated as the
+            // recorder made it, not a tail glued to the song before.
+            const auto own = std::find_if(songs.begin(), songs.end(), [&](const Delimiter& d) {
+                return d.pos == static_cast<double>(baseAudio.size());
+            });
+            ASSERT_NE(own, songs.end()) << "the recording lost its song delimiter";
+            EXPECT_EQ(own->name, recordingName);
+            EXPECT_GE(own->date, startedAt - 2 / 86400.0);
+            EXPECT_LE(own->date, nowDate() + 2 / 86400.0);
+        }
         ASSERT_EQ(audio.compare(0, baseAudio.size(), baseAudio), 0) << "the earlier recording changed";
         const std::string added = audio.substr(baseAudio.size());
         ASSERT_LE(added.size(), input.size());
