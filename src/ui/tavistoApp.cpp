@@ -5,6 +5,7 @@
 #include "engine/simulated/simulatedBackend.h"
 #include "ui/frmMain.h"
 #include "ui/keyHookLink.h"
+#include "ui/radioTabStops.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -37,6 +38,7 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     }
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
     installEditOperations(program);
+    installRadioTabStops();
 }
 
 TavistoApp::~TavistoApp() = default;
