@@ -63,9 +63,6 @@ QComboBox* addCombo(const QString& spoken, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     setSpoken(combo, spoken);
-    // The accessibility bridge names a combo by its current text; what it
-    // chooses goes in the description.
-    combo->setAccessibleDescription(spoken.trimmed());
     return combo;
 }
 

@@ -117,9 +117,6 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     cboInput = new QComboBox(this);
     cboInput->setObjectName(QStringLiteral("cboInput"));
     cboInput->setAccessibleName(QStringLiteral("録音入力の選択"));
-    // The accessibility bridge names a combo by its current text; what it
-    // chooses goes in the description.
-    cboInput->setAccessibleDescription(cboInput->accessibleName());
     lblInput->setBuddy(cboInput);
     for (QWidget* control : {static_cast<QWidget*>(chkRec), static_cast<QWidget*>(chkPlay),
                              static_cast<QWidget*>(cboInput)}) {

@@ -4,6 +4,7 @@
 #include "edit/editDeck.h"
 #include "engine/simulated/simulatedBackend.h"
 #include "ui/frmMain.h"
+#include "ui/comboBoxAccessible.h"
 #include "ui/keyHookLink.h"
 #include "ui/radioTabStops.h"
 
@@ -39,6 +40,7 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
     installEditOperations(program);
     installRadioTabStops();
+    installComboBoxAccessible();
 }
 
 TavistoApp::~TavistoApp() = default;
