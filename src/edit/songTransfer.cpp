@@ -84,6 +84,10 @@ bool transferOneSong(EditDeck& w, EditDeck& v, int i, int number, int count, int
         }
         w.markers.setComment(j, v.markers.getComment(m));
     }
+    // The list and the caption were drawn when the song came in empty and
+    // unnamed; a song that stays at the end is not moved, which would have
+    // drawn them again.
+    w.markers.refreshAfterChange();
     return moveSong(w, k, t);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/logindSleepInhibitor.h"
 #include "ui/endSignals.h"
 #include "ui/focusSpeaker.h"
+#include "ui/typingEcho.h"
 #include "ui/frmExport.h"
 #include "ui/frmMain.h"
 #include "ui/keyHookLink.h"
@@ -246,6 +247,7 @@ int Main(int argc, char* argv[])
     // line are spoken too.
     app.voice.initSpeech();
     FocusSpeaker focusSpeaker(app.voice);
+    TypingEcho typingEcho(app.voice);
 
     KeyOrder keyOrder;
     HandOverServer server([&app, &keyOrder](const std::string& line, const std::string& dir) {

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
@@ -99,6 +100,10 @@ QString itemText(const QModelIndex& index)
 QString valueOf(QWidget* widget, QAccessibleInterface* iface)
 {
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+        // An empty list says so, or the user hears only "リスト".
+        if (view->model() && view->model()->rowCount(view->rootIndex()) == 0) {
+            return QStringLiteral("項目なし");
+        }
         return itemText(view->currentIndex());
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isCheckable()) {
@@ -270,6 +275,10 @@ void FocusSpeaker::focusChanged(QWidget* now)
 
 void FocusSpeaker::watchValue(QWidget* widget)
 {
+    // A control that says its new values itself is not said twice.
+    if (widget->property(kSpeaksOwnValue).toBool()) {
+        return;
+    }
     if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->selectionModel()) {
         valueWatch_.push_back(connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                                       [this](const QModelIndex& current) { queue(itemText(current)); }));
@@ -277,8 +286,13 @@ void FocusSpeaker::watchValue(QWidget* widget)
         valueWatch_.push_back(connect(combo, &QComboBox::currentIndexChanged, this,
                                       [this, combo](int) { queue(combo->currentText()); }));
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isCheckable()) {
-        valueWatch_.push_back(
-            connect(button, &QAbstractButton::toggled, this, [this](bool on) { queue(checkWord(on)); }));
+        // An option that loses its check to another says nothing: the focus
+        // moves on to the one checked now, which says its own state.
+        valueWatch_.push_back(connect(button, &QAbstractButton::toggled, this, [this, button](bool on) {
+            if (on || !qobject_cast<QRadioButton*>(button)) {
+                queue(checkWord(on));
+            }
+        }));
     } else if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
         valueWatch_.push_back(connect(slider, &QAbstractSlider::valueChanged, this,
                                       [this](int value) { queue(QString::number(value)); }));

@@ -21,6 +21,9 @@ namespace tavisto {
 
 class Voice;
 
+// Set true on a control that speaks its own new values as they change.
+inline constexpr const char* kSpeaksOwnValue = "tavistoSpeaksOwnValue";
+
 // What a control says when it gets the focus: its accessible name, the word
 // for its role and its value or state ("録音開始 ボタン", "曲名 エディット 朝",
 // "リピート再生 チェックボックス チェック").

@@ -411,13 +411,19 @@ void frmExport::speakFocus(QObject* control)
     };
     auto* button = qobject_cast<QAbstractButton*>(control);
     QString text;
+    QString option;
     if (group(control, {optSelectedSong, optSongsInPlayList, optAllSongs})) {
-        text = QStringLiteral("WAV/MP3/WMAファイルの作成の切り替え ") + button->text();
+        option = QStringLiteral("WAV/MP3/WMAファイルの作成の切り替え ") + button->text();
     } else if (group(control, {optWAV, optMP3, optWMA})) {
-        text = QStringLiteral("出力形式の切り替え ") + button->text();
+        option = QStringLiteral("出力形式の切り替え ") + button->text();
     } else if (group(control, {optAsk, optForce, optSkip})) {
-        text = QStringLiteral("上書き処理の切り替え ") + button->text();
-    } else if (control == txtDestination) {
+        option = QStringLiteral("上書き処理の切り替え ") + button->text();
+    }
+    if (!option.isEmpty()) {
+        speakCheckBox(speech_, option.toStdString(), button->isChecked());
+        return;
+    }
+    if (control == txtDestination) {
         text = QStringLiteral("出力先フォルダの文字入力 ") + txtDestination->text();
     } else if (control == cboWMABitRate) {
         text = QStringLiteral("ビットレートの選択 ") + cboWMABitRate->currentText() + QStringLiteral("ケービーピーエス") +

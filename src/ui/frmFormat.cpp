@@ -1,6 +1,7 @@
 #include "ui/frmFormat.h"
 
 #include "engine/waveFormatChoice.h"
+#include "ui/radioTabStops.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -87,12 +88,9 @@ frmFormat::frmFormat(SpeechPort& speech, QWidget* parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // One Tab stop per frame (arrows move inside it), then OK and Cancel.
-    setTabOrder(optPCM, opt48k);
-    setTabOrder(opt48k, opt16Bit);
-    setTabOrder(opt16Bit, optStereo);
-    setTabOrder(optStereo, cmdOK);
-    setTabOrder(cmdOK, Command1);
+    // One Tab stop per frame, its checked option (arrows move inside it),
+    // then OK and Cancel.
+    setTabChain({optPCM, opt48k, opt16Bit, optStereo, cmdOK, Command1});
 
     for (QButtonGroup* g : {tags_, rates_, bits_, channels_}) {
         connect(g, &QButtonGroup::idClicked, this, [this] { optionChanged(); });
@@ -166,7 +164,7 @@ bool frmFormat::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         if (auto* b = qobject_cast<QAbstractButton*>(watched)) {
-            speech_.speakFocusText(b->accessibleName().toStdString());
+            speakCheckBox(speech_, b->accessibleName().toStdString(), b->isChecked());
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -5,6 +5,7 @@
 #include "ui/dialogButtons.h"
 #include "ui/frmMain.h"
 #include "ui/mainDisplays.h"
+#include "ui/radioTabStops.h"
 #include "ui/keyHookLink.h"
 #include "ui/settingFields.h"
 #include "ui/tavistoApp.h"
@@ -23,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <iterator>
 #include <vector>
 
 namespace tavisto {
@@ -63,9 +63,6 @@ QComboBox* addCombo(const QString& spoken, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     setSpoken(combo, spoken);
-    // The accessibility bridge names a combo by its current text; what it
-    // chooses goes in the description.
-    combo->setAccessibleDescription(spoken.trimmed());
     return combo;
 }
 
@@ -253,17 +250,13 @@ frmSetting::frmSetting(TavistoApp& app, SpeechPort& speech, MessagePort& message
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Tab follows the columns, top to bottom.
-    QWidget* const order[] = {cboRecDevice, cboPlayDevice, txtNumBuffers, cboBufferSize, chkTimeMachine,
-                              txtTimeMachineValue, txtBlankLevel, cboBlankTime, chkAutoSongDelimiter,
-                              chkAutoSongDelimiterWithInterval, txtAutoSongDelimiterInterval, chkBlankRecStop,
-                              cboBlankRecStopTime, optMomental, chkPlayAfterRewind, optSticky, txtFastPlayCellTime,
-                              cboFastPlayRate, cboFastPlayRate2, optUseWaveInTime, optUseMonitorTime,
-                              txtAutoNameLabel, optAutoNameNumber, txtAutoNameNumber, optAutoNameDate,
-                              txtAdjustStep, txtAdjustStep2, cboDiskMargin, chkEndless, chkBeep, chkUseKeyHook,
-                              cmdOK, cmdCancel, cmdHelp};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
+    setTabChain({cboRecDevice, cboPlayDevice, txtNumBuffers, cboBufferSize, chkTimeMachine, txtTimeMachineValue,
+                 txtBlankLevel, cboBlankTime, chkAutoSongDelimiter, chkAutoSongDelimiterWithInterval,
+                 txtAutoSongDelimiterInterval, chkBlankRecStop, cboBlankRecStopTime, optMomental, chkPlayAfterRewind,
+                 optSticky, txtFastPlayCellTime, cboFastPlayRate, cboFastPlayRate2, optUseWaveInTime,
+                 optUseMonitorTime, txtAutoNameLabel, optAutoNameNumber, txtAutoNameNumber, optAutoNameDate,
+                 txtAdjustStep, txtAdjustStep2, cboDiskMargin, chkEndless, chkBeep, chkUseKeyHook, cmdOK, cmdCancel,
+                 cmdHelp});
 
     for (QCheckBox* c : {chkTimeMachine, chkAutoSongDelimiterWithInterval, chkBlankRecStop}) {
         connect(c, &QCheckBox::toggled, this, &frmSetting::updateDependents);
@@ -507,7 +500,8 @@ void frmSetting::speakFocus(QObject* control)
         speakCheckBox(speech_, check->text().toStdString(), check->isChecked());
         return;
     } else if (auto* option = qobject_cast<QRadioButton*>(control)) {
-        text = spokenOf(control) + option->text();
+        speakCheckBox(speech_, (spokenOf(control) + option->text()).toStdString(), option->isChecked());
+        return;
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
         text = button->accessibleName();
     } else {

@@ -294,7 +294,7 @@ bool frmTimer::eventFilter(QObject* watched, QEvent* event)
 void frmTimer::speakFocus(QObject* control)
 {
     if (auto* option = qobject_cast<QRadioButton*>(control)) {
-        speech_.speakFocusText(option->accessibleName().toStdString());
+        speakCheckBox(speech_, option->accessibleName().toStdString(), option->isChecked());
         return;
     }
     auto* field = qobject_cast<QLineEdit*>(control);

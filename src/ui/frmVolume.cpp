@@ -2,6 +2,7 @@
 
 #include "base/messagePort.h"
 #include "ui/dialogButtons.h"
+#include "ui/focusSpeaker.h"
 #include "ui/frmMsgBox.h"
 
 #include <QCheckBox>
@@ -117,9 +118,6 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     cboInput = new QComboBox(this);
     cboInput->setObjectName(QStringLiteral("cboInput"));
     cboInput->setAccessibleName(QStringLiteral("録音入力の選択"));
-    // The accessibility bridge names a combo by its current text; what it
-    // chooses goes in the description.
-    cboInput->setAccessibleDescription(cboInput->accessibleName());
     lblInput->setBuddy(cboInput);
     for (QWidget* control : {static_cast<QWidget*>(chkRec), static_cast<QWidget*>(chkPlay),
                              static_cast<QWidget*>(cboInput)}) {
@@ -146,16 +144,19 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
         rows->addWidget(sldWinBalance[i], i, 3);
         rows->addWidget(chkWinMute[i], i, 4);
 
+        // The new value is said here, once; Orca reads it from the slider.
+        sldWinLevel[i]->setProperty(kSpeaksOwnValue, true);
+        sldWinBalance[i]->setProperty(kSpeaksOwnValue, true);
         connect(sldWinLevel[i], &QSlider::valueChanged, this, [this, i](int v) {
             if (!updating_) {
                 mixer.setLevel(i, v);
-                speech_.speakText(std::to_string(v));
+                speech_.speakFocusText(std::to_string(v));
             }
         });
         connect(sldWinBalance[i], &QSlider::valueChanged, this, [this, i](int v) {
             if (!updating_) {
                 mixer.setBalance(i, v);
-                speech_.speakText(balanceText(v).toStdString());
+                speech_.speakFocusText(balanceText(v).toStdString());
             }
         });
         for (QWidget* control : {static_cast<QWidget*>(sldWinLevel[i]), static_cast<QWidget*>(sldWinBalance[i]),

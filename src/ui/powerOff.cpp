@@ -35,11 +35,13 @@ bool powerOff(TavistoApp& app, frmMain& window)
     for (frmMain* w : app.windows()) {
         shutdownSub(app, *w);
     }
-    const std::string error = requestPower(powerActionOf(app.settings));
-    if (error.empty()) {
+    const PowerResult result = requestPower(powerActionOf(app.settings));
+    if (result.failure == PowerFailure::none) {
         return true;
     }
-    window.myMsgBox("電源を落とすのに失敗しました。(エラー" + error + ")", vbOKOnly, "");
+    // The user hears what to do; the bus's own words are for whoever helps.
+    app.errorLog.writeErrorLog("電源を落とすのに失敗しました。" + result.detail);
+    window.myMsgBox(powerFailureMessage(result.failure), vbOKOnly, "");
     return false;
 }
 

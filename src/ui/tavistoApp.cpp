@@ -4,7 +4,9 @@
 #include "edit/editDeck.h"
 #include "engine/simulated/simulatedBackend.h"
 #include "ui/frmMain.h"
+#include "ui/comboBoxAccessible.h"
 #include "ui/keyHookLink.h"
+#include "ui/radioTabStops.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -37,6 +39,8 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     }
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
     installEditOperations(program);
+    installRadioTabStops();
+    installComboBoxAccessible();
 }
 
 TavistoApp::~TavistoApp() = default;

@@ -28,6 +28,31 @@ EXPECTED = {
                "閉じる", "ヘルプ"],
 }
 
+# What some combo boxes choose when the dialog opens on the defaults.
+CHOICES = {
+    "setting": {"録音デバイスの選択": "標準デバイス", "バッファサイズの選択": "0.4", "ディスク容量のマージンの選択": "1MB"},
+}
+
+
+def combo_choices(node, depth=0):
+    """(name, text) of every combo box below node; text None when the combo
+    has no text interface."""
+    found = []
+    if node is None or depth > 40:
+        return found
+    try:
+        if node.getRoleName() == "combo box":
+            try:
+                text = node.queryText()
+                found.append((node.name or "", text.getText(0, text.characterCount)))
+            except NotImplementedError:
+                found.append((node.name or "", None))
+        for child in node:
+            found += combo_choices(child, depth + 1)
+    except Exception:  # a node that went away while walking
+        pass
+    return found
+
 
 def check(program, dialog):
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", TAVISTO_AUDIO="simulated",
@@ -53,13 +78,17 @@ def check(program, dialog):
                 break
             time.sleep(0.2)
         problems = []
-        # A combo box is named by its current choice; what it chooses is its description.
-        names = {name for _, name, _ in nodes} | {desc for _, _, desc in nodes}
+        names = {name for _, name, _ in nodes}
         problems += ["%s: no control named %s" % (dialog, n) for n in EXPECTED[dialog] if n not in names]
         problems += ["%s: a %s without a name" % (dialog, role) for role, name, _ in nodes
                      if role in CONTROL_ROLES and not name.strip()]
-        problems += ["%s: a combo box %s that does not say what it chooses" % (dialog, name)
-                     for role, name, desc in nodes if role == "combo box" and not desc.strip()]
+        # A combo box is named by what it chooses; its choice is its text,
+        # where Orca reads a combo's value.
+        for name, choice in combo_choices(app):
+            if choice is None or (choice and choice == name):
+                problems.append("%s: the combo box %s does not give its choice as text (%r)" % (dialog, name, choice))
+            elif name in CHOICES.get(dialog, {}) and choice != CHOICES[dialog][name]:
+                problems.append("%s: the combo box %s reads %r, not %r" % (dialog, name, choice, CHOICES[dialog][name]))
         if problems:
             for role, name, desc in nodes:
                 print(role, "|", name, "|", desc)

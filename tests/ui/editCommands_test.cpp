@@ -5,6 +5,7 @@
 #include "ui/frmFadeInOut.h"
 #include "ui/frmInsertBlank.h"
 #include "ui/frmMain.h"
+#include "ui/mainDisplays.h"
 #include "ui/frmProgress.h"
 #include "ui/songListDrag.h"
 #include "ui/songListPanel.h"
@@ -429,6 +430,25 @@ TEST_F(EditCommandsTest, PastingIntoAnotherWindowCopiesOrMovesTheSongsWithProgre
     undo(w);
     EXPECT_EQ(audioRuns(other->deck.tape), "1x400");
     EXPECT_EQ(audioRuns(w->deck.tape), "1x4000 2x8000 3x12000");
+}
+
+TEST_F(EditCommandsTest, ASongCopiedIntoAnEmptyTapeShowsItsNameAndLengthThere)
+{
+    openSongs(w, "a.tap", {4000, 88200 * 4});
+    EditWindow* other = makeWindow();
+    ASSERT_TRUE(other->deck.tape.newTapeFile(dir.file("new.tap")));
+    select(w, {1});
+    ASSERT_TRUE(trigger(w, C::Copy));
+    ASSERT_TRUE(trigger(other, C::PasteToTapeEnd));
+    ASSERT_EQ(markerList(other->deck), "B@0");
+    const std::string length = other->displays->formatTime(88200 * 4);
+    EXPECT_NE(length, other->displays->formatTime(0));
+    const QTreeWidgetItem* row = other->songList->rowItem(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(1).toStdString(), "B");
+    EXPECT_EQ(row->text(2).toStdString(), length);
+    const std::string title = other->windowTitle().toStdString();
+    EXPECT_NE(title.find(" 1/1 B"), std::string::npos) << title;
 }
 
 TEST_F(EditCommandsTest, AFailedOrRefusedPasteLeavesBothTapesAsTheyWere)

@@ -120,7 +120,7 @@ TEST_F(FrmFormatTest, EnterAcceptsEscapeCancels)
     }
 }
 
-TEST_F(FrmFormatTest, EveryOptionSpeaksItsGroupAndCaptionOnFocus)
+TEST_F(FrmFormatTest, EveryOptionSpeaksItsGroupCaptionAndStateOnFocus)
 {
     frmFormat dialog(speech);
     dialog.show();
@@ -128,17 +128,18 @@ TEST_F(FrmFormatTest, EveryOptionSpeaksItsGroupAndCaptionOnFocus)
     const struct {
         QRadioButton* frmFormat::*option;
         const char* spoken;
-    } cases[] = {{&frmFormat::optPCM, "形式 PCM"},
-                 {&frmFormat::optADPCM, "形式 IMA AD PCM"},
-                 {&frmFormat::opt32k, "サンプルレート 32kHz"},
-                 {&frmFormat::opt8Bit, "ビット数 8ビット"},
-                 {&frmFormat::optMono, "チャンネル モノラル"}};
+        const char* state;
+    } cases[] = {{&frmFormat::optPCM, "形式 PCM", " チェック"},
+                 {&frmFormat::optADPCM, "形式 IMA AD PCM", " チェックなし"},
+                 {&frmFormat::opt32k, "サンプルレート 32kHz", " チェックなし"},
+                 {&frmFormat::opt8Bit, "ビット数 8ビット", " チェックなし"},
+                 {&frmFormat::optMono, "チャンネル モノラル", " チェックなし"}};
     for (const auto& c : cases) {
         speech.focusSpoken.clear();
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(dialog.*c.option, &in);
         ASSERT_EQ(speech.focusSpoken.size(), 1u);
-        EXPECT_EQ(speech.focusSpoken[0], c.spoken);
+        EXPECT_EQ(speech.focusSpoken[0], std::string(c.spoken) + c.state);
         EXPECT_EQ((dialog.*c.option)->accessibleName().toStdString(), c.spoken);
     }
 }

@@ -137,10 +137,11 @@ TEST_F(VolumeDialog, RowsMoveTheServerAndALostServerLeavesTheDialogUsable)
     EXPECT_EQ(speech.focusSpoken, (std::vector<std::string>{"全体のボリューム 70", "全体のバランス 中央",
                                                             "録音入力の選択 Monitor of Null Output",
                                                             "再生デジタルボリュームの文字入力 0"}));
+    speech.focusSpoken.clear();
     dialog.sldWinBalance[3]->setValue(-50);
     dialog.sldWinBalance[3]->setValue(0);
     dialog.sldWinLevel[3]->setValue(55);
-    EXPECT_EQ(speech.spoken, (std::vector<std::string>{"-50", "中央", "55"}));
+    EXPECT_EQ(speech.focusSpoken, (std::vector<std::string>{"-50", "中央", "55"}));
 
     QString message;
     // The box comes up from the dialog's change poll, some time after the kill.

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -227,46 +229,82 @@ TEST_F(AutomaticPowerOff, AHandStopNeverArms)
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(AutomaticPowerOff, ARefusalIsShownWithEveryTapeSaved)
+TEST_F(AutomaticPowerOff, ARefusalIsSaidInWordsWithEveryTapeSavedAndTheBusErrorLogged)
 {
     ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
     ASSERT_TRUE(refusePowerOff("org.freedesktop.DBus.Error.AccessDenied", "Not now."));
+    app->errorLog = ErrorLog(dir.file("errorLog.txt"));
 
     app->settings.recStopShutdown = true;
     recordByTimer();
     runFor(2000);
-    EXPECT_EQ(w->messages, (std::vector<std::string>{
-                               "電源を落とすのに失敗しました。(エラーorg.freedesktop.DBus.Error.AccessDenied: Not now.)"}));
+    EXPECT_EQ(w->messages, (std::vector<std::string>{powerFailureMessage(PowerFailure::noPermission)}));
     expectTapeSaved();
     EXPECT_NE(test::readFile(dir.file("Tavisto.ini")).find("RecStopShutdown=True"), std::string::npos)
         << "the settings were saved before the request";
+    EXPECT_NE(test::readFile(dir.file("errorLog.txt")).find("PowerOff: org.freedesktop.DBus.Error.AccessDenied: Not now."),
+              std::string::npos);
 }
 
 TEST_F(PowerRequest, EachSwitchCallsItsLogindMethodWithoutInteraction)
 {
     ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
     Settings settings;
-    EXPECT_EQ(requestPower(powerActionOf(settings)), "");
+    EXPECT_EQ(requestPower(powerActionOf(settings)).failure, PowerFailure::none);
     settings.useSuspend = true;
-    EXPECT_EQ(requestPower(powerActionOf(settings)), "");
+    EXPECT_EQ(requestPower(powerActionOf(settings)).failure, PowerFailure::none);
     settings.useHibernate = true;  // wins over standby
-    EXPECT_EQ(requestPower(powerActionOf(settings)), "");
+    EXPECT_EQ(requestPower(powerActionOf(settings)).failure, PowerFailure::none);
     EXPECT_EQ(calls(), (std::vector<std::string>{"PowerOff(false)", "Suspend(false)", "Hibernate(false)"}));
 }
 
-TEST_F(PowerRequest, ARefusalComesBackWithLogindsError)
+TEST_F(PowerRequest, EachRefusalOfLogindIsToldByItsCauseWithTheBusErrorKept)
 {
     ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
-    ASSERT_TRUE(refusePowerOff("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
-                               "Interactive authentication required."));
-
-    const std::string error = requestPower(PowerAction::powerOff);
-    EXPECT_NE(error.find("InteractiveAuthorizationRequired"), std::string::npos) << error;
+    const struct {
+        const char* name;
+        PowerFailure failure;
+    } cases[] = {
+        {"org.freedesktop.DBus.Error.InteractiveAuthorizationRequired", PowerFailure::noPermission},
+        {"org.freedesktop.DBus.Error.AccessDenied", PowerFailure::noPermission},
+        {"org.freedesktop.login1.OperationInProgress", PowerFailure::refused},
+        {"org.freedesktop.DBus.Error.Failed", PowerFailure::refused},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(refusePowerOff(c.name, "Refused by the test."));
+        const PowerResult result = requestPower(PowerAction::powerOff);
+        EXPECT_EQ(result.failure, c.failure) << c.name;
+        EXPECT_NE(result.detail.find(std::string(c.name) + ": Refused by the test."), std::string::npos)
+            << result.detail;
+    }
 }
 
-TEST_F(PowerRequest, ABusWithoutLogindIsAnError)
+TEST(PowerRequestWithoutLogind, NoBusOrNoLogindOnItIsANoLoginManager)
 {
-    EXPECT_FALSE(requestPower(PowerAction::suspend).empty());
+    test::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+    EXPECT_EQ(requestPower(PowerAction::suspend).failure, PowerFailure::noLoginManager) << "a bus without logind";
+
+    const char* before = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string kept = before ? before : "";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tavisto-test-bus", 1);
+    const PowerResult result = requestPower(PowerAction::powerOff);
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", kept.c_str(), 1);
+    EXPECT_EQ(result.failure, PowerFailure::noLoginManager) << "no bus at all";
+    EXPECT_FALSE(result.detail.empty());
+}
+
+TEST(PowerFailureMessage, EachCauseSaysInJapaneseWhatFailedAndWhatToDo)
+{
+    std::set<std::string> seen;
+    for (const PowerFailure f : {PowerFailure::noPermission, PowerFailure::noLoginManager, PowerFailure::refused}) {
+        const std::string text = powerFailureMessage(f);
+        EXPECT_EQ(text.rfind("電源を落とすのに失敗しました。", 0), 0u) << text;
+        EXPECT_NE(text.find("手動で電源を落としてください"), std::string::npos) << text;
+        EXPECT_EQ(text.find("org.freedesktop"), std::string::npos) << text;
+        EXPECT_TRUE(seen.insert(text).second) << "each cause has its own words";
+    }
+    EXPECT_EQ(powerFailureMessage(PowerFailure::none), "");
 }
 
 }  // namespace
