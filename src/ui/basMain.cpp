@@ -83,7 +83,8 @@ int handOverKey(const std::vector<std::string>& args, const std::string& setting
     if (handToRunningInstance(folder, settingsPath, keyRequestLine(*request), startDir, false)) {
         return 0;
     }
-    std::fprintf(stderr, "Tavistoが起動していないため、テンキー %d を渡せませんでした。\n", request->digit);
+    std::fprintf(stderr, "Tavistoが起動していないか受け取るウインドウがないため、テンキー %d を渡せませんでした。\n",
+                 request->digit);
     return 1;
 }
 
@@ -256,6 +257,11 @@ int Main(int argc, char* argv[])
         } else if (app.currentWindow) {
             processCommandLine(app, line, nullptr, dir);
         }
+    });
+    // A key is taken only when a window is there to act on it, so a desktop
+    // shortcut's `tavisto --key` ends with the truth.
+    server.setAcceptor([&app](const std::string& line) {
+        return !keyRequestOfLine(line) || keypadLinkOf(app).hasReceiver();
     });
     if (server.listen(folder)) {
         app.handOverName = server.serverName();
