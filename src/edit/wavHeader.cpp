@@ -76,6 +76,41 @@ std::string unsupported(const WaveFormat& f)
            " wBitsPerSample = " + std::to_string(f.wBitsPerSample);
 }
 
+// Why a tape cannot hold f, "" when it can. Channels, rate and sample size
+// outside a tape's are named together; otherwise the field that differs from
+// the tape's derivation is named. nAvgBytesPerSec of IMA ADPCM only informs,
+// and writers round it where the tape truncates: within the tolerance a
+// tape header is opened with, it becomes the tape's value.
+std::string tapeFormatRefusal(WaveFormat& f)
+{
+    const bool adpcm = f.wFormatTag == WAVE_FORMAT_IMA_ADPCM;
+    if (f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec < 8000 || f.nSamplesPerSec > 48000 ||
+        (!adpcm && f.wBitsPerSample != 8 && f.wBitsPerSample != 16)) {
+        return unsupported(f);
+    }
+    WaveFormat derived = f;
+    completeWaveFormat(derived);
+    if (adpcm && findWaveFormatDamage(f).empty()) {
+        f.nAvgBytesPerSec = derived.nAvgBytesPerSec;
+    }
+    const struct {
+        const char* name;
+        std::int64_t file, tape;
+    } fields[] = {
+        {"wBitsPerSample", f.wBitsPerSample, derived.wBitsPerSample},
+        {"nBlockAlign", f.nBlockAlign, derived.nBlockAlign},
+        {"wSamplesPerBlock", f.wSamplesPerBlock, derived.wSamplesPerBlock},
+        {"nAvgBytesPerSec", f.nAvgBytesPerSec, derived.nAvgBytesPerSec},
+    };
+    for (const auto& field : fields) {
+        if (field.file != field.tape) {
+            return std::string("このWAVファイルはサポートされていません。") + field.name + " = " +
+                   std::to_string(field.file) + "（テープでは " + std::to_string(field.tape) + "）";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool sameRecordingFormat(const WaveFormat& a, const WaveFormat& b)
@@ -159,8 +194,8 @@ bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::strin
         message = "このWAVファイルはサポートされていません。wFormatTag = " + std::to_string(tag);
         return false;
     }
-    if (!isTapeFormat(f)) {
-        message = unsupported(f);
+    message = tapeFormatRefusal(f);
+    if (!message.empty()) {
         return false;
     }
 

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -156,6 +157,70 @@ TEST_F(ImportCommand, PrintsTheSongsMadeAndRefusesWithTheTapeUnchanged)
     EXPECT_NE(placed.find("002\tencore001\t"), std::string::npos) << placed;
     EXPECT_NE(placed.find("003\tLive002\t"), std::string::npos) << placed;
     EXPECT_EQ(run("check " + tape).out, "ok\n");
+}
+
+bool haveProgram(const char* name)
+{
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The body of a WAV file's data chunk, walking the chunks as they lie.
+std::string dataChunkOf(const std::string& wav)
+{
+    for (std::size_t at = 12; at + 8 <= wav.size();) {
+        const auto size = static_cast<std::size_t>(static_cast<unsigned char>(wav[at + 4]) |
+                                                   static_cast<unsigned char>(wav[at + 5]) << 8 |
+                                                   static_cast<unsigned char>(wav[at + 6]) << 16 |
+                                                   static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 7])) << 24);
+        if (wav.compare(at, 4, "data") == 0) {
+            return wav.substr(at + 8, size);
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// Files written by sox as a user has them: each goes into a new tape with its
+// own bytes, or is refused with a message that names the cause.
+TEST_F(ImportCommand, FilesOtherProgramsWriteImportWithTheirOwnBytes)
+{
+    if (!haveProgram("sox")) {
+        GTEST_SKIP() << "needs sox";
+    }
+    struct Case {
+        std::string made;     // the command that writes the file, into $OUT
+        std::string refusal;  // "" when it imports
+    };
+    std::vector<Case> cases;
+    // sox rounds the byte rate of IMA ADPCM where a tape truncates.
+    for (const int r : {8000, 11025, 16000, 22050, 32000, 44100}) {
+        for (const int c : {1, 2}) {
+            cases.push_back({"sox -n -r " + std::to_string(r) + " -c " + std::to_string(c) +
+                                 " -e ima-adpcm \"$OUT\" synth 0.5 sine 440 vol 0.5",
+                             ""});
+        }
+    }
+    // A tape at 48 kHz has blocks of 4089 samples, sox writes 505.
+    cases.push_back({"sox -n -r 48000 -c 1 -e ima-adpcm \"$OUT\" synth 0.5 sine 440 vol 0.5",
+                     "nBlockAlign = 256（テープでは 2048）"});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.made);
+        const std::string wav = dir.file("made" + std::to_string(i) + ".wav");
+        ASSERT_EQ(std::system(("OUT='" + wav + "'; " + c.made + " 2>/dev/null").c_str()), 0);
+        const std::string tape = dir.file("t" + std::to_string(i) + ".tap");
+        const ToolRun r = run("import " + tape + " " + wav);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string data = dataChunkOf(readFile(wav));
+        ASSERT_FALSE(data.empty());
+        EXPECT_TRUE(tapeAudio(tape) == data);
+        EXPECT_EQ(run("check " + tape).out, "ok\n");
+    }
 }
 
 TEST_F(ImportCommand, NamesComeFromATextFileInEitherEncoding)
