@@ -73,6 +73,10 @@ TEST(WavHeader, ReadsTheLayoutsOtherProgramsWrite)
         {"a stream writer's all-ones sizes", riff(fmt + "data" + le32(0xFFFFFFFF) + frames4, 0xFFFFFFFF), 44, 16,
          true},
         {"data holding half a frame more", riff(fmt + chunk("data", frames4 + "\x01\x01")), 44, 16, false},
+        // ffmpeg's -rf64 auto and -write_peak put JUNK first, broadcast WAVs bext.
+        {"a JUNK chunk before fmt", riff(chunk("JUNK", std::string(28, '\0')) + fmt + chunk("data", frames4)), 80, 16,
+         false},
+        {"an odd bext chunk before fmt", riff(chunk("bext", "abc") + fmt + chunk("data", frames4)), 56, 16, false},
     };
     for (const Accepted& c : cases) {
         const Read r = readBytes(dir, c.bytes);
@@ -131,8 +135,12 @@ TEST(WavHeader, RefusesWhatItCannotReadWithItsMessage)
         {"an empty file", "", "WAVファイルではありません。（エラー1）"},
         {"text", "hello, this is not a sound file at all", "WAVファイルではありません。（エラー1）"},
         {"RIFF of another kind", "RIFF" + le32(4) + "AVI " + fmt, "WAVファイルではありません。（エラー2）"},
-        {"a chunk between WAVE and fmt", riff(chunk("JUNK", "xxxx") + fmt + chunk("data", frames4)),
+        {"data before fmt", riff(chunk("data", frames4) + fmt), "正しいWAVファイルではありません。（エラー3）"},
+        {"a chunk before fmt running past the end", riff(chunk("JUNK", "xxxx").replace(4, 4, le32(100)) + fmt),
          "正しいWAVファイルではありません。（エラー3）"},
+        {"RF64", "RF64" + le32(0xFFFFFFFF) + "WAVE" + chunk("ds64", std::string(28, '\0')) + fmt +
+                     chunk("data", frames4).replace(4, 4, le32(0xFFFFFFFF)) + frames4,
+         "RF64形式のWAVファイルは読みこめません。"},
         {"IMA ADPCM with a 16-byte record", riff(chunk("fmt ", adpcm16.substr(0, 16)) + chunk("data", frames4)),
          "正しいWAVファイルではありません。（エラー4） wavFormatSize = 16"},
         {"PCM with a 20-byte record", riff(chunk("fmt ", pcmFmt(2, 44100, 16) + le32(0)) + chunk("data", frames4)),

@@ -180,12 +180,12 @@ std::string dataChunkOf(const std::string& wav)
     return {};
 }
 
-// Files written by sox as a user has them: each goes into a new tape with its
-// own bytes, or is refused with a message that names the cause.
+// Files written by sox and ffmpeg as a user has them: each goes into a new
+// tape with its own bytes, or is refused with a message that names the cause.
 TEST_F(ImportCommand, FilesOtherProgramsWriteImportWithTheirOwnBytes)
 {
-    if (!haveProgram("sox")) {
-        GTEST_SKIP() << "needs sox";
+    if (!haveProgram("sox") || !haveProgram("ffmpeg")) {
+        GTEST_SKIP() << "needs sox and ffmpeg";
     }
     struct Case {
         std::string made;     // the command that writes the file, into $OUT
@@ -203,6 +203,12 @@ TEST_F(ImportCommand, FilesOtherProgramsWriteImportWithTheirOwnBytes)
     // A tape at 48 kHz has blocks of 4089 samples, sox writes 505.
     cases.push_back({"sox -n -r 48000 -c 1 -e ima-adpcm \"$OUT\" synth 0.5 sine 440 vol 0.5",
                      "nBlockAlign = 256（テープでは 2048）"});
+    // ffmpeg keeps room for an RF64 header in a JUNK chunk before "fmt ".
+    cases.push_back({"ffmpeg -nostdin -loglevel error -f lavfi -i sine=d=0.5 -rf64 auto -y \"$OUT\"", ""});
+    cases.push_back({"ffmpeg -nostdin -loglevel error -f lavfi -i sine=d=0.5 -write_peak on -y \"$OUT\"", ""});
+    cases.push_back({"ffmpeg -nostdin -loglevel error -f lavfi -i sine=d=0.5 -rf64 always -y \"$OUT\"",
+                     "RF64形式のWAVファイルは読みこめません。"});
+
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.made);
