@@ -14,8 +14,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -245,6 +247,63 @@ TEST_F(ImportCommand, NamesComeFromATextFileInEitherEncoding)
     EXPECT_NE(songs.find("002\t第一楽章\t"), std::string::npos) << songs;
     EXPECT_NE(songs.find("003\ta003\t"), std::string::npos) << songs;
     EXPECT_EQ(run("names " + tape + " " + dir.file("none.txt")).status, 1);
+}
+
+// Control characters in names, from a file name, a names file or a name
+// given on the command line, are blanks on the tape: the song list keeps one
+// row of four columns per song, exported files have plain names, and nothing
+// reaches the terminal that could drive it. A tape written elsewhere with
+// such bytes prints them as blanks too.
+TEST_F(ImportCommand, ControlCharactersInNamesNeverLeaveTheTapeRaw)
+{
+    const std::string wav = dir.file("a\nb\x1b.wav");
+    writeFile(wav, pcmWav(soundAndSilence({{true, 2}, {false, 4}, {true, 2}}, 1, rate), 1, rate));
+    const std::string tape = dir.file("t.tap");
+    ToolRun r = run("import " + tape + " '" + wav + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "001   a b 001\n002   a b 002\n");
+
+    writeFile(dir.file("names.txt"), "\x1b[31mRed\x07\r\nTab\there\r\n");
+    ASSERT_EQ(run("names " + tape + " " + dir.file("names.txt")).status, 0);
+    ASSERT_EQ(run("marker add " + tape + " --song 48000 --name \"$(printf 'x\\033]0;y\\007z')\"").status, 0);
+
+    // A name stored by another program, control bytes and all.
+    {
+        RecordingMessagePort port;
+        TapeOwner owner;
+        Settings settings;
+        NewTapeSettings newTape;
+        Tape t(port, owner, settings, newTape);
+        ASSERT_TRUE(t.openTapeFile(tape, false));
+        const char raw[] = "q\x1b[2J\x07\x7f\x01r";
+        std::memcpy(t.markers[0].comment.data(), raw, sizeof raw);
+        t.headerIsModified = true;
+        t.closeTapeFile();
+    }
+
+    const std::string songs = run("songs " + tape).out;
+    const std::vector<std::string> expected = {"q [2J   r", "x ]0;y z", "Tab here"};
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < songs.size(); ++lines) {
+        const std::size_t end = songs.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << songs;
+        const std::string line = songs.substr(at, end - at);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+        for (const char c : line) {
+            EXPECT_TRUE(c == '\t' || static_cast<unsigned char>(c) >= 0x20) << line;
+        }
+        if (lines < expected.size()) {
+            EXPECT_EQ(line.substr(4, line.find('\t', 4) - 4), expected[lines]);
+        }
+        at = end + 2;
+    }
+    EXPECT_EQ(lines, 3u);
+
+    const std::string out = dir.file("out");
+    ::mkdir(out.c_str(), 0700);
+    r = run("export " + tape + " --to " + out);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, out + "/q [2J   r.wav\n" + out + "/x ]0;y z.wav\n" + out + "/Tab here.wav\n");
 }
 
 }  // namespace
