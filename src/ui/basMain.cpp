@@ -165,8 +165,9 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         app.timers.timerRecordingKind = byStartOption;
         if (target->deck.tape.fileOpened) {
             frmMain::setRecordableWindow(app, target);
-            const int period = timedStartPeriodMinutes(timer.periodHour, timer.periodMinute);
-            target->deck.recorder.startRecording(true, static_cast<std::int16_t>(std::min(period, 32767)), false);
+            const std::int64_t period = timedStartPeriodMinutes(timer.periodHour, timer.periodMinute);
+            target->deck.recorder.startRecording(true, static_cast<std::int16_t>(std::min<std::int64_t>(period, 32767)),
+                                                 false);
         } else {
             target->myMsgBox(kNoTapeForTimedStart, vbOKOnly, "");
         }
