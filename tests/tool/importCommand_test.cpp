@@ -249,6 +249,65 @@ TEST_F(ImportCommand, NamesComeFromATextFileInEitherEncoding)
     EXPECT_EQ(run("names " + tape + " " + dir.file("none.txt")).status, 1);
 }
 
+// The bytes of text as UTF-16 with its BOM; the text holds BMP characters only.
+std::string utf16(const std::u16string& text, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : text) {
+        const char hi = static_cast<char>(c >> 8);
+        const char lo = static_cast<char>(c & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+// A names file gives as many lines as there are songs, in the encoding its
+// BOM says, else UTF-8, else CP932; lines beyond the songs are not read, so
+// they cannot change how the others decode.
+TEST_F(ImportCommand, NamesFilesInEveryEncodingNameTheSongs)
+{
+    const std::string a = dir.file("a.wav");
+    writeFile(a, pcmWav(soundAndSilence({{true, 2}, {false, 4}, {true, 2}, {false, 4}, {true, 2}}, 1, rate), 1, rate));
+    const std::string tape = dir.file("t.tap");
+    ASSERT_EQ(run("import " + tape + " " + a).status, 0);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-16LE", utf16(u"序曲\r\n第一楽章\r\n終曲\r\n", false)},
+        {"UTF-16BE without a last break", utf16(u"序曲\n第一楽章\n終曲", true)},
+        {"UTF-8 with a BOM", "\xEF\xBB\xBF序曲\r\n第一楽章\r\n終曲\r\n"},
+        {"CP932", toAnsi("序曲\r第一楽章\r終曲\r")},
+        {"UTF-8 followed by lines of CP932", "序曲\n第一楽章\n終曲\n" + toAnsi("アンコール\n") + std::string(100000, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.file("reset.txt"), "x\ny\nz\n");
+        ASSERT_EQ(run("names " + tape + " " + dir.file("reset.txt")).status, 0);
+        writeFile(dir.file("names.txt"), c.bytes);
+        const ToolRun r = run("names " + tape + " " + dir.file("names.txt"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "3\n");
+        const std::string songs = run("songs " + tape).out;
+        EXPECT_NE(songs.find("001\t序曲\t"), std::string::npos) << songs;
+        EXPECT_NE(songs.find("002\t第一楽章\t"), std::string::npos) << songs;
+        EXPECT_NE(songs.find("003\t終曲\t"), std::string::npos) << songs;
+    }
+
+    // A line far longer than a name is cut inside a character; it still reads
+    // as UTF-8, and the name keeps what a tape holds (80 bytes of CP932).
+    std::string longLine;
+    for (int i = 0; i < 2000; ++i) {
+        longLine += "あ";
+    }
+    writeFile(dir.file("names.txt"), "序曲\n" + longLine + "\n終曲\n");
+    ASSERT_EQ(run("names " + tape + " " + dir.file("names.txt")).status, 0);
+    const std::string songs = run("songs " + tape).out;
+    EXPECT_NE(songs.find("002\t" + longLine.substr(0, 40 * 3) + "\t"), std::string::npos) << songs;
+}
+
 // Control characters in names, from a file name, a names file or a name
 // given on the command line, are blanks on the tape: the song list keeps one
 // row of four columns per song, exported files have plain names, and nothing
