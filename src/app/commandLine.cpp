@@ -340,9 +340,9 @@ CommandLineRequest parseCommandLine(const std::string& commandLine, Settings& se
     return request;
 }
 
-int timedStartPeriodMinutes(int periodHour, int periodMinute)
+std::int64_t timedStartPeriodMinutes(std::int32_t periodHour, std::int32_t periodMinute)
 {
-    return periodHour * 60 + periodMinute + 1;
+    return static_cast<std::int64_t>(periodHour) * 60 + periodMinute + 1;
 }
 
 std::string joinArguments(const std::vector<std::string>& args)

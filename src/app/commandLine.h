@@ -49,7 +49,7 @@ CommandLineRequest parseCommandLine(const std::string& commandLine, Settings& se
 
 // The timer period a timed start records for: one minute more than asked, so
 // the stop falls after the last whole minute.
-int timedStartPeriodMinutes(int periodHour, int periodMinute);
+std::int64_t timedStartPeriodMinutes(std::int32_t periodHour, std::int32_t periodMinute);
 
 // One command-line text from the arguments a process gets (argv without the
 // program name); an argument with a blank or an empty one is put in quotes so

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kRecognitionLength = 25;
 const char kReceipt = 'K';
+const char kDeclined = 'N';
 // A command line is short; anything far larger is not one of ours.
 constexpr qint64 kMaxMessage = 1 << 20;
 
@@ -210,9 +211,13 @@ void HandOverServer::readFrom(QLocalSocket* socket)
     if (!in.commitTransaction()) {
         return;  // more to come
     }
-    socket->putChar(kReceipt);
+    const bool taken = !acceptor_ || acceptor_(commandLine.toStdString());
+    socket->putChar(taken ? kReceipt : kDeclined);
     socket->flush();
     socket->disconnectFromServer();
+    if (!taken) {
+        return;
+    }
     // Acted on from the event loop: the command may open dialogs, and the
     // second start must not wait for them.
     QPointer<HandOverServer> self(this);

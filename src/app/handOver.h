@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QLocalServer;
 class QLocalSocket;
@@ -30,8 +31,8 @@ std::string handOverFolder();
 // our private folder served by a process of this user that answers with the
 // recognition text, then calls writeArg, sends the command line with the
 // folder it was started in and waits for the receipt. True only when the
-// running instance confirmed it has the command line; every failure (stale,
-// foreign, dead, silent) gives false within about timeoutMs.
+// running instance confirmed it took the command line; every failure (stale,
+// foreign, dead, silent, declined) gives false within about timeoutMs.
 bool handOverCommandLine(const std::string& folder, const std::string& serverName, const std::string& commandLine,
                          const std::string& startDir, const std::function<void()>& writeArg, int timeoutMs);
 
@@ -57,6 +58,9 @@ class HandOverServer : public QObject {
     Q_OBJECT
 public:
     using Receiver = std::function<void(const std::string& commandLine, const std::string& startDir)>;
+    // Asked before the receipt goes out, so the second start learns whether
+    // anything will act on its line; a declined line never reaches the receiver.
+    using Acceptor = std::function<bool(const std::string& commandLine)>;
 
     explicit HandOverServer(Receiver receiver, QObject* parent = nullptr);
     ~HandOverServer() override;
@@ -67,11 +71,15 @@ public:
     // The address to store in "HWND"; "" while not listening.
     std::string serverName() const;
 
+    // Without one every line is taken.
+    void setAcceptor(Acceptor acceptor) { acceptor_ = std::move(acceptor); }
+
 private:
     void accept();
     void readFrom(QLocalSocket* socket);
 
     Receiver receiver_;
+    Acceptor acceptor_;
     QLocalServer* server_ = nullptr;
 };
 

@@ -39,6 +39,25 @@ std::string trimTrailingBreaks(const std::string& s)
     return s.substr(0, end);
 }
 
+std::string replaceControlCharacters(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            out += ' ';  // U+0080 to U+009F
+            ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
 std::string cutToAnsiBytes(const std::string& s, std::size_t n)
 {
     return ansiBytePrefix(s, n);

@@ -20,6 +20,11 @@ std::string padWithNul(const std::string& s, std::size_t n);
 // break goes, a line break before a final blank stays.
 std::string trimTrailingBreaks(const std::string& s);
 
+// Control characters (C0 with tab, DEL, C1) become blanks: a name holding
+// one would break the lines and columns of song lists, make file names with
+// line breaks, or drive the terminal it is printed on.
+std::string replaceControlCharacters(const std::string& utf8);
+
 // The longest prefix whose CP932 form takes at most n bytes (a double-byte
 // character counts 2 and is never split).
 std::string cutToAnsiBytes(const std::string& s, std::size_t n);

@@ -157,6 +157,11 @@ void loadGeneralSettings(IniFile& ini, Settings& s, const DeviceNameByNumber& wa
         s.timeMachineValueInSecond = Settings{}.timeMachineValueInSecond;
     }
     s.timeMachineValueInSecond = std::clamp(s.timeMachineValueInSecond, 0.0, 3600.0);
+    // The two exclude each other; a file with both asks for hibernation, as
+    // it is what a power-off with both would do.
+    if (s.useHibernate) {
+        s.useSuspend = false;
+    }
 }
 
 bool saveGeneralSettings(IniFile& ini, const Settings& s)

@@ -57,6 +57,11 @@ bool writeMP3File(const SongSource& song, const std::string& path, const std::st
                   const Settings& settings, ProgressPort& progress, MessagePort& port)
 {
     const WaveFormat& f = song.format;
+    // The encoder takes PCM only; ADPCM would reach it as 4-bit samples.
+    if (f.wFormatTag != WAVE_FORMAT_PCM) {
+        port.myMsgBox("MP3ファイルは、PCM形式で録音したテープからだけ作れます。", vbOKOnly, "");
+        return false;
+    }
     std::int32_t r = MP3InitEncoder(f.wBitsPerSample, f.nSamplesPerSec, f.nChannels);
     if (r != MP3_OK) {
         MP3CloseEncoder();

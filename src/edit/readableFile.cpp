@@ -37,33 +37,4 @@ int openReadableFile(const std::string& path, MessagePort& port, std::uint64_t& 
     return fd;
 }
 
-bool readWholeFile(const std::string& path, MessagePort& port, std::string& bytes)
-{
-    std::uint64_t size = 0;
-    const int fd = openReadableFile(path, port, size);
-    if (fd < 0) {
-        return false;
-    }
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            port.myMsgBox("ファイルが読めません。" + path + " " + systemErrorText(err), vbOKOnly, "");
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 }  // namespace tavisto

@@ -14,7 +14,4 @@ namespace tavisto {
 // "ファイル … が存在しません" or "ファイルが開けません。…" was shown.
 int openReadableFile(const std::string& path, MessagePort& port, std::uint64_t& size);
 
-// Reads the whole file into bytes; false after a message.
-bool readWholeFile(const std::string& path, MessagePort& port, std::string& bytes);
-
 }  // namespace tavisto

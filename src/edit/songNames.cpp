@@ -1,8 +1,7 @@
 #include "edit/songNames.h"
 
-#include "base/ansiText.h"
 #include "base/lib.h"
-#include "edit/readableFile.h"
+#include "edit/nameListFile.h"
 #include "tape/songListText.h"
 
 #include <fcntl.h>
@@ -115,11 +114,16 @@ int SongNames::pasteSongNames(const std::string& text)
 
 int SongNames::readSongNames(const std::string& path)
 {
-    std::string bytes;
-    if (!readWholeFile(path, port_, bytes)) {
+    const Tape& tape = markers_.tape();
+    std::size_t songs = 0;
+    for (int i = 0; i < tape.numMarkers; ++i) {
+        songs += tape.markers[i].kind == MARKER_SONG ? 1 : 0;
+    }
+    std::vector<std::string> lines;
+    if (!readNameListFile(path, songs, port_, lines)) {
         return -1;
     }
-    return assignLines(songNameLines(decodeTextFile(bytes)));
+    return assignLines(lines);
 }
 
 void SongNames::renumberSongs(const std::vector<int>& selectedRows, int operation, int items, const std::string& text)

@@ -46,8 +46,8 @@ public:
     // Names the songs in order from text (the clipboard's); one undo step.
     // Returns the number of songs named.
     int pasteSongNames(const std::string& text);
-    // The same from a file in UTF-8, or CP932 when it is not valid UTF-8;
-    // -1 when it cannot be read (reported).
+    // The same from a file (see readNameListFile for its encodings), read
+    // no further than there are songs; -1 when it cannot be read (reported).
     int readSongNames(const std::string& path);
 
     // Renames the song delimiters among the selected rows (row = marker

@@ -76,6 +76,41 @@ std::string unsupported(const WaveFormat& f)
            " wBitsPerSample = " + std::to_string(f.wBitsPerSample);
 }
 
+// Why a tape cannot hold f, "" when it can. Channels, rate and sample size
+// outside a tape's are named together; otherwise the field that differs from
+// the tape's derivation is named. nAvgBytesPerSec of IMA ADPCM only informs,
+// and writers round it where the tape truncates: within the tolerance a
+// tape header is opened with, it becomes the tape's value.
+std::string tapeFormatRefusal(WaveFormat& f)
+{
+    const bool adpcm = f.wFormatTag == WAVE_FORMAT_IMA_ADPCM;
+    if (f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec < 8000 || f.nSamplesPerSec > 48000 ||
+        (!adpcm && f.wBitsPerSample != 8 && f.wBitsPerSample != 16)) {
+        return unsupported(f);
+    }
+    WaveFormat derived = f;
+    completeWaveFormat(derived);
+    if (adpcm && findWaveFormatDamage(f).empty()) {
+        f.nAvgBytesPerSec = derived.nAvgBytesPerSec;
+    }
+    const struct {
+        const char* name;
+        std::int64_t file, tape;
+    } fields[] = {
+        {"wBitsPerSample", f.wBitsPerSample, derived.wBitsPerSample},
+        {"nBlockAlign", f.nBlockAlign, derived.nBlockAlign},
+        {"wSamplesPerBlock", f.wSamplesPerBlock, derived.wSamplesPerBlock},
+        {"nAvgBytesPerSec", f.nAvgBytesPerSec, derived.nAvgBytesPerSec},
+    };
+    for (const auto& field : fields) {
+        if (field.file != field.tape) {
+            return std::string("このWAVファイルはサポートされていません。") + field.name + " = " +
+                   std::to_string(field.file) + "（テープでは " + std::to_string(field.tape) + "）";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool sameRecordingFormat(const WaveFormat& a, const WaveFormat& b)
@@ -101,6 +136,10 @@ bool isTapeFormat(const WaveFormat& f)
 bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::string& message)
 {
     header = WavHeader();
+    if (fourCC(fd, 0, "RF64")) {
+        message = "RF64形式のWAVファイルは読みこめません。";
+        return false;
+    }
     if (!fourCC(fd, 0, "RIFF")) {
         message = "WAVファイルではありません。（エラー1）";
         return false;
@@ -111,26 +150,39 @@ bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::strin
         message = "WAVファイルではありません。（エラー2）";
         return false;
     }
-    if (!fourCC(fd, 12, "fmt ")) {
-        message = "正しいWAVファイルではありません。（エラー3）";
-        return false;
+    // Writers put chunks of their own before "fmt " (ffmpeg's JUNK, kept
+    // for a later RF64 header; a broadcast WAV's bext); they are skipped,
+    // each padded to a word. Audio before its format is not read.
+    std::uint64_t fmtAt = 12;
+    for (;;) {
+        unsigned char head[8];
+        if (fmtAt + 8 > fileSize || !readAt(fd, fmtAt, head, 8) || std::memcmp(head, "data", 4) == 0) {
+            message = "正しいWAVファイルではありません。（エラー3）";
+            return false;
+        }
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            break;
+        }
+        const std::uint32_t size = u32(head + 4);
+        fmtAt += 8 + static_cast<std::uint64_t>(size) + (size & 1);
     }
+    const std::uint64_t record = fmtAt + 8;
     unsigned char sizeBytes[4] = {};
-    if (!readAt(fd, 16, sizeBytes, 4)) {
-        message = "正しいWAVファイルではありません。（エラー6）t2=20";
+    if (!readAt(fd, fmtAt + 4, sizeBytes, 4)) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record);
         return false;
     }
     const std::uint32_t s = u32(sizeBytes);
-    if (fileSize < 20 + std::min<std::uint64_t>(s, 16)) {
-        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(20 + static_cast<std::uint64_t>(s));
+    if (fileSize < record + std::min<std::uint64_t>(s, 16)) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record + static_cast<std::uint64_t>(s));
         return false;
     }
     // The record and, for the extensible form, its sub-format; only what the
     // chunk holds is taken, the rest reads as zero.
     unsigned char body[40] = {};
-    const std::uint64_t bodyBytes = std::min<std::uint64_t>({s, sizeof body, fileSize > 20 ? fileSize - 20 : 0});
-    if (!readAt(fd, 20, body, static_cast<std::size_t>(bodyBytes))) {
-        message = "正しいWAVファイルではありません。（エラー6）t2=20";
+    const std::uint64_t bodyBytes = std::min<std::uint64_t>({s, sizeof body, fileSize > record ? fileSize - record : 0});
+    if (!readAt(fd, record, body, static_cast<std::size_t>(bodyBytes))) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record);
         return false;
     }
     WaveFormat f = formatRecord(body);
@@ -159,13 +211,13 @@ bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::strin
         message = "このWAVファイルはサポートされていません。wFormatTag = " + std::to_string(tag);
         return false;
     }
-    if (!isTapeFormat(f)) {
-        message = unsupported(f);
+    message = tapeFormatRefusal(f);
+    if (!message.empty()) {
         return false;
     }
 
     // Chunks up to "data", each padded to an even size.
-    std::uint64_t pos = 20 + static_cast<std::uint64_t>(s) + (s & 1);
+    std::uint64_t pos = record + static_cast<std::uint64_t>(s) + (s & 1);
     for (;;) {
         unsigned char chunk[8];
         if (pos + 8 > fileSize || !readAt(fd, pos, chunk, 8)) {

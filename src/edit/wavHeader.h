@@ -1,8 +1,9 @@
 #pragma once
 // The RIFF/WAVE layout of the files the import reads: where the audio lies
-// and in which format. Files from other recorders carry chunks in any order
-// after "fmt ", pad odd chunks to a word, use the extensible format record,
-// or were cut off before their sizes were written; all of those read here.
+// and in which format. Files from other recorders carry chunks of their own
+// before and after "fmt ", pad odd chunks to a word, use the extensible format
+// record, or were cut off before their sizes were written; all of those read
+// here. RF64 files are refused by name.
 
 #include "base/waveFormat.h"
 

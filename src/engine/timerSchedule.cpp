@@ -15,12 +15,12 @@ double timerEpoch()
 
 const char* const kDayLetters[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
-int periodOf(std::int32_t hours, std::int32_t minutes)
-{
-    return static_cast<int>(hours) * 60 + static_cast<int>(minutes);
-}
-
 }  // namespace
+
+std::int64_t periodOf(std::int32_t hours, std::int32_t minutes)
+{
+    return static_cast<std::int64_t>(hours) * 60 + minutes;
+}
 
 double toTimerMinutes(double date)
 {

@@ -9,6 +9,7 @@
 
 #include "engine/timerSettings.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ double nextWeeklyStart(double now, int weekMask, double timeOfDay);
 std::string formatTimerDate(double date);
 // "1時間30分", "30分", "2時間0分".
 std::string formatTimerPeriod(int hours, int minutes);
+// A period of the timers in minutes; 64 bits hold every hour count a field takes.
+std::int64_t periodOf(std::int32_t hours, std::int32_t minutes);
 // The extended timer list's date column: "毎週：月水金" or "2000年10月10日".
 std::string extTimerDateText(const ExtTimerEntry& entry);
 // The start column: "20時10分".
@@ -59,7 +62,7 @@ struct TimerCheck {
 // What the start-up modes ask for once the first window has opened.
 struct StartUpRecording {
     enum Action { nothing, record, noTapeMessage } action = nothing;
-    int periodMinutes = 0;  // 0: no stop
+    std::int64_t periodMinutes = 0;  // 0: no stop
 };
 
 // The recordable window's recording as the summary needs it.
@@ -107,7 +110,7 @@ public:
     struct Start {
         double minutes;
         int index;
-        int periodMinutes;
+        std::int64_t periodMinutes;
     };
     std::vector<Start> scheduledStarts(double now) const;
 

@@ -66,11 +66,21 @@ double toTheMinute(double date)
     return std::floor(date * 1440.0 + 1e-6) / 1440.0;
 }
 
+// The period dialogs take whole numbers from 0 on; a hand-edited file gets
+// no negative period.
+template <typename T>
+void clampPeriod(T& t)
+{
+    t.periodHour = std::max<std::int32_t>(t.periodHour, 0);
+    t.periodMinute = std::max<std::int32_t>(t.periodMinute, 0);
+}
+
 }  // namespace
 
 void loadTimerSetting(const IniFile& ini, TimerSetting& timer, double now)
 {
     forEachTimerKey(timer, Reader{ini, "Timer"});
+    clampPeriod(timer);
     if (timer.recStartDate == 0) {
         timer.recStartDate = toTheMinute(now);
     }
@@ -97,6 +107,7 @@ std::vector<ExtTimerEntry> loadExtTimers(const IniFile& ini)
     std::vector<ExtTimerEntry> entries(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         forEachEntryKey(entries[static_cast<std::size_t>(i)], Reader{ini, entrySection(i)});
+        clampPeriod(entries[static_cast<std::size_t>(i)]);
     }
     return entries;
 }

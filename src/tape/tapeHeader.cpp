@@ -243,12 +243,13 @@ const unsigned char* MemoryByteSource::take(std::size_t n)
 
 std::string Marker::commentText() const
 {
-    return fromAnsi(cutAtNul(std::string(comment.data(), comment.size())));
+    // Tapes written elsewhere may hold control bytes; they are never handed on.
+    return replaceControlCharacters(fromAnsi(cutAtNul(std::string(comment.data(), comment.size()))));
 }
 
 void Marker::setCommentText(const std::string& utf8)
 {
-    const std::string ansi = toAnsi(ansiBytePrefix(utf8, comment.size()));
+    const std::string ansi = toAnsi(ansiBytePrefix(replaceControlCharacters(utf8), comment.size()));
     comment.fill('\0');
     std::memcpy(comment.data(), ansi.data(), std::min(ansi.size(), comment.size()));
 }

@@ -35,9 +35,10 @@ struct Marker {
     std::int16_t songNo = 0;
     std::int16_t ownerSong = 0;
 
-    // The comment as UTF-8, read up to the first NUL.
+    // The comment as UTF-8, read up to the first NUL; control characters as blanks.
     std::string commentText() const;
-    // Stores text in CP932, at most 80 bytes, a double-byte character never split.
+    // Stores text in CP932, at most 80 bytes, a double-byte character never
+    // split, control characters as blanks.
     void setCommentText(const std::string& utf8);
 };
 

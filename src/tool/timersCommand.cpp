@@ -48,7 +48,8 @@ int timersCommand(const std::vector<std::string>& args)
     std::printf("%s\n", schedule.getTimerDescription({}).c_str());
     for (const TimerSchedule::Start& s : starts) {
         const std::string owner = s.index < 0 ? "simple" : "extended " + std::to_string(s.index);
-        std::printf("%s\t%s\t%d\n", isoMinute(fromTimerMinutes(s.minutes)).c_str(), owner.c_str(), s.periodMinutes);
+        std::printf("%s\t%s\t%lld\n", isoMinute(fromTimerMinutes(s.minutes)).c_str(), owner.c_str(),
+                    static_cast<long long>(s.periodMinutes));
     }
     return 0;
 }

@@ -84,7 +84,8 @@ int handOverKey(const std::vector<std::string>& args, const std::string& setting
     if (handToRunningInstance(folder, settingsPath, keyRequestLine(*request), startDir, false)) {
         return 0;
     }
-    std::fprintf(stderr, "Tavistoが起動していないため、テンキー %d を渡せませんでした。\n", request->digit);
+    std::fprintf(stderr, "Tavistoが起動していないか受け取るウインドウがないため、テンキー %d を渡せませんでした。\n",
+                 request->digit);
     return 1;
 }
 
@@ -165,8 +166,9 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         app.timers.timerRecordingKind = byStartOption;
         if (target->deck.tape.fileOpened) {
             frmMain::setRecordableWindow(app, target);
-            const int period = timedStartPeriodMinutes(timer.periodHour, timer.periodMinute);
-            target->deck.recorder.startRecording(true, static_cast<std::int16_t>(std::min(period, 32767)), false);
+            const std::int64_t period = timedStartPeriodMinutes(timer.periodHour, timer.periodMinute);
+            target->deck.recorder.startRecording(true, static_cast<std::int16_t>(std::min<std::int64_t>(period, 32767)),
+                                                 false);
         } else {
             target->myMsgBox(kNoTapeForTimedStart, vbOKOnly, "");
         }
@@ -258,6 +260,11 @@ int Main(int argc, char* argv[])
         } else if (app.currentWindow) {
             processCommandLine(app, line, nullptr, dir);
         }
+    });
+    // A key is taken only when a window is there to act on it, so a desktop
+    // shortcut's `tavisto --key` ends with the truth.
+    server.setAcceptor([&app](const std::string& line) {
+        return !keyRequestOfLine(line) || keypadLinkOf(app).hasReceiver();
     });
     if (server.listen(folder)) {
         app.handOverName = server.serverName();

@@ -59,7 +59,9 @@ KeypadLink::~KeypadLink()
 void KeypadLink::setTarget(frmMain* window)
 {
     const bool on = window && app_.settings.useKeyHook;
-    target_ = on ? window : nullptr;
+    if (window) {
+        target_ = window;
+    }
     if (session_.x11) {
         // Without the setting the display is never asked for anything.
         if (!on && !x11EverGrabbed_) {
@@ -85,20 +87,33 @@ void KeypadLink::setTarget(frmMain* window)
     // Otherwise the keys come as `tavisto --key` over the hand-over socket.
 }
 
+frmMain* KeypadLink::receiver() const
+{
+    // A window closed since it became the target gets nothing; before any
+    // window was activated, the current one takes the keys.
+    frmMain* window = target_ ? target_.data() : app_.currentWindow;
+    const auto windows = app_.windows();
+    if (!window || std::find(windows.begin(), windows.end(), window) == windows.end()) {
+        return nullptr;
+    }
+    return window;
+}
+
+bool KeypadLink::hasReceiver() const
+{
+    return receiver() != nullptr;
+}
+
 void KeypadLink::keyArrived(int digit, bool released)
 {
-    if (digit < 0 || digit > 9 || !target_) {
-        return;
-    }
-    // A window closed since it became the target gets nothing.
-    const auto windows = app_.windows();
-    if (std::find(windows.begin(), windows.end(), target_.data()) == windows.end()) {
+    frmMain* window = receiver();
+    if (digit < 0 || digit > 9 || !window) {
         return;
     }
     if (released) {
-        target_->Form_KeyUp(kVirtualKeyPad0 + digit, 0);
+        window->Form_KeyUp(kVirtualKeyPad0 + digit, 0);
     } else {
-        target_->Form_KeyDown(kVirtualKeyPad0 + digit, 0);
+        window->Form_KeyDown(kVirtualKeyPad0 + digit, 0);
     }
 }
 

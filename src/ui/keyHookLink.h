@@ -1,7 +1,9 @@
 #pragma once
 // The global numeric keypad: the window activated last receives the keypad
 // keys pressed anywhere, while the setting "UseKeyHook" is on. The keys come
-// one of three ways (see keypadWay.h) and all end in keyArrived.
+// one of three ways (see keypadWay.h) and all end in keyArrived. Keys handed
+// over by `tavisto --key` are the user's own desktop binding and reach that
+// window whatever the setting.
 
 #include "ui/keypadWay.h"
 
@@ -25,12 +27,16 @@ public:
     ~KeypadLink() override;
 
     // Makes window the keypad's receiver, or gives the keypad back to the
-    // focused program when the setting is off or window is null.
+    // focused program when the setting is off or window is null (the window
+    // activated last stays the receiver of keys handed over).
     void setTarget(frmMain* window);
 
     // Keypad key digit pressed or released, whichever way it came: handled
     // by the receiver as its own keypad key, with no shift state.
     void keyArrived(int digit, bool released);
+
+    // Whether a window is there to take keyArrived's keys.
+    bool hasReceiver() const;
 
     KeypadWay way() const;
     PortalState portalState() const;
@@ -39,6 +45,7 @@ public:
 
 private:
     void watchX11Connection();
+    frmMain* receiver() const;
 
     TavistoApp& app_;
     DesktopSession session_;

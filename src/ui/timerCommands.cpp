@@ -192,7 +192,7 @@ void startTimerRecording(TavistoApp& app, frmMain& window, int cause, const std:
         window.myMsgBox(std::string(kTimerStartFailed) + "テープファイルが開かれていません。", vbOKOnly, "");
         return;
     }
-    const int period = hours * 60 + minutes;
+    const std::int64_t period = periodOf(hours, minutes);
     Recorder& rec = target->deck.recorder;
     if (rec.recording()) {
         app.timers.beginTimerRecording(cause, label);
@@ -215,7 +215,7 @@ void startTimerRecording(TavistoApp& app, frmMain& window, int cause, const std:
     }
     app.timers.beginTimerRecording(cause, label);
     app.program.timerAutoNameLabel = label;
-    rec.startRecording(true, static_cast<std::int16_t>(std::min(period, 32767)), false);
+    rec.startRecording(true, static_cast<std::int16_t>(std::min<std::int64_t>(period, 32767)), false);
     updateTimerLabels(app);
 }
 
@@ -223,8 +223,8 @@ void runStartUpModes(TavistoApp& app, frmMain& firstWindow, bool fromStartOption
 {
     const StartUpRecording s = app.timers.startUpModes(fromStartOption, firstWindow.deck.tape.fileOpened, app.now());
     if (s.action == StartUpRecording::record) {
-        firstWindow.deck.recorder.startRecording(true, static_cast<std::int16_t>(std::min(s.periodMinutes, 32767)),
-                                                 false);
+        firstWindow.deck.recorder.startRecording(
+            true, static_cast<std::int16_t>(std::min<std::int64_t>(s.periodMinutes, 32767)), false);
     } else if (s.action == StartUpRecording::noTapeMessage) {
         firstWindow.systemMsgBox(kNoTapeForAutoStart, vbOKOnly, "");
     }

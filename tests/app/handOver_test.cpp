@@ -101,6 +101,24 @@ TEST_F(HandOverTest, ALiveInstanceReceivesTheCommandLineWithItsStartFolder)
     EXPECT_EQ(received[1].first, "second.tap");
 }
 
+// `tavisto --key` ends with failure when the running instance has no window
+// to act on the key, and the key is not acted on later.
+TEST_F(HandOverTest, ALineTheInstanceDeclinesReportsFailureAndIsNotActedOn)
+{
+    std::vector<std::string> received;
+    HandOverServer server([&](const std::string& line, const std::string&) { received.push_back(line); });
+    bool takes = false;
+    server.setAcceptor([&](const std::string& line) { return takes || line != "declined"; });
+    ASSERT_TRUE(server.listen(folder));
+
+    EXPECT_FALSE(handOverFromAnotherThread(server.serverName(), "declined"));
+    EXPECT_TRUE(handOverFromAnotherThread(server.serverName(), "taken"));
+    takes = true;
+    EXPECT_TRUE(handOverFromAnotherThread(server.serverName(), "declined"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, (std::vector<std::string>{"taken", "declined"}));
+}
+
 TEST_F(HandOverTest, StaleForeignAndDeadAddressesMakeAFirstInstance)
 {
     // Nothing there, outside the folder, or a path trick.

@@ -58,6 +58,25 @@ TEST(Lib, TrimTrailingBreaksTakesBreaksThenBlanks)
     }
 }
 
+// C1 controls (U+0080 to U+009F, 8-bit CSI among them) drive terminals as
+// C0 ones do; letters around them, U+00A0 and Japanese text stay.
+TEST(Lib, ControlCharactersBecomeBlanks)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a\tb\nc\rd", "a b c d"},
+        {"\x1b[31mRed\x07", " [31mRed "},
+        {"x\x7fy", "x y"},
+        {"\xc2\x9b" "2J\xc2\x85", " 2J "},
+        {"\xc2\xa0序曲\xc3\xa9", "\xc2\xa0序曲\xc3\xa9"},
+        {std::string("a\0b", 3), "a b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replaceControlCharacters(c.in), c.out) << c.in;
+    }
+}
+
 TEST(Lib, NumberTexts)
 {
     EXPECT_EQ(formatNo3(1), "001");

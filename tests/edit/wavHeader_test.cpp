@@ -73,6 +73,10 @@ TEST(WavHeader, ReadsTheLayoutsOtherProgramsWrite)
         {"a stream writer's all-ones sizes", riff(fmt + "data" + le32(0xFFFFFFFF) + frames4, 0xFFFFFFFF), 44, 16,
          true},
         {"data holding half a frame more", riff(fmt + chunk("data", frames4 + "\x01\x01")), 44, 16, false},
+        // ffmpeg's -rf64 auto and -write_peak put JUNK first, broadcast WAVs bext.
+        {"a JUNK chunk before fmt", riff(chunk("JUNK", std::string(28, '\0')) + fmt + chunk("data", frames4)), 80, 16,
+         false},
+        {"an odd bext chunk before fmt", riff(chunk("bext", "abc") + fmt + chunk("data", frames4)), 56, 16, false},
     };
     for (const Accepted& c : cases) {
         const Read r = readBytes(dir, c.bytes);
@@ -101,6 +105,19 @@ TEST(WavHeader, ImaAdpcmKeepsItsBlockSize)
     EXPECT_EQ(r.header.dataLength, 512u);
 }
 
+// sox rounds nAvgBytesPerSec of IMA ADPCM (22356) where a tape truncates
+// (22355); the field only informs, so the file reads as the tape's format.
+TEST(WavHeader, ImaAdpcmTakesTheTapesRoundingOfTheByteRate)
+{
+    TempDir dir;
+    for (const std::uint32_t avg : {22355u, 22356u, 22300u}) {
+        const std::string fmt = le16(17) + le16(1) + le32(44100) + le32(avg) + le16(256) + le16(4) + le16(2) + le16(505);
+        const Read r = readBytes(dir, riff(chunk("fmt ", fmt) + chunk("data", std::string(512, 'x'))));
+        ASSERT_TRUE(r.ok) << avg << ": " << r.message;
+        EXPECT_EQ(r.header.format.nAvgBytesPerSec, 22355) << avg;
+    }
+}
+
 struct Refused {
     const char* what;
     std::string bytes;
@@ -118,8 +135,12 @@ TEST(WavHeader, RefusesWhatItCannotReadWithItsMessage)
         {"an empty file", "", "WAVファイルではありません。（エラー1）"},
         {"text", "hello, this is not a sound file at all", "WAVファイルではありません。（エラー1）"},
         {"RIFF of another kind", "RIFF" + le32(4) + "AVI " + fmt, "WAVファイルではありません。（エラー2）"},
-        {"a chunk between WAVE and fmt", riff(chunk("JUNK", "xxxx") + fmt + chunk("data", frames4)),
+        {"data before fmt", riff(chunk("data", frames4) + fmt), "正しいWAVファイルではありません。（エラー3）"},
+        {"a chunk before fmt running past the end", riff(chunk("JUNK", "xxxx").replace(4, 4, le32(100)) + fmt),
          "正しいWAVファイルではありません。（エラー3）"},
+        {"RF64", "RF64" + le32(0xFFFFFFFF) + "WAVE" + chunk("ds64", std::string(28, '\0')) + fmt +
+                     chunk("data", frames4).replace(4, 4, le32(0xFFFFFFFF)) + frames4,
+         "RF64形式のWAVファイルは読みこめません。"},
         {"IMA ADPCM with a 16-byte record", riff(chunk("fmt ", adpcm16.substr(0, 16)) + chunk("data", frames4)),
          "正しいWAVファイルではありません。（エラー4） wavFormatSize = 16"},
         {"PCM with a 20-byte record", riff(chunk("fmt ", pcmFmt(2, 44100, 16) + le32(0)) + chunk("data", frames4)),
@@ -137,6 +158,17 @@ TEST(WavHeader, RefusesWhatItCannotReadWithItsMessage)
          "このWAVファイルはサポートされていません。nChannels = 2 nSamplesPerSec = 96000 wBitsPerSample = 16"},
         {"4 kHz", riff(chunk("fmt ", pcmFmt(1, 4000, 16)) + chunk("data", frames4)),
          "このWAVファイルはサポートされていません。nChannels = 1 nSamplesPerSec = 4000 wBitsPerSample = 16"},
+        // Channels, rate and sample size a tape holds: the field that differs is named.
+        {"IMA ADPCM at 48 kHz in 505-sample blocks",
+         riff(chunk("fmt ", le16(17) + le16(1) + le32(48000) + le32(24332) + le16(256) + le16(4) + le16(2) + le16(505)) +
+              chunk("data", std::string(512, 'x'))),
+         "このWAVファイルはサポートされていません。nBlockAlign = 256（テープでは 2048）"},
+        {"IMA ADPCM whose byte rate is far off",
+         riff(chunk("fmt ", le16(17) + le16(1) + le32(44100) + le32(30000) + le16(256) + le16(4) + le16(2) + le16(505)) +
+              chunk("data", std::string(512, 'x'))),
+         "このWAVファイルはサポートされていません。nAvgBytesPerSec = 30000（テープでは 22355）"},
+        {"PCM with a wrong block size", riff(chunk("fmt ", pcmFmt(2, 44100, 16).replace(12, 2, le16(6))) + chunk("data", frames4)),
+         "このWAVファイルはサポートされていません。nBlockAlign = 6（テープでは 4）"},
         {"a chunk size past the end", longList, "正しいWAVファイルではありません。（エラー6）t2=144"},
         {"no data chunk", riff(fmt + chunk("LIST", "INFOabcd")), "正しいWAVファイルではありません。（エラー6）t2=52"},
         {"cut inside the fmt record", riff(fmt).substr(0, 30), "正しいWAVファイルではありません。（エラー6）t2=36"},

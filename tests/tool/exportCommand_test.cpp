@@ -1,6 +1,7 @@
 #include "support/songTape.h"
 #include "support/tempDir.h"
 #include "support/toolRun.h"
+#include "support/wavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,12 @@ protected:
 
     ToolRun tool(const std::string& args) { return test::runTool("", args, dir); }
     std::string exportArgs(const std::string& more) { return "export '" + tapePath + "' --to '" + out + "' " + more; }
+    // A tape NAME.tap made by importing wav, as a user would make one.
+    ToolRun importInto(const std::string& name, const std::string& wav)
+    {
+        test::writeFile(dir.file(name + ".wav"), wav);
+        return tool("import '" + dir.file(name + ".tap") + "' '" + dir.file(name + ".wav") + "'");
+    }
     std::string lines(std::initializer_list<const char*> names)
     {
         std::string text;
@@ -111,6 +118,22 @@ TEST_F(ExportCommand, RefusalsGoToStderrWithStatusOne)
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(::rmdir(out.c_str()), 0);  // nothing was written
+}
+
+// MP3 is made from PCM only; an ADPCM tape is told why in words.
+TEST_F(ExportCommand, AnAdpcmTapeIsNotMadeIntoMp3AndTheMessageSaysWhy)
+{
+    using namespace test;
+    // Two silent IMA ADPCM blocks of 505 samples at 8 kHz.
+    const std::string adpcm = riff(
+        chunk("fmt ", le16(17) + le16(1) + le32(8000) + le32(4055) + le16(256) + le16(4) + le16(2) + le16(505)) +
+        chunk("data", std::string(512, '\0')));
+    ASSERT_EQ(importInto("adpcm", adpcm).status, 0);
+    const ToolRun r = tool("export '" + dir.file("adpcm.tap") + "' --to '" + out + "' --format mp3");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("MP3ファイルは、PCM形式で録音したテープからだけ作れます。"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("InitEncoder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

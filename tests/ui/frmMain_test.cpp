@@ -218,6 +218,27 @@ TEST_F(FrmMainTest, ClosingTheLastWindowSavesWhatTheNextStartReads)
     delete again;
 }
 
+// Hibernation and standby exclude each other; a hand-edited file with both
+// comes up with hibernation alone, in the menus and in the file saved at exit.
+TEST_F(FrmMainTest, ASettingsFileWithHibernateAndStandbyLoadsWithHibernateAlone)
+{
+    test::writeFile(dir.file("Tavisto.ini"), "[General]\nUseHibernate=True\nUseSuspend=True\n");
+    TavistoApp started(dir.file("Tavisto.ini"));
+    loadGeneralSettings(started.ini, started.settings, nullptr, nullptr);
+    started.voice.setReaderSetting(readerNone);
+    auto* w = new frmMain(started);
+    const auto checked = [w](const char* name) {
+        return w->findChild<QAction*>(QString::fromLatin1(name))->isChecked();
+    };
+    EXPECT_TRUE(checked("mnuHibernate"));
+    EXPECT_FALSE(checked("mnuSuspend"));
+    w->close();
+    const std::string saved = test::readFile(dir.file("Tavisto.ini"));
+    EXPECT_NE(saved.find("UseHibernate=True"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("UseSuspend=False"), std::string::npos) << saved;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(FrmMainTest, AHandOverNamingAnOpenTapeTargetsItsWindowWithoutReopening)
 {
     frmMain* w = firstWindow();

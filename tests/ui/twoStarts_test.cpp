@@ -198,13 +198,17 @@ TEST_F(TwoStartsTest, SigtermWhileAMessageBoxIsOpenEndsInOrder)
 }
 
 // A desktop shortcut runs `tavisto --key 2`: the running instance plays as
-// if keypad 2 had been pressed in its window.
-TEST_F(TwoStartsTest, AKeyHandedOverStartsPlaybackInTheRunningInstance)
+// if keypad 2 had been pressed in its window. The shortcut is the user's own
+// binding, so it works whether or not the program's global keypad is on.
+class KeyHandOverTest : public TwoStartsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeyHandOverTest, AKeyHandedOverStartsPlaybackInTheRunningInstance)
 {
     const std::string tape = tapes + "/songs.tap";
     ASSERT_TRUE(test::writeSongTape(tape, {{176400, "一曲目"}, {176400, "二曲目"}}));
     const std::string heard = dir.file("heard.wav");
-    test::writeFile(ini, "[Reader]\nReader=0\n[General]\nUseKeyHook=True\n");
+    test::writeFile(ini, std::string("[Reader]\nReader=0\n[General]\nUseKeyHook=") + (GetParam() ? "True" : "False") +
+                             "\n");
     QProcess first;
     prepare(first, {QString::fromStdString(tape)});
     QProcessEnvironment env = first.processEnvironment();
@@ -232,6 +236,9 @@ TEST_F(TwoStartsTest, AKeyHandedOverStartsPlaybackInTheRunningInstance)
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(GlobalKeypad, KeyHandOverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "On" : "Off"; });
 
 TEST_F(TwoStartsTest, AKeyWithoutARunningInstanceStartsNothing)
 {
