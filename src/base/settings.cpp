@@ -14,6 +14,10 @@ namespace {
 template <typename S, typename Visit>
 void forEachGeneralKey(S& s, Visit visit)
 {
+    // Beside the device names: the server's own names, which stay when a
+    // description changes with the locale or the hardware.
+    visit("General", "RecDeviceServerName", s.recDeviceServerName);
+    visit("General", "PlayDeviceServerName", s.playDeviceServerName);
     visit("General", "FastPlayRate", s.fastPlayRate);
     visit("General", "FastPlayRate2", s.fastPlayRate2);
     visit("General", "FastPlayCellTimeInMilliSecond", s.fastPlayCellTimeInMilliSecond);

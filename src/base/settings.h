@@ -19,6 +19,8 @@ struct Settings {
     std::int32_t playDevice = -1;
     std::string recDeviceName;
     std::string playDeviceName;
+    std::string recDeviceServerName;  // "" when only the name is known (older files)
+    std::string playDeviceServerName;
     std::int16_t fastPlayRate = 4;
     std::int16_t fastPlayRate2 = 8;
     std::int32_t fastPlayCellTimeInMilliSecond = 100;

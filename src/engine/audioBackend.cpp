@@ -3,6 +3,7 @@
 #include "engine/pulse/pulseBackend.h"
 #include "engine/simulated/simulatedBackend.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tavisto {
@@ -16,6 +17,35 @@ std::string environment(const char* name)
 }
 
 }  // namespace
+
+bool AudioBackend::listDeviceEntries(AudioDirection dir, std::vector<AudioDevice>& devices, AudioError& err)
+{
+    devices.clear();
+    std::vector<std::string> names;
+    if (!listDevices(dir, names, err)) {
+        return false;
+    }
+    for (const std::string& n : names) {
+        devices.push_back({n, "", n});
+    }
+    return true;
+}
+
+int findChosenDevice(const std::vector<AudioDevice>& devices, const std::string& name, const std::string& serverName)
+{
+    const auto at = [&](auto matches) {
+        const auto it = std::find_if(devices.begin(), devices.end(), matches);
+        return it == devices.end() ? -1 : static_cast<int>(it - devices.begin());
+    };
+    int found = serverName.empty() ? -1 : at([&](const AudioDevice& d) { return d.serverName == serverName; });
+    if (found < 0 && !name.empty()) {
+        found = at([&](const AudioDevice& d) { return d.name == name; });
+    }
+    if (found < 0 && !name.empty()) {
+        found = at([&](const AudioDevice& d) { return d.serverDescription == name; });
+    }
+    return found;
+}
 
 std::unique_ptr<AudioBackend> createAudioBackend(bool virtualClock)
 {

@@ -69,6 +69,13 @@ public:
     virtual bool close(AudioError& err) = 0;
 };
 
+// A device as the list shows it and as the server keeps it.
+struct AudioDevice {
+    std::string name;               // what listDevices gives
+    std::string serverName;         // stable across locales and restarts; "" when the backend has none
+    std::string serverDescription;  // the server's own, which older settings files hold
+};
+
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
@@ -77,11 +84,16 @@ public:
     // false with err set when the server cannot be asked (names left empty).
     virtual bool listDevices(AudioDirection dir, std::vector<std::string>& names, AudioError& err) = 0;
 
+    // The devices of one direction, in listDevices' order, with the server's
+    // names beside the shown ones; UI thread; false with err set when the
+    // server cannot be asked. The default has only the shown names.
+    virtual bool listDeviceEntries(AudioDirection dir, std::vector<AudioDevice>& devices, AudioError& err);
+
     // The name of the device the user chose as standard; UI thread; "" when
     // there is none or the server cannot be asked.
     virtual std::string preferredDevice(AudioDirection dir) = 0;
 
-    // Opens a device by name ("" = the standard device) with the tape's
+    // Opens a device by name or server name ("" = the standard device) with the tape's
     // format; bufferBytes, the engine's wave buffer size, bounds how much the
     // server may buffer; UI thread; nullptr with err set on failure.
     virtual std::unique_ptr<AudioStream> open(AudioDirection dir, const std::string& deviceName,
@@ -92,6 +104,11 @@ public:
     // once per engine tick of tickSeconds; cannot fail.
     virtual void engineTick(double tickSeconds) { (void)tickSeconds; }
 };
+
+// The device a setting chooses: by the server's name where the setting has
+// one, else by the name shown, else by the server's own description (which
+// a file written before the names were kept holds); -1 when none is listed.
+int findChosenDevice(const std::vector<AudioDevice>& devices, const std::string& name, const std::string& serverName);
 
 // The backend chosen by TAVISTO_AUDIO: "simulated" gives a SimulatedBackend
 // (input TAVISTO_SIM_INPUT, output TAVISTO_SIM_OUTPUT) whose clock follows the

@@ -190,9 +190,17 @@ void VolumeMixer::failed(std::int32_t result, const std::string& what)
     }
 }
 
-static std::int32_t openDevice(const std::string& name, bool waveIn, std::int32_t& handle, char* message)
+static std::int32_t openDevice(const std::string& name, const std::string& serverName, bool waveIn,
+                               std::int32_t& handle, char* message)
 {
-    std::int32_t rc = mixerOpenDevice(name.c_str(), waveIn ? 1 : 0, &handle, message, messageBytes);
+    // The server's name first: it stays when the description changes.
+    std::int32_t rc = PA_ERR_NOENTITY;
+    if (!serverName.empty()) {
+        rc = mixerOpenDevice(serverName.c_str(), waveIn ? 1 : 0, &handle, message, messageBytes);
+    }
+    if (rc == PA_ERR_NOENTITY) {
+        rc = mixerOpenDevice(name.c_str(), waveIn ? 1 : 0, &handle, message, messageBytes);
+    }
     if (rc == PA_ERR_NOENTITY && !name.empty()) {
         // A setting that names no device of this server means the standard device.
         rc = mixerOpenDevice("", waveIn ? 1 : 0, &handle, message, messageBytes);
@@ -213,7 +221,8 @@ bool VolumeMixer::openMixer(bool rec, std::int32_t& handle)
     }
     char message[messageBytes] = "";
     handle = 0;
-    const std::int32_t rc = openDevice(name, rec, handle, message);
+    const std::int32_t rc =
+        openDevice(name, rec ? settings_.recDeviceServerName : settings_.playDeviceServerName, rec, handle, message);
     if (rc != 0) {
         log_.writeErrorLog("mixerOpen() failed on devId=" + name + " mmr=" + mmr(rc));
         return false;

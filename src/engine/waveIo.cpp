@@ -287,10 +287,27 @@ std::string WaveIo::getWaveOutDeviceName(int device)
 }
 
 // The name to open: "" is the server's standard device, which is also what
-// device 0 becomes when the server lists no device at all.
-std::string WaveIo::openName(AudioDirection dir, const std::string& setting)
+// device 0 becomes when the server lists no device at all. A device the
+// server keeps a stable name for is opened by that name, and the setting
+// takes the name it is shown by now (a description follows the locale and
+// the hardware) and, from an older file, the stable name it lacked.
+std::string WaveIo::openName(AudioDirection dir)
 {
-    const int device = findDevice(dir, setting, true);
+    const bool input = dir == AudioDirection::input;
+    std::string& name = input ? settings_.recDeviceName : settings_.playDeviceName;
+    std::string& serverName = input ? settings_.recDeviceServerName : settings_.playDeviceServerName;
+    std::vector<AudioDevice> devices;
+    AudioError err;
+    if ((!name.empty() || !serverName.empty()) && backend_.listDeviceEntries(dir, devices, err)) {
+        const int chosen = findChosenDevice(devices, name, serverName);
+        if (chosen >= 0 && !devices[static_cast<std::size_t>(chosen)].serverName.empty()) {
+            const AudioDevice& d = devices[static_cast<std::size_t>(chosen)];
+            name = d.name;
+            serverName = d.serverName;
+            return d.serverName;
+        }
+    }
+    const int device = findDevice(dir, name, true);
     return device == waveMapper ? std::string() : deviceName(dir, device, true);
 }
 
@@ -345,7 +362,7 @@ bool WaveIo::startWaveInput()
         return false;
     }
     AudioError err;
-    inStream_ = backend_.open(AudioDirection::input, openName(AudioDirection::input, settings_.recDeviceName),
+    inStream_ = backend_.open(AudioDirection::input, openName(AudioDirection::input),
                               format_, bufferBytes, err);
     if (!inStream_) {
         host_.finishRecordBlockIfHeld();
@@ -552,7 +569,7 @@ bool WaveIo::startWaveOutput()
         return false;
     }
     AudioError err;
-    outStream_ = backend_.open(AudioDirection::output, openName(AudioDirection::output, settings_.playDeviceName),
+    outStream_ = backend_.open(AudioDirection::output, openName(AudioDirection::output),
                                format_, bufferBytes, err);
     if (!outStream_) {
         showDeviceError("waveOutOpen", false, err);

@@ -159,7 +159,7 @@ public:
 private:
     int findDevice(AudioDirection dir, const std::string& name, bool mapperAllowed);
     std::string deviceName(AudioDirection dir, int device, bool logFailure);
-    std::string openName(AudioDirection dir, const std::string& setting);
+    std::string openName(AudioDirection dir);
     bool getPosition(AudioStream* stream, bool input, double& position, std::int32_t& lastRaw);
     void showDeviceError(const char* call, bool input, const AudioError& err);
     void markQueued(int row, int index);

@@ -1,6 +1,7 @@
 #include "native/mixerHelpers.h"
 
 #include "native/pulseConnection.h"
+#include "native/pulseDeviceNames.h"
 
 #include <unistd.h>
 
@@ -86,7 +87,9 @@ struct ListItem {
 struct DeviceState {
     std::uint32_t index = PA_INVALID_INDEX;
     std::string name;
-    std::string description;
+    std::string description;        // as shown: a monitor by its sink's name
+    std::string serverDescription;  // the server's own
+    std::uint32_t monitorOf = PA_INVALID_INDEX;
     pa_cvolume volume{};
     bool mute = false;
     std::vector<std::pair<std::string, std::string>> ports;  // name, description
@@ -166,7 +169,7 @@ public:
             code = PA_ERR_NOENTITY;
             return false;
         }
-        return true;
+        return out.monitorOf == PA_INVALID_INDEX || nameMonitors(&out, 1, code);
     }
 
     bool devices(bool waveIn, std::vector<DeviceState>& out, int& code)
@@ -176,7 +179,24 @@ public:
         pa_operation* op =
             waveIn ? pa_context_get_source_info_list(context(), &Ask<std::vector<DeviceState>>::many<pa_source_info>, &ask)
                    : pa_context_get_sink_info_list(context(), &Ask<std::vector<DeviceState>>::many<pa_sink_info>, &ask);
-        return run(op, code);
+        return run(op, code) && (!waveIn || nameMonitors(out.data(), out.size(), code));
+    }
+
+    // Monitors take the names the device list shows them by.
+    bool nameMonitors(DeviceState* sources, std::size_t count, int& code)
+    {
+        std::vector<DeviceState> sinks;
+        if (!devices(false, sinks, code)) {
+            return false;
+        }
+        std::vector<SinkDescription> names;
+        for (const auto& sink : sinks) {
+            names.push_back({sink.index, sink.description});
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            sources[k].description = sourceShownName(sources[k].serverDescription, sources[k].monitorOf, names);
+        }
+        return true;
     }
 
     bool defaultDevice(bool waveIn, std::string& name, int& code)
@@ -216,7 +236,33 @@ public:
     }
 
     static bool isOwnPlayback(const StreamState& s) { return s.processId == std::to_string(::getpid()); }
-    static bool isLoopback(const StreamState& s) { return s.driver.find("loopback") != std::string::npos; }
+    // PulseAudio names the module in the stream's driver; pipewire-pulse says
+    // "PipeWire" there, and only the owner module tells.
+    static bool isLoopback(const StreamState& s, const std::set<std::uint32_t>& loopbackModules)
+    {
+        return s.driver.find("loopback") != std::string::npos || loopbackModules.count(s.ownerModule) != 0;
+    }
+
+    // The indices of the loaded module-loopback instances.
+    bool loopbackModules(std::set<std::uint32_t>& out, int& code)
+    {
+        out.clear();
+        struct Ctx {
+            MixerService* self;
+            std::set<std::uint32_t>* out;
+        } ctx{this, &out};
+        return run(pa_context_get_module_info_list(
+                       context(),
+                       [](pa_context*, const pa_module_info* i, int eol, void* u) {
+                           auto* c = static_cast<Ctx*>(u);
+                           if (eol == 0 && i && i->name && std::strcmp(i->name, "module-loopback") == 0) {
+                               c->out->insert(i->index);
+                           }
+                           c->self->signal();
+                       },
+                       &ctx),
+                   code);
+    }
 
     static void onSuccess(pa_context*, int success, void* u)
     {
@@ -239,6 +285,7 @@ private:
             d.index = i->index;
             d.name = i->name ? i->name : "";
             d.description = i->description ? i->description : d.name;
+            d.serverDescription = d.description;
             d.volume = i->volume;
             d.mute = i->mute != 0;
             for (std::uint32_t k = 0; k < i->n_ports; ++k) {
@@ -260,7 +307,11 @@ private:
             s.mute = i->mute != 0;
         }
 
-        static void fill(DeviceState& d, const pa_source_info* i) { fillDevice(d, i); }
+        static void fill(DeviceState& d, const pa_source_info* i)
+        {
+            fillDevice(d, i);
+            d.monitorOf = i->monitor_of_sink;
+        }
         static void fill(DeviceState& d, const pa_sink_info* i) { fillDevice(d, i); }
         static void fill(StreamState& s, const pa_sink_input_info* i) { fillStream(s, i, i->sink); }
         static void fill(StreamState& s, const pa_source_output_info* i) { fillStream(s, i, i->source); }
@@ -456,11 +507,13 @@ bool refreshSources(MixerService& s, Mixer& m, const DeviceState& d, int& code)
     std::vector<StreamState> inputs;
     std::vector<StreamState> outputs;
     std::vector<DeviceState> sources;
-    if (!s.sinkInputs(inputs, code) || !s.sourceOutputs(outputs, code) || !s.devices(true, sources, code)) {
+    std::set<std::uint32_t> loopbacks;
+    if (!s.sinkInputs(inputs, code) || !s.sourceOutputs(outputs, code) || !s.devices(true, sources, code) ||
+        !s.loopbackModules(loopbacks, code)) {
         return false;
     }
     for (const auto& in : inputs) {
-        if (in.device != d.index || !MixerService::isLoopback(in)) {
+        if (in.device != d.index || !MixerService::isLoopback(in, loopbacks)) {
             continue;
         }
         // The loopback's other half records from the source it carries.
@@ -620,8 +673,13 @@ int32_t mixerOpenDevice(const char* deviceName, int32_t waveIn, int32_t* handle,
             return code;
         }
     }
+    // A device by its server name, the name it is shown by, or the server's
+    // description (which older settings hold); "" for the default.
     for (const auto& d : all) {
-        if ((deviceName && *deviceName) ? d.description == deviceName : d.name == wanted) {
+        const bool found = (deviceName && *deviceName)
+                               ? d.name == deviceName || d.description == deviceName || d.serverDescription == deviceName
+                               : d.name == wanted;
+        if (found) {
             m.device = d.name;
             m.description = d.description;
             break;

@@ -96,19 +96,27 @@ void selectNearest(QComboBox* combo, double value)
     combo->setCurrentIndex(nearestIndex(entries, value));
 }
 
-void fillDevices(QComboBox* combo, AudioBackend& audio, AudioDirection dir, const std::string& stored)
+// Each entry holds the device's shown name and, in serverNameRole, the
+// server's stable name.
+constexpr int serverNameRole = Qt::UserRole + 1;
+
+int fillDevices(QComboBox* combo, AudioBackend& audio, AudioDirection dir, const std::string& stored,
+                 const std::string& storedServerName)
 {
     combo->clear();
     combo->addItem(QStringLiteral("標準デバイス"), QString());
-    std::vector<std::string> names;
+    std::vector<AudioDevice> devices;
     AudioError err;
-    if (audio.listDevices(dir, names, err)) {
-        for (const std::string& n : names) {
-            combo->addItem(QString::fromStdString(n), QString::fromStdString(n));
+    if (audio.listDeviceEntries(dir, devices, err)) {
+        for (const AudioDevice& d : devices) {
+            combo->addItem(QString::fromStdString(d.name), QString::fromStdString(d.name));
+            combo->setItemData(combo->count() - 1, QString::fromStdString(d.serverName), serverNameRole);
         }
     }
-    const int i = stored.empty() ? 0 : combo->findData(QString::fromStdString(stored));
-    combo->setCurrentIndex(i < 0 ? 0 : i);
+    const int i = stored.empty() && storedServerName.empty() ? -1 : findChosenDevice(devices, stored, storedServerName);
+    combo->setCurrentIndex(i < 0 ? 0 : i + 1);
+    // A stored device the server no longer lists: OK changes to the standard device.
+    return i < 0 && !(stored.empty() && storedServerName.empty()) ? -1 : combo->currentIndex();
 }
 
 }  // namespace
@@ -311,8 +319,10 @@ int frmSetting::exec()
 void frmSetting::loadControls()
 {
     const Settings& s = app_.settings;
-    fillDevices(cboRecDevice, *app_.audio, AudioDirection::input, s.recDeviceName);
-    fillDevices(cboPlayDevice, *app_.audio, AudioDirection::output, s.playDeviceName);
+    recDeviceLoaded_ =
+        fillDevices(cboRecDevice, *app_.audio, AudioDirection::input, s.recDeviceName, s.recDeviceServerName);
+    playDeviceLoaded_ =
+        fillDevices(cboPlayDevice, *app_.audio, AudioDirection::output, s.playDeviceName, s.playDeviceServerName);
     txtNumBuffers->setText(QString::number(s.numWaveOutBuffers));
     selectNearest(cboBufferSize, s.waveBufferSizeInTime);
     chkTimeMachine->setChecked(s.timeMachineOn);
@@ -397,10 +407,13 @@ void frmSetting::cmdOK_Click()
     Settings& s = app_.settings;
     const std::string recDevice = cboRecDevice->currentData().toString().toStdString();
     const std::string playDevice = cboPlayDevice->currentData().toString().toStdString();
+    const std::string recServerName = cboRecDevice->currentData(serverNameRole).toString().toStdString();
+    const std::string playServerName = cboPlayDevice->currentData(serverNameRole).toString().toStdString();
     const bool buffersChange = bufferSeconds() != s.waveBufferSizeInTime || n.numBuffers != s.numWaveOutBuffers ||
                                chkTimeMachine->isChecked() != s.timeMachineOn ||
-                               n.timeMachineValue != s.timeMachineValueInSecond || recDevice != s.recDeviceName ||
-                               playDevice != s.playDeviceName;
+                               n.timeMachineValue != s.timeMachineValueInSecond ||
+                               cboRecDevice->currentIndex() != recDeviceLoaded_ ||
+                               cboPlayDevice->currentIndex() != playDeviceLoaded_;
     if (buffersChange) {
         if (frmMain::isAnyWindowBusy(app_) &&
             messages_.myMsgBox("バッファサイズ、バッファ数、タイムマシン設定、録音再生デバイスのいずれかが変更されました。\n"
@@ -417,11 +430,19 @@ void frmSetting::cmdOK_Click()
         s.timeMachineValueInSecond = n.timeMachineValue;
         s.recDeviceName = recDevice;
         s.playDeviceName = playDevice;
+        s.recDeviceServerName = recServerName;
+        s.playDeviceServerName = playServerName;
         for (frmMain* w : app_.windows()) {
             w->deck.waveIo.afterBufferParamsChange();
         }
     }
 
+    // The same device keeps the description it is shown by now, and a file
+    // that lacked its stable name gains it.
+    s.recDeviceName = recDevice;
+    s.playDeviceName = playDevice;
+    s.recDeviceServerName = recServerName;
+    s.playDeviceServerName = playServerName;
     s.blankLevelThreshold = n.blankLevel;
     s.blankCountThreshold = static_cast<std::int16_t>(in.blankCountThreshold);
     s.useAutoSongDelimiter = chkAutoSongDelimiter->isChecked();

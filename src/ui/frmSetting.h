@@ -89,6 +89,10 @@ private:
     SpeechPort& speech_;
     MessagePort& messages_;
     std::function<void(const QString&)> help_;
+    // The device entries the settings chose when the dialog opened: another
+    // entry is a change, a new description of the same device is not.
+    int recDeviceLoaded_ = 0;
+    int playDeviceLoaded_ = 0;
 };
 
 }  // namespace tavisto

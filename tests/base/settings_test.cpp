@@ -41,6 +41,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     s.waveBufferSizeInTime = 0.2;
     s.exportFolder = "";
     s.recDeviceName = "USB マイク";
+    s.recDeviceServerName = "alsa_input.usb-mic.analog-stereo";
     s.useKeyHook = true;
     s.useAutoSongDelimiter = false;
     s.mp3VBR = 7;
@@ -61,6 +62,8 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     EXPECT_DOUBLE_EQ(back.waveBufferSizeInTime, 0.2);
     EXPECT_EQ(back.exportFolder, "");  // emptied on purpose survives a restart
     EXPECT_EQ(back.recDeviceName, "USB マイク");
+    EXPECT_EQ(back.recDeviceServerName, "alsa_input.usb-mic.analog-stereo");
+    EXPECT_EQ(back.playDeviceServerName, "");
     EXPECT_TRUE(back.useKeyHook);
     EXPECT_FALSE(back.useAutoSongDelimiter);
     EXPECT_EQ(back.mp3VBR, 7);

@@ -88,10 +88,12 @@ void answer(pa_context* c, const pa_source_info* info, int eol, void* userdata)
     q->callback(c, &withPorts, eol, q->userdata);
 }
 
+// Muting and unmuting is a change either server announces; PipeWire says
+// nothing of suspending a source that is idle anyway.
 void announceChange(const std::string& source)
 {
-    PulseServer::pactl("suspend-source " + source + " 1");
-    PulseServer::pactl("suspend-source " + source + " 0");
+    PulseServer::pactl("set-source-mute " + source + " toggle");
+    PulseServer::pactl("set-source-mute " + source + " toggle");
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ std::vector<std::int16_t> sweep(int rate, double seconds, int channels)
 
 class PulseBackendTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(server.error(), ""); }
+    void SetUp() override { TAVISTO_REQUIRE_SERVER(server); }
 
     test::PulseServer server;
     PulseBackend backend;
@@ -154,11 +154,28 @@ TEST_F(PulseBackendTest, ListsTheServersDevicesByDescription)
     AudioError err;
     ASSERT_TRUE(backend.listDevices(AudioDirection::output, names, err)) << err.description;
     EXPECT_EQ(names, std::vector<std::string>{"Null Output"});
+    // The sink's monitor reads as the sound the computer plays, whatever the
+    // server calls it ("Monitor of ...", translated on PipeWire).
     ASSERT_TRUE(backend.listDevices(AudioDirection::input, names, err));
-    EXPECT_EQ(names, std::vector<std::string>{"Monitor of Null Output"});
-    EXPECT_EQ(backend.preferredDevice(AudioDirection::input), "Monitor of Null Output");
+    EXPECT_EQ(names, std::vector<std::string>{"再生中の音 (Null Output)"});
+    EXPECT_EQ(backend.preferredDevice(AudioDirection::input), "再生中の音 (Null Output)");
     EXPECT_EQ(backend.preferredDevice(AudioDirection::output), "Null Output");
+    std::vector<AudioDevice> entries;
+    ASSERT_TRUE(backend.listDeviceEntries(AudioDirection::input, entries, err));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "再生中の音 (Null Output)");
+    EXPECT_EQ(entries[0].serverName, "test.monitor");
+    EXPECT_NE(entries[0].serverDescription.find("Null Output"), std::string::npos) << entries[0].serverDescription;
+    ASSERT_TRUE(backend.listDeviceEntries(AudioDirection::output, entries, err));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].serverName, "test");
+    EXPECT_EQ(entries[0].serverDescription, "Null Output");
 
+    // By the name shown and by the server's name.
+    EXPECT_TRUE(backend.open(AudioDirection::input, "再生中の音 (Null Output)", test::pcmFormat(44100, 16, 2), 16384, err))
+        << err.description;
+    EXPECT_TRUE(backend.open(AudioDirection::input, "test.monitor", test::pcmFormat(44100, 16, 2), 16384, err))
+        << err.description;
     EXPECT_TRUE(backend.open(AudioDirection::output, "Null Output", test::pcmFormat(44100, 16, 2), 16384, err));
     EXPECT_FALSE(backend.open(AudioDirection::output, "Speakers", test::pcmFormat(44100, 16, 2), 16384, err));
     EXPECT_EQ(err.code, 5);  // PA_ERR_NOENTITY
@@ -511,19 +528,32 @@ TEST_F(PulseBackendTest, ServerThatStopsAnsweringGivesATimeoutNotAHang)
     server.resume();
 }
 
-TEST_F(PulseBackendTest, WaveLayerRecordsAndPlaysThroughTheServer)
-{
+// One window's wave layer over the backend, with its buffers for 44100 Hz
+// 16-bit stereo, and what it logs and shows.
+struct WaveLayer {
     test::TempDir dir;
     test::RecordingMessagePort port;
-    ErrorLog log(dir.file("errorLog.txt"));
+    ErrorLog log{dir.file("errorLog.txt")};
     Settings settings;
-    settings.waveBufferSizeInTime = 0.2;
     test::TestWaveHost host;
-    WaveIo wave(backend, port, log, settings, host);
-    host.wave = &wave;
-    wave.setFormat(test::pcmFormat(44100, 16, 2));
-    wave.setupBufferParams();
-    ASSERT_TRUE(wave.allocWaveBuffers());
+    WaveIo wave;
+
+    WaveLayer(AudioBackend& backend, const Settings& s) : settings(s), wave(backend, port, log, settings, host)
+    {
+        host.wave = &wave;
+        wave.setFormat(test::pcmFormat(44100, 16, 2));
+        wave.setupBufferParams();
+        EXPECT_TRUE(wave.allocWaveBuffers());
+    }
+};
+
+TEST_F(PulseBackendTest, WaveLayerRecordsAndPlaysThroughTheServer)
+{
+    Settings s;
+    s.waveBufferSizeInTime = 0.2;
+    WaveLayer layer(backend, s);
+    WaveIo& wave = layer.wave;
+    test::TestWaveHost& host = layer.host;
     ASSERT_TRUE(wave.startWaveInput());
     ASSERT_TRUE(wave.startWaveOutput());
     for (int i = 0; i < 3; ++i) {
@@ -555,7 +585,53 @@ TEST_F(PulseBackendTest, WaveLayerRecordsAndPlaysThroughTheServer)
     wave.stopWaveInput();
     EXPECT_FALSE(wave.inputOpen());
     EXPECT_EQ(wave.inQueued(), 0);
-    EXPECT_TRUE(port.shown.empty());
+    EXPECT_TRUE(layer.port.shown.empty());
+}
+
+// The wave layer opens the device a setting keeps by the server's name, and
+// brings the setting up to date: the name shown now, and the server's name
+// for a file that held only a description.
+TEST_F(PulseBackendTest, TheWaveLayerOpensTheDeviceTheSettingKeepsAndUpdatesIt)
+{
+    ASSERT_TRUE(test::PulseServer::addSecondSink());  // the default source is now second.monitor
+    std::vector<AudioDevice> entries;
+    AudioError err;
+    ASSERT_TRUE(backend.listDeviceEntries(AudioDirection::input, entries, err)) << err.description;
+    const auto firstMonitor = std::find_if(entries.begin(), entries.end(),
+                                           [](const AudioDevice& d) { return d.serverName == "test.monitor"; });
+    ASSERT_NE(firstMonitor, entries.end());
+    struct Case {
+        std::string name;
+        std::string serverName;
+        std::string recordsFrom;  // the source the stream records, by the server's name
+        std::string nameAfter;
+        std::string serverNameAfter;
+    };
+    const Case cases[] = {
+        {"Old description", "test.monitor", "test.monitor", "再生中の音 (Null Output)", "test.monitor"},
+        {firstMonitor->serverDescription, "", "test.monitor", "再生中の音 (Null Output)", "test.monitor"},
+        {"再生中の音 (Null Output)", "", "test.monitor", "再生中の音 (Null Output)", "test.monitor"},
+        {"", "", "second.monitor", "", ""},  // the standard device
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.recDeviceName = c.name;
+        s.recDeviceServerName = c.serverName;
+        WaveLayer layer(backend, s);
+        const Settings& settings = layer.settings;
+        ASSERT_TRUE(layer.wave.startWaveInput()) << c.name;
+        const std::string outputs = test::PulseServer::pactl("list source-outputs");
+        const std::string sources = test::PulseServer::pactl("list short sources");
+        // "Source: N" of our stream against the index of the source wanted.
+        const auto line = sources.find("\t" + c.recordsFrom + "\t");
+        ASSERT_NE(line, std::string::npos) << sources;
+        const std::string index = sources.substr(sources.rfind('\n', line) + 1, line - sources.rfind('\n', line) - 1);
+        EXPECT_NE(outputs.find("Source: " + index + "\n"), std::string::npos) << c.name << "\n" << outputs;
+        EXPECT_EQ(settings.recDeviceName, c.nameAfter);
+        EXPECT_EQ(settings.recDeviceServerName, c.serverNameAfter);
+        layer.wave.stopWaveInput();
+        EXPECT_TRUE(layer.port.shown.empty());
+    }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 // answering is reported, never waited for. The input selector switches the
 // ports of a source that offers them.
 
+#include "engine/pulse/pulseBackend.h"
 #include "engine/volumeMixer.h"
 #include "native/mixerHelpers.h"
 #include "portedSource.h"
 #include "pulseServer.h"
+#include "waveFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +59,9 @@ class VolumeMixerPulse : public MixerOnPrivateServer {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(server.error(), "");
+        TAVISTO_REQUIRE_SERVER(server);
         ASSERT_TRUE(test::PulseServer::addSecondSink());
-        ASSERT_NE(test::PulseServer::pactl("load-module module-loopback source=second.monitor sink=test"), "");
+        ASSERT_TRUE(test::PulseServer::loadLoopback("second.monitor"));
         mixer.setView(&view);
         mixer.ensureOpen();
     }
@@ -76,11 +78,11 @@ protected:
 TEST_F(VolumeMixerPulse, RowsAreTheSourceItsLoopbackOurPlaybackAndTheSink)
 {
     ASSERT_EQ(mixer.inputs().size(), 1u);  // a null source has no ports to choose from
-    EXPECT_EQ(mixer.inputs()[0].name, "Monitor of Second");
+    EXPECT_EQ(mixer.inputs()[0].name, "再生中の音 (Second)");
     EXPECT_EQ(mixer.selectedInput(), 0);
-    const std::string labels[] = {"Monitor of Second録音ボリューム", "Monitor of Secondボリューム", "WAVEボリューム",
+    const std::string labels[] = {"再生中の音 (Second)録音ボリューム", "再生中の音 (Second)ボリューム", "WAVEボリューム",
                                   "全体ボリューム"};
-    const std::string tags[] = {"Monitor of Second録音", "Monitor of Second", "WAVE", "全体"};
+    const std::string tags[] = {"再生中の音 (Second)録音", "再生中の音 (Second)", "WAVE", "全体"};
     for (int i = 0; i < mixerRowCount; ++i) {
         EXPECT_TRUE(mixer.row(i).enabled) << i;
         EXPECT_TRUE(mixer.row(i).visible) << i;
@@ -92,10 +94,38 @@ TEST_F(VolumeMixerPulse, RowsAreTheSourceItsLoopbackOurPlaybackAndTheSink)
     EXPECT_EQ(mixer.row(3).level, 100);
 
     // Without a loopback there is no monitoring row.
-    test::PulseServer::pactl("unload-module module-loopback");
+    ASSERT_TRUE(test::PulseServer::unloadLoopbacks());
     mixer.openPlayMixer();
     EXPECT_FALSE(mixer.row(1).visible);
     EXPECT_TRUE(mixer.row(0).enabled);
+}
+
+// The recording rows are those of the device the recording opens: by the
+// server's name, or the server's own description from an older file.
+TEST_F(VolumeMixerPulse, TheRecordingRowsAreTheSettingsDeviceFoundByItsServerNameOrOldDescription)
+{
+    PulseBackend backend;
+    std::vector<AudioDevice> entries;
+    AudioError err;
+    ASSERT_TRUE(backend.listDeviceEntries(AudioDirection::input, entries, err)) << err.description;
+    std::string oldDescription;
+    for (const auto& d : entries) {
+        if (d.serverName == "test.monitor") {
+            oldDescription = d.serverDescription;
+        }
+    }
+    ASSERT_NE(oldDescription, "");
+    const std::pair<std::string, std::string> settingsCases[] = {{"Old description", "test.monitor"},
+                                                                 {oldDescription, ""}};
+    for (const auto& [name, serverName] : settingsCases) {
+        settings.recDeviceName = name;
+        settings.recDeviceServerName = serverName;
+        mixer.openRecMixer();
+        ASSERT_EQ(mixer.inputs().size(), 1u) << name;
+        EXPECT_EQ(mixer.inputs()[0].name, "再生中の音 (Null Output)") << name;
+        EXPECT_EQ(mixer.row(0).label, "再生中の音 (Null Output)録音ボリューム");
+        EXPECT_TRUE(mixer.row(0).enabled);
+    }
 }
 
 TEST_F(VolumeMixerPulse, SinkRowWritesLevelBalanceAndMute)
@@ -110,6 +140,37 @@ TEST_F(VolumeMixerPulse, SinkRowWritesLevelBalanceAndMute)
         mixer.setMute(3, on);
         EXPECT_EQ(test::PulseServer::pactl("get-sink-mute test"), on ? "Mute: yes\n" : "Mute: no\n");
     }
+}
+
+// What pactl says of this program's playback stream: its volume and mute lines.
+std::string ownStream()
+{
+    const std::string all = test::PulseServer::pactl("list sink-inputs");
+    const auto name = all.find("media.name = \"Tavisto playback\"");
+    if (name == std::string::npos) {
+        return "";
+    }
+    const auto start = all.rfind("Sink Input #", name);
+    const auto mute = all.find("Mute: ", start);
+    const auto volume = all.find("Volume: ", start);
+    return all.substr(mute, all.find('\n', mute) - mute) + " " + all.substr(volume, all.find('\n', volume) - volume);
+}
+
+TEST_F(VolumeMixerPulse, TheWaveRowSetsThisProgramsPlaybackAlone)
+{
+    mixer.setLevel(2, 50);  // before any stream: a new one starts at it
+    PulseBackend backend;
+    AudioError err;
+    auto out = backend.open(AudioDirection::output, "", test::pcmFormat(44100, 16, 2), 16384, err);
+    ASSERT_TRUE(out) << err.description;
+    EXPECT_TRUE(waitUntil([] { return test::PulseServer::percents(ownStream()) == std::vector<int>{50, 50}; }))
+        << ownStream();
+    mixer.setLevel(2, 30);
+    mixer.setMute(2, true);
+    EXPECT_EQ(test::PulseServer::percents(ownStream()), (std::vector<int>{30, 30})) << ownStream();
+    EXPECT_EQ(ownStream().substr(0, 9), "Mute: yes");
+    EXPECT_EQ(loopbackMute(), "no");  // the loopback is not this program's stream
+    EXPECT_EQ(test::PulseServer::percents(sinkVolume()), (std::vector<int>{100, 100}));
 }
 
 TEST_F(VolumeMixerPulse, ChangesMadeElsewhereReachTheRows)
@@ -203,11 +264,10 @@ class VolumeMixerPorts : public MixerOnPrivateServer {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(server.error(), "");
-        ASSERT_NE(test::PulseServer::pactl("load-module module-null-source source_name=line description=Line"),
-                  "");
-        test::PulseServer::pactl("set-default-source line");
-        ASSERT_NE(test::PulseServer::pactl("load-module module-loopback source=line sink=test"), "");
+        TAVISTO_REQUIRE_SERVER(server);
+        ASSERT_TRUE(test::PulseServer::addSource("line", "Line"));
+        ASSERT_TRUE(test::PulseServer::setDefaultSource("line"));
+        ASSERT_TRUE(test::PulseServer::loadLoopback("line"));
         ports.emplace("line",
                       std::vector<test::SourcePort>{{"analog-input-mic", "Microphone"},
                                                     {"analog-input-linein", "Line In"}},

@@ -1,4 +1,4 @@
-// tavisto-tool devices against a private PulseAudio server.
+// tavisto-tool devices against a private sound server.
 
 #include "pulseServer.h"
 #include "support/toolRun.h"
@@ -11,11 +11,11 @@ namespace {
 TEST(DevicesCommand, ListsTheServersSourcesAndSinks)
 {
     test::PulseServer server;
-    ASSERT_EQ(server.error(), "");
+    TAVISTO_REQUIRE_SERVER(server);
     test::TempDir dir;
     const auto r = test::runTool("TAVISTO_AUDIO=", "devices", dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "in: Monitor of Null Output\nout: Null Output\n");
+    EXPECT_EQ(r.out, "in: 再生中の音 (Null Output)\nout: Null Output\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// tavisto-tool mixer against a private PulseAudio server with a second null
+// tavisto-tool mixer against a private sound server with a second null
 // sink whose monitor is the recording source.
 
 #include "pulseServer.h"
@@ -13,7 +13,7 @@ class MixerCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(server.error(), "");
+        TAVISTO_REQUIRE_SERVER(server);
         ASSERT_TRUE(test::PulseServer::addSecondSink());
     }
     test::ToolRun tool(const std::string& args) { return test::runTool("TAVISTO_AUDIO=", "mixer " + args, dir); }
@@ -28,10 +28,10 @@ TEST_F(MixerCommand, PrintsTheRowsAndInputsAsTheDialogFillsThem)
     const auto r = tool("");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "row 0\tMonitor of Second録音ボリューム\t100\t0\toff\n"
+              "row 0\t再生中の音 (Second)録音ボリューム\t100\t0\toff\n"
               "row 2\tWAVEボリューム\t100\t0\toff\n"
               "row 3\t全体ボリューム\t40\t-50\toff\n"
-              "input\tMonitor of Second\t*\n");
+              "input\t再生中の音 (Second)\t*\n");
 }
 
 TEST_F(MixerCommand, SetChangesTheServerThroughTheRows)
@@ -44,7 +44,7 @@ TEST_F(MixerCommand, SetChangesTheServerThroughTheRows)
     r = tool("set 0 --level 25");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(test::PulseServer::pactl("get-source-volume second.monitor").find(" 25%"), std::string::npos);
-    EXPECT_EQ(tool("input 'Monitor of Second'").status, 0);
+    EXPECT_EQ(tool("input '再生中の音 (Second)'").status, 0);
 }
 
 TEST_F(MixerCommand, RefusesWhatTheRowsDoNotHave)

@@ -108,13 +108,13 @@ TEST(SystemMixer, TriesPavucontrolThenTheDesktopsSettings)
 TEST_F(VolumeDialog, RowsMoveTheServerAndALostServerLeavesTheDialogUsable)
 {
     test::PulseServer server;
-    ASSERT_EQ(server.error(), "");
+    TAVISTO_REQUIRE_SERVER(server);
     frmVolume dialog(settings, log, speech);
     dialog.showVolume();
     EXPECT_EQ(dialog.lblWinLevel[3]->text(), QStringLiteral("全体ボリューム"));
     EXPECT_EQ(dialog.sldWinLevel[3]->accessibleName(), QStringLiteral("全体のボリューム"));
-    EXPECT_EQ(dialog.chkWinMute[0]->accessibleName(), QStringLiteral("Monitor of Null Output録音のミュート"));
-    EXPECT_EQ(dialog.cboInput->currentText(), QStringLiteral("Monitor of Null Output"));
+    EXPECT_EQ(dialog.chkWinMute[0]->accessibleName(), QStringLiteral("再生中の音 (Null Output)録音のミュート"));
+    EXPECT_EQ(dialog.cboInput->currentText(), QStringLiteral("再生中の音 (Null Output)"));
     EXPECT_FALSE(dialog.sldWinLevel[1]->isVisible());  // no loopback
 
     dialog.sldWinLevel[3]->setValue(40);
@@ -135,7 +135,7 @@ TEST_F(VolumeDialog, RowsMoveTheServerAndALostServerLeavesTheDialogUsable)
         QApplication::sendEvent(control, &in);
     }
     EXPECT_EQ(speech.focusSpoken, (std::vector<std::string>{"全体のボリューム 70", "全体のバランス 中央",
-                                                            "録音入力の選択 Monitor of Null Output",
+                                                            "録音入力の選択 再生中の音 (Null Output)",
                                                             "再生デジタルボリュームの文字入力 0"}));
     speech.focusSpoken.clear();
     dialog.sldWinBalance[3]->setValue(-50);
@@ -167,9 +167,9 @@ TEST_F(VolumeDialog, RowsMoveTheServerAndALostServerLeavesTheDialogUsable)
 TEST_F(VolumeDialog, InputSelectorSwitchesPortsByKeyboardAndReturnsWhenRefused)
 {
     test::PulseServer server;
-    ASSERT_EQ(server.error(), "");
-    ASSERT_NE(test::PulseServer::pactl("load-module module-null-source source_name=line description=Line"), "");
-    test::PulseServer::pactl("set-default-source line");
+    TAVISTO_REQUIRE_SERVER(server);
+    ASSERT_TRUE(test::PulseServer::addSource("line", "Line"));
+    ASSERT_TRUE(test::PulseServer::setDefaultSource("line"));
     test::PortedSource ports("line", {{"analog-input-mic", "Microphone"}, {"analog-input-linein", "Line In"}},
                              "analog-input-linein");
     frmVolume dialog(settings, log, speech);

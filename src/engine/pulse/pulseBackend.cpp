@@ -4,6 +4,7 @@
 #include "engine/waveBufferQueue.h"
 
 #include "native/pulseConnection.h"
+#include "native/pulseDeviceNames.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -27,7 +28,10 @@ AudioError paError(int code)
 
 struct DeviceInfo {
     std::string name;
-    std::string description;
+    std::string description;  // the server's
+    std::string shown;        // what the device list shows
+    std::uint32_t index = PA_INVALID_INDEX;
+    std::uint32_t monitorOf = PA_INVALID_INDEX;  // sources: the sink a monitor listens to
 };
 
 }  // namespace
@@ -66,32 +70,52 @@ public:
         struct Ctx {
             PulseConnection* self;
             std::vector<DeviceInfo>* out;
-        } ctx{this, &out};
-        pa_operation* op = nullptr;
-        if (dir == AudioDirection::input) {
-            op = pa_context_get_source_info_list(
-                context(),
-                [](pa_context*, const pa_source_info* i, int eol, void* u) {
-                    auto* c = static_cast<Ctx*>(u);
-                    if (eol == 0 && i) {
-                        c->out->push_back({i->name ? i->name : "", i->description ? i->description : ""});
-                    }
-                    c->self->signal();
-                },
-                &ctx);
-        } else {
-            op = pa_context_get_sink_info_list(
-                context(),
-                [](pa_context*, const pa_sink_info* i, int eol, void* u) {
-                    auto* c = static_cast<Ctx*>(u);
-                    if (eol == 0 && i) {
-                        c->out->push_back({i->name ? i->name : "", i->description ? i->description : ""});
-                    }
-                    c->self->signal();
-                },
-                &ctx);
+        };
+        std::vector<DeviceInfo> sinks;
+        Ctx sinkCtx{this, &sinks};
+        // Sinks are needed for sources too: a monitor is named after its sink.
+        pa_operation* op = pa_context_get_sink_info_list(
+            context(),
+            [](pa_context*, const pa_sink_info* i, int eol, void* u) {
+                auto* c = static_cast<Ctx*>(u);
+                if (eol == 0 && i) {
+                    const std::string description = i->description ? i->description : "";
+                    c->out->push_back({i->name ? i->name : "", description, description, i->index, PA_INVALID_INDEX});
+                }
+                c->self->signal();
+            },
+            &sinkCtx);
+        if (!finish(op, err)) {
+            return false;
         }
-        return finish(op, err);
+        if (dir == AudioDirection::output) {
+            out = std::move(sinks);
+            return true;
+        }
+        Ctx ctx{this, &out};
+        op = pa_context_get_source_info_list(
+            context(),
+            [](pa_context*, const pa_source_info* i, int eol, void* u) {
+                auto* c = static_cast<Ctx*>(u);
+                if (eol == 0 && i) {
+                    const std::string description = i->description ? i->description : "";
+                    c->out->push_back({i->name ? i->name : "", description, description, i->index,
+                                       i->monitor_of_sink});
+                }
+                c->self->signal();
+            },
+            &ctx);
+        if (!finish(op, err)) {
+            return false;
+        }
+        std::vector<SinkDescription> sinkNames;
+        for (const auto& sink : sinks) {
+            sinkNames.push_back({sink.index, sink.description});
+        }
+        for (auto& d : out) {
+            d.shown = sourceShownName(d.description, d.monitorOf, sinkNames);
+        }
+        return true;
     }
 
     // The server's default source or sink name, lock held; "" when unknown.
@@ -231,6 +255,7 @@ public:
         if (lost_ || !stream_) {
             return true;  // the buffers are back; the failure was reported when it happened
         }
+        cancelDrain();
         pa_operation* op = dir_ == AudioDirection::input ? pa_stream_cork(stream_, 1, &PulseStream::onSuccess, this)
                                                          : pa_stream_flush(stream_, &PulseStream::onSuccess, this);
         const bool ok = c_->finish(op, err);
@@ -269,6 +294,7 @@ public:
             pa_operation_unref(timingUpdate_);
             timingUpdate_ = nullptr;
         }
+        cancelDrain();
         if (stream_) {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
@@ -309,14 +335,14 @@ private:
 
     // Frames the listener has heard: what the server has taken from the
     // stream, less what was still on its way through the sink, plus the time
-    // since that was measured. (libpulse's own
+    // since that was measured, or all a drain vouched for. (libpulse's own
     // interpolation smooths so slowly that it runs a few percent behind for
     // the first seconds.)
     std::uint64_t playedFramesNow()
     {
         const pa_timing_info* ti = stream_ && !lost_ ? pa_stream_get_timing_info(stream_) : nullptr;
         if (!ti) {
-            return framesPlayed_;
+            return std::max(framesPlayed_, drainedUpTo_);
         }
         const double taken = static_cast<double>(ti->read_index) / static_cast<double>(pa_frame_size(&spec_));
         double frames = taken - static_cast<double>(ti->sink_usec) * spec_.rate / 1e6 +
@@ -326,7 +352,7 @@ private:
             frames = std::min(frames, taken);
         }
         frames = std::floor(std::max(0.0, frames));
-        return std::max(framesPlayed_, std::min(static_cast<std::uint64_t>(frames), framesWritten_));
+        return std::max({framesPlayed_, drainedUpTo_, std::min(static_cast<std::uint64_t>(frames), framesWritten_)});
     }
 
     // Lock held (libpulse's thread or the UI thread).
@@ -364,11 +390,23 @@ private:
                 pa_operation_unref(op);
             }
             triggered_ = true;
+            // PipeWire's resampler keeps the last few frames until more
+            // come, so its read index never reaches the end of the sound: a
+            // drain plays them out, and its answer says all was heard.
+            if (!drain_) {
+                framesDraining_ = framesWritten_;
+                drainedUpTo_ = 0;
+                drain_ = pa_stream_drain(stream_, &PulseStream::onDrained, this);
+            }
         }
     }
 
     void completeHeard()
     {
+        if (drain_ && pa_operation_get_state(drain_) != PA_OPERATION_RUNNING) {
+            pa_operation_unref(drain_);
+            drain_ = nullptr;
+        }
         framesPlayed_ = std::max(framesPlayed_, playedFramesNow());
         while (!queue_.empty() && queue_.frontEnd() <= framesPlayed_) {
             queue_.popDone();
@@ -389,6 +427,26 @@ private:
     }
 
     static void onSuccess(pa_stream*, int, void* u) { static_cast<PulseStream*>(u)->c_->signal(); }
+
+    static void onDrained(pa_stream*, int success, void* u)
+    {
+        auto* self = static_cast<PulseStream*>(u);
+        if (success) {
+            self->drainedUpTo_ = self->framesDraining_;
+        }
+    }
+
+    // A drain still running when the sound is flushed or the stream closes
+    // must not call back: what it would vouch for was never heard.
+    void cancelDrain()
+    {
+        if (drain_) {
+            pa_operation_cancel(drain_);
+            pa_operation_unref(drain_);
+            drain_ = nullptr;
+        }
+        drainedUpTo_ = 0;
+    }
 
     static void onWrite(pa_stream*, std::size_t, void* u) { static_cast<PulseStream*>(u)->writeSome(); }
 
@@ -437,6 +495,9 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* timer_ = nullptr;
     pa_operation* timingUpdate_ = nullptr;
+    pa_operation* drain_ = nullptr;
+    std::uint64_t framesDraining_ = 0;  // written when the drain was asked for
+    std::uint64_t drainedUpTo_ = 0;     // heard for certain: the drain answered
     TapeSampleCodec codec_;
     WaveBufferQueue queue_;  // output: each buffer marked with its last frame
     std::uint64_t delivered_ = 0;       // input: tape bytes put into buffers
@@ -475,9 +536,9 @@ std::shared_ptr<BackendConnection> PulseBackend::connection(AudioError& err)
     return connection_;
 }
 
-bool PulseBackend::listDevices(AudioDirection dir, std::vector<std::string>& names, AudioError& err)
+bool PulseBackend::listDeviceEntries(AudioDirection dir, std::vector<AudioDevice>& entries, AudioError& err)
 {
-    names.clear();
+    entries.clear();
     auto c = connection(err);
     if (!c) {
         return false;
@@ -488,7 +549,20 @@ bool PulseBackend::listDevices(AudioDirection dir, std::vector<std::string>& nam
         return false;
     }
     for (const auto& d : devices) {
-        names.push_back(d.description);
+        entries.push_back({d.shown, d.name, d.description});
+    }
+    return true;
+}
+
+bool PulseBackend::listDevices(AudioDirection dir, std::vector<std::string>& names, AudioError& err)
+{
+    names.clear();
+    std::vector<AudioDevice> entries;
+    if (!listDeviceEntries(dir, entries, err)) {
+        return false;
+    }
+    for (const auto& d : entries) {
+        names.push_back(d.name);
     }
     return true;
 }
@@ -508,7 +582,7 @@ std::string PulseBackend::preferredDevice(AudioDirection dir)
     }
     for (const auto& d : devices) {
         if (d.name == name) {
-            return d.description;
+            return d.shown;
         }
     }
     return {};
@@ -530,8 +604,11 @@ std::unique_ptr<AudioStream> PulseBackend::open(AudioDirection dir, const std::s
         if (!c->devices(dir, devices, err)) {
             return nullptr;
         }
-        const auto it = std::find_if(devices.begin(), devices.end(),
-                                     [&](const DeviceInfo& d) { return d.description == deviceName; });
+        // The server's name first: two cards of one kind share a description.
+        auto it = std::find_if(devices.begin(), devices.end(), [&](const DeviceInfo& d) { return d.name == deviceName; });
+        if (it == devices.end()) {
+            it = std::find_if(devices.begin(), devices.end(), [&](const DeviceInfo& d) { return d.shown == deviceName; });
+        }
         if (it == devices.end()) {
             err = paError(PA_ERR_NOENTITY);
             return nullptr;
