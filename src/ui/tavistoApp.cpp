@@ -3,6 +3,7 @@
 #include "base/dateTime.h"
 #include "edit/editDeck.h"
 #include "engine/simulated/simulatedBackend.h"
+#include "ui/dialogHelp.h"
 #include "ui/frmMain.h"
 #include "ui/keyHookLink.h"
 
@@ -37,6 +38,13 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     }
     abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
     installEditOperations(program);
+    if (QCoreApplication::instance()) {
+        dialogHelp = std::make_unique<DialogHelp>([this](const QString& topic) {
+            if (currentWindow) {
+                currentWindow->showHelpTopic(topic);
+            }
+        });
+    }
 }
 
 TavistoApp::~TavistoApp() = default;
