@@ -101,7 +101,7 @@ public:
                 r_.labelGiven = true;
             }
         } else if (name == "export") {
-            exportOption(getOptionArgument(text, port_));
+            exportOption(lower(getOptionArgument(text, port_)));
         } else if (name == "exportfolder") {
             const std::string a = getOptionArgument(text, port_);
             if (a.empty()) {
@@ -142,13 +142,13 @@ public:
                    r_.sampleRate);
         } else if (name == "ch") {
             const char* const channels[] = {"stereo", "mono"};
-            choose(name, getOptionArgument(text, port_), channels, 2, {2, 1}, r_.channels);
+            choose(name, lower(getOptionArgument(text, port_)), channels, 2, {2, 1}, r_.channels);
         } else if (name == "bits") {
             const char* const bits[] = {"16", "8"};
             choose(name, getOptionArgument(text, port_), bits, 2, {16, 8}, r_.bits);
         } else if (name == "codec") {
             const char* const codecs[] = {"pcm", "adpcm"};
-            choose(name, getOptionArgument(text, port_), codecs, 2, {WAVE_FORMAT_PCM, WAVE_FORMAT_IMA_ADPCM},
+            choose(name, lower(getOptionArgument(text, port_)), codecs, 2, {WAVE_FORMAT_PCM, WAVE_FORMAT_IMA_ADPCM},
                    r_.codec);
         } else if (name == "r") {
             timedStartOption(getOptionArgument(text, port_));
@@ -361,6 +361,27 @@ std::string joinArguments(const std::vector<std::string>& args)
     return line;
 }
 
+std::string optionAfterTape(const std::vector<std::string>& args)
+{
+    bool tapeSeen = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool option = a.size() > 1 && (a[0] == '-' || a[0] == '/') && isOptionName(lower(a.substr(1)));
+        if (option && tapeSeen) {
+            return a;
+        }
+        if (option) {
+            const std::string name = lower(a.substr(1));
+            if (name != "d" && name != "f") {
+                ++i;  // its argument
+            }
+        } else {
+            tapeSeen = true;
+        }
+    }
+    return {};
+}
+
 bool asksForHelp(const std::vector<std::string>& args)
 {
     return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "-h" || a == "--help"; });
@@ -375,7 +396,7 @@ const char* usageText()
            "  -f                    テープファイルが無いときは問い合わせずに作成します\n"
            "  -an ラベル            自動で付ける曲名のラベル\n"
            "  -r 分 | -r 時:分      起動と同時に録音を始め、指定の時間で止めます\n"
-           "  -rs 0|1               録音終了後に電源を切るか\n"
+           "  -rs 0|1               録音が自動停止したら電源を切るか\n"
            "  -export wav|mp3|wma|none\n"
            "                        テープの全曲を書き出して終了します (none: 録音終了後に書き出さない)\n"
            "  -exportFolder フォルダ 書き出し先のフォルダ\n"
@@ -396,7 +417,9 @@ const char* usageText()
            "\n"
            "  --key 0-9 [--release] 動いているTavistoにテンキーのキーを渡します (デスクトップのショートカット用)\n"
            "\n"
-           "オプションは \"/\" で始めてもかまいません。大文字と小文字は区別しません。\n"
+           "オプションは \"/\" で始めてもかまいません。オプションとその値の大文字と小文字は区別しません。\n"
+           "-d、-f、-an 以外のオプションは設定に保存され、次からの起動にも残ります。\n"
+           "たとえば -rs 1 で起動すると、それからは録音が自動停止するたびに電源が切れます (-rs 0 で戻ります)。\n"
            "既に起動しているときは、そちらにコマンドラインを渡して終了します。\n";
 }
 

@@ -56,6 +56,11 @@ std::int64_t timedStartPeriodMinutes(std::int32_t periodHour, std::int32_t perio
 // the tokenizer sees it as one.
 std::string joinArguments(const std::vector<std::string>& args);
 
+// The first option among the arguments (argv without the program name) that
+// follows the tape name, "" when there is none. The parser would take it as
+// part of the name, so a start with one is refused instead.
+std::string optionAfterTape(const std::vector<std::string>& args);
+
 // True when one of the arguments asks for the usage text ("-h", "--help").
 bool asksForHelp(const std::vector<std::string>& args);
 

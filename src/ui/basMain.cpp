@@ -206,6 +206,13 @@ int Main(int argc, char* argv[])
     if (asksToHandOverKey(args)) {
         return handOverKey(args, settingsPath, startDir);
     }
+    // Before any hand-over or window: a start without a display would
+    // otherwise wait on a tape named after the options, with nothing to say so.
+    if (const std::string late = optionAfterTape(args); !late.empty()) {
+        std::fprintf(stderr, "tavisto: オプション %s がテープファイル名のあとにあります。オプションはテープファイル名の前に書いてください。\n",
+                     late.c_str());
+        return 2;
+    }
     const std::string commandLine = joinArguments(args);
 
     // Only one start at a time looks for a running instance and, finding

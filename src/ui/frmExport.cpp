@@ -211,14 +211,18 @@ bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)
     QRadioButton* formats[] = {optWAV, optMP3, optWMA};
     QRadioButton* overwrite[] = {optAsk, optForce, optSkip};
     QRadioButton* songs[] = {optSelectedSong, optSongsInPlayList, optAllSongs};
-    // A format is offered for PCM tapes only (WAV always), and only once it can be written.
-    const bool pcm = deck.tape.format.wFormatTag == WAVE_FORMAT_PCM;
+    // A format is offered only where it will be written: WAV always, MP3 for
+    // PCM tapes, WMA for 16-bit PCM tapes (its encoder takes nothing else).
+    const WaveFormat& tapeFormat = deck.tape.format;
+    const bool pcm = tapeFormat.wFormatTag == WAVE_FORMAT_PCM;
     for (int code : {EXPORT_MP3, EXPORT_WMA}) {
         const ExportFormatInfo& info = exportFormatInfo(code);
         QRadioButton* b = formats[code];
-        b->setEnabled(pcm && info.write);
+        const bool eightBit = code == EXPORT_WMA && pcm && tapeFormat.wBitsPerSample != 16;
+        b->setEnabled(pcm && !eightBit && info.write);
         const QString reason = !info.write ? QString::fromUtf8(info.unavailable)
                                : !pcm     ? QStringLiteral("PCMのテープだけが変換できます")
+                               : eightBit ? QStringLiteral("16ビットのテープだけが変換できます")
                                           : QString();
         b->setAccessibleDescription(reason);
         b->setToolTip(reason);

@@ -76,7 +76,7 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
     }
     period->addStretch();
     auto* days = makeWeekRow(this, chkWeekly, chkDay);
-    txtTapeFname = field(QStringLiteral("txtTapeFname"), QStringLiteral("テープファイル名 (ドライブ名で始まるフルパス）"));
+    txtTapeFname = field(QStringLiteral("txtTapeFname"), QStringLiteral("テープファイル名（「/」で始まるフルパス）"));
     cmdBrowse = button(QStringLiteral("cmdBrowse"), QStringLiteral("参照"), QStringLiteral("テープファイルを参照"));
     auto* tape = new QHBoxLayout;
     tape->addWidget(txtTapeFname);
@@ -92,7 +92,7 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
     form->addRow(QStringLiteral("開始"), start);
     form->addRow(QStringLiteral("長さ"), period);
     form->addRow(QString(), days);
-    form->addRow(QStringLiteral("テープファイル名 (ドライブ名で始まるフルパス）"), tape);
+    form->addRow(QStringLiteral("テープファイル名（「/」で始まるフルパス）"), tape);
     form->addRow(QStringLiteral("自動曲名入力文字"), txtAutoNameLabel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -177,7 +177,7 @@ bool frmExtTimerSetup::confirm()
     // whatever folder the program was started from by then.
     const QString tape = txtTapeFname->text();
     if (!tape.isEmpty() && !tape.startsWith(QLatin1Char('/'))) {
-        return refuse("テープファイル名を指定する場合はドライブ名で始まるフルパスを指定してください");
+        return refuse("テープファイル名を指定する場合は「/」で始まるフルパスを指定してください");
     }
     if (entry_) {
         entry_->name = txtName->text().toStdString();

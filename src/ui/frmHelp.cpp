@@ -25,7 +25,22 @@ frmHelp::frmHelp(QWidget* parent) : QDialog(parent), browser_(new tavisto::HelpT
     layout->addWidget(browser_);
     auto* back = new QShortcut(QKeySequence::Back, this);
     connect(back, &QShortcut::activated, browser_, &QTextBrowser::backward);
+    connect(browser_, &tavisto::HelpText::linkFocused, this,
+            [this](const QString& text) { say(text + QStringLiteral(" リンク")); });
+    connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+        const QString title = browser_->documentTitle();
+        if (!title.isEmpty()) {
+            say(title);
+        }
+    });
     resize(720, 560);
+}
+
+void frmHelp::say(const QString& text)
+{
+    if (speak_) {
+        speak_(text);
+    }
 }
 
 void frmHelp::showTopic(const QString& folder, const QString& topic)

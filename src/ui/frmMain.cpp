@@ -105,10 +105,26 @@ frmMain::~frmMain()
 
 void frmMain::showHelpTopic(const QString& topic)
 {
-    if (!helpWindow_) {
-        helpWindow_ = new frmHelp(this);
+    // A modal dialog blocks every window but its own: help asked for from
+    // one is a window of that dialog, gone with it.
+    const auto made = [this](QWidget* parent) {
+        auto* help = new frmHelp(parent);
+        help->setSpeaker([this](const QString& text) { speakText(text.toStdString()); });
+        return help;
+    };
+    frmHelp* help = nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        help = modal->findChild<frmHelp*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!help) {
+            help = made(modal);
+        }
+    } else {
+        if (!helpWindow_) {
+            helpWindow_ = made(this);
+        }
+        help = helpWindow_;
     }
-    helpWindow_->showTopic(QString::fromStdString(app_.helpPath), topic);
+    help->showTopic(QString::fromStdString(app_.helpPath), topic);
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift)

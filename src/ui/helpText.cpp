@@ -134,4 +134,25 @@ HelpText::HelpText(QWidget* parent) : QTextBrowser(parent)
     installAccessibleFactory<HelpText, HelpTextAccessible>();
 }
 
+QString HelpText::focusedLink() const
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection()) {
+        return {};
+    }
+    // The format after the selection's first character, which a cursor there reports.
+    QTextCursor probe(document());
+    probe.setPosition(c.selectionStart() + 1);
+    return probe.charFormat().isAnchor() ? c.selectedText() : QString();
+}
+
+bool HelpText::focusNextPrevChild(bool next)
+{
+    const bool moved = QTextBrowser::focusNextPrevChild(next);
+    if (const QString link = focusedLink(); moved && !link.isEmpty()) {
+        emit linkFocused(link);
+    }
+    return moved;
+}
+
 }  // namespace tavisto

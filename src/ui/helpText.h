@@ -1,7 +1,8 @@
 #pragma once
 // The text of the help window. Qt presents a text browser to screen readers
 // as a label; this one is a read-only document whose text, caret and
-// selection they can walk.
+// selection they can walk. A link reached with Tab is told by name, since
+// the focus stays on the document and no reader notices the move.
 
 #include <QTextBrowser>
 
@@ -11,6 +12,16 @@ class HelpText : public QTextBrowser {
     Q_OBJECT
 public:
     explicit HelpText(QWidget* parent = nullptr);
+
+    // The text of the link the caret selects, "" when it selects none.
+    QString focusedLink() const;
+
+signals:
+    // Tab or Shift+Tab moved to a link.
+    void linkFocused(const QString& text);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
 };
 
 }  // namespace tavisto

@@ -3,6 +3,7 @@
 #include "base/dateTime.h"
 #include "edit/editDeck.h"
 #include "engine/simulated/simulatedBackend.h"
+#include "ui/dialogHelp.h"
 #include "ui/frmMain.h"
 #include "ui/comboBoxAccessible.h"
 #include "ui/keyHookLink.h"
@@ -41,6 +42,13 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     installEditOperations(program);
     installRadioTabStops();
     installComboBoxAccessible();
+    if (QCoreApplication::instance()) {
+        dialogHelp = std::make_unique<DialogHelp>([this](const QString& topic) {
+            if (currentWindow) {
+                currentWindow->showHelpTopic(topic);
+            }
+        });
+    }
 }
 
 TavistoApp::~TavistoApp() = default;

@@ -22,6 +22,7 @@
 namespace tavisto {
 
 class Deck;
+class DialogHelp;
 class frmMain;
 class frmVolume;
 class KeypadLink;
@@ -48,6 +49,8 @@ public:
     std::string handOverName;  // the address kept in "General"/"HWND"
     // The global keypad (keyHookLink.h), made on first use.
     std::unique_ptr<KeypadLink> keypad;
+    // F1 in a dialog: its topic in the current window's help.
+    std::unique_ptr<DialogHelp> dialogHelp;
 
     // The simple and extended timers and the running timer recording.
     TimerSchedule timers;

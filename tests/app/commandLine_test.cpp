@@ -92,6 +92,48 @@ TEST_F(CommandLineTest, CaseAndPrefixDoNotMatter)
     EXPECT_TRUE(port.shown.empty());
 }
 
+// As --help says: the words given to options are no more case-sensitive
+// than the option names.
+TEST_F(CommandLineTest, OptionValuesIgnoreLetterCase)
+{
+    const CommandLineRequest r = parse("-export WAV -ch Mono -codec PCM -bits 8 -om JOINT -pre CCITT a.tap");
+    EXPECT_TRUE(port.shown.empty()) << (port.shown.empty() ? "" : port.shown[0].text);
+    EXPECT_TRUE(r.exportRequested);
+    EXPECT_EQ(s.exportFormat, 0);
+    EXPECT_EQ(r.channels, 1);
+    EXPECT_EQ(r.codec, WAVE_FORMAT_PCM);
+    EXPECT_EQ(s.mp3OutputMode, 2);
+    EXPECT_EQ(s.mp3PreEmphasis, 3);
+    parse("-export Wma -ch STEREO -codec AdPcm b.tap");
+    EXPECT_TRUE(port.shown.empty());
+    EXPECT_EQ(s.exportFormat, 2);
+    parse("-export None");
+    EXPECT_FALSE(s.recStopExport);
+    EXPECT_TRUE(port.shown.empty());
+}
+
+// An option written after the tape would silently become part of its name.
+TEST(OptionAfterTape, FindsTheFirstOptionThatFollowsTheTapeName)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string late;
+    } cases[] = {
+        {{"-f", "w.tap", "-exportFolder", "X", "-export", "wav"}, "-exportFolder"},
+        {{"w.tap", "/EXPORT", "wav"}, "/EXPORT"},
+        {{"w.tap", "-f"}, "-f"},
+        {{"-f", "-exportFolder", "/tmp/out", "-export", "wav", "w.tap"}, ""},
+        {{"-d", "-an", "two words", "/tapes/my tape.tap"}, ""},
+        {{"-exportfolder", "/d", "w.tap"}, ""},  // "/d" is the folder, not the option
+        {{"/tapes/w.tap"}, ""},
+        {{"w.tap", "-nosuchoption"}, ""},  // not an option the parser would take
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(optionAfterTape(c.args), c.late) << joinArguments(c.args);
+    }
+}
+
 TEST_F(CommandLineTest, TapeNamesResolveAgainstTheStartFolder)
 {
     struct Case {

@@ -102,6 +102,39 @@ TEST_F(FrmExportTest, ShowsTheSettingsOffersOnlyWhatCanBeWrittenAndStoresTheChoi
     EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
+// A format the writer would refuse for this tape is not offered: WMA takes
+// 16-bit PCM only, MP3 any PCM; each refusal says why.
+TEST_F(FrmExportTest, OffersOnlyTheFormatsTheTapesSamplesCanBeWrittenIn)
+{
+    const WaveFormat original = w->deck.tape.format;
+    const struct {
+        std::int16_t tag;
+        std::int16_t bits;
+        bool mp3;
+        bool wma;
+    } cases[] = {
+        {WAVE_FORMAT_PCM, 16, true, true},
+        {WAVE_FORMAT_PCM, 8, true, false},
+        {WAVE_FORMAT_IMA_ADPCM, 4, false, false},
+    };
+    for (const auto& c : cases) {
+        w->deck.tape.format.wFormatTag = c.tag;
+        w->deck.tape.format.wBitsPerSample = c.bits;
+        app->settings.exportFormat = EXPORT_WMA;
+        frmExport dialog(app->settings, speech);
+        whenShown([&](QWidget*) {
+            EXPECT_EQ(dialog.optMP3->isEnabled(), c.mp3 && exportFormatInfo(EXPORT_MP3).write) << c.bits;
+            EXPECT_EQ(dialog.optWMA->isEnabled(), c.wma && exportFormatInfo(EXPORT_WMA).write) << c.bits;
+            EXPECT_EQ(dialog.optWMA->accessibleDescription().isEmpty(), dialog.optWMA->isEnabled()) << c.bits;
+            // A stored WMA choice the tape cannot take falls back to WAV.
+            EXPECT_EQ(dialog.optWAV->isChecked(), !dialog.optWMA->isEnabled()) << c.bits;
+            dialog.cmdCancel->click();
+        });
+        dialog.showDialog(w->deck, messages, false);
+    }
+    w->deck.tape.format = original;
+}
+
 // cmdMP3 is there for MP3 only and opens the MP3 settings for the tape's
 // rate; the export then writes MP3 files with them.
 TEST_F(FrmExportTest, Mp3SettingsOpenFromTheDialogAndTheExportUsesThem)

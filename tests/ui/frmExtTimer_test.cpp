@@ -137,7 +137,7 @@ TEST_F(ExtTimerDialogs, TheEditorRefusesBadInputAndRelativeTapeNames)
         {"an impossible date", [&] { editor.txtRecStart[1]->setText("13"); }, "録音開始日時が正しく入力されていません"},
         {"letters in the period", [&] { editor.txtPeriodHour->setText("x"); }, "録音時間が正しく入力されていません"},
         {"a bare file name", [&] { editor.txtTapeFname->setText("radio.tap"); },
-         "テープファイル名を指定する場合はドライブ名で始まるフルパスを指定してください"},
+         "テープファイル名を指定する場合は「/」で始まるフルパスを指定してください"},
     };
     for (const Case& c : cases) {
         messages.shown.clear();
