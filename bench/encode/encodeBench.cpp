@@ -1,17 +1,21 @@
-// Times the MP3 and WMA export of songs of a tape. `encode_bench DIR SECONDS
-// SONGS` makes DIR/bench.tap with SONGS songs of SECONDS of 44.1 kHz stereo
-// and DIR/song.wav with the first song's PCM for the command-line peers, then
-// prints, one per line, "mp3_one S", "wma_one S" and "mp3_tape S": the
-// seconds of one song as MP3 (128 kbps, the default settings), as WMA
-// (128 kbps), and of the whole tape as MP3 through the export driver, as a
-// user exports it (all songs; they encode side by side on the cores).
+// Times the MP3, WMA, FLAC and Opus export of songs of a tape. `encode_bench
+// DIR SECONDS SONGS` makes DIR/bench.tap with SONGS songs of SECONDS of 44.1
+// kHz stereo and DIR/song.wav with the first song's PCM for the command-line
+// peers, then prints, one per line, "mp3_one S", "wma_one S", "flac_one S",
+// "opus_one S", "mp3_tape S", "flac_tape S" and "opus_tape S": the seconds
+// of one song as MP3 (128 kbps, the default settings), as WMA (128 kbps), as
+// FLAC (level 5) and as Opus (96 kbps), and of the whole tape as MP3, FLAC and
+// Opus through the export driver, as a user exports it (all songs; they
+// encode side by side on the cores).
 
 #include "benchTools.h"
 #include "base/messagePort.h"
 #include "base/settings.h"
 #include "edit/exportDriver.h"
 #include "edit/exportFormats.h"
+#include "edit/flacExport.h"
 #include "edit/mp3Export.h"
+#include "edit/opusExport.h"
 #include "edit/parallelEncode.h"
 #include "edit/wmaExport.h"
 #include "tape/deckState.h"
@@ -29,6 +33,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,21 +154,33 @@ int main(int argc, char** argv)
     std::printf("wma_one %.3f\n", seconds([&] {
                     return writeWMAFile(first.song, dir + "/ours.wma", "1", 128, quietProgress(), port);
                 }));
+    const SongTags tags{"ours1", "1", "bench", ""};
+    std::printf("flac_one %.3f\n", seconds([&] {
+                    return writeFLACFile(first.song, dir + "/ours.flac", tags, 5, quietProgress(), port);
+                }));
+    std::printf("opus_one %.3f\n", seconds([&] {
+                    return writeOpusFile(first.song, dir + "/ours.opus", tags, 96, quietProgress(), port);
+                }));
     first = EncodeJob{};
-    const std::string out = dir + "/tape";
-    if (::mkdir(out.c_str(), 0755) != 0) {
-        return 1;
-    }
-    Settings exportSettings = settings;
-    exportSettings.exportFolder = out;
-    exportSettings.exportFormat = EXPORT_MP3;
-    exportSettings.exportType = 2;
-    exportSettings.exportOverWrite = 1;
     std::vector<std::uint8_t> buffer(524288);
-    ExportIo io{tape, port, silentSpeech(), quietProgress(), buffer.data(), buffer.size(), &exportSettings};
-    ExportDriver driver(io, markers, undo, deck, view, exportSettings);
-    std::printf("mp3_tape %.3f\n", seconds([&] { return runExport(driver, undo, false); }));
-    std::fflush(stdout);
+    for (const auto& [format, name] : {std::pair<int, const char*>{EXPORT_MP3, "mp3"}, {EXPORT_FLAC, "flac"},
+                                       {EXPORT_OPUS, "opus"}}) {
+        const std::string out = dir + "/tape-" + name;
+        if (::mkdir(out.c_str(), 0755) != 0) {
+            return 1;
+        }
+        Settings exportSettings = settings;
+        exportSettings.exportFolder = out;
+        exportSettings.exportFormat = static_cast<std::int16_t>(format);
+        exportSettings.exportType = 2;
+        exportSettings.exportOverWrite = 1;
+        exportSettings.flacCompressionLevel = 5;
+        exportSettings.opusBitRate = 96;
+        ExportIo io{tape, port, silentSpeech(), quietProgress(), buffer.data(), buffer.size(), &exportSettings};
+        ExportDriver driver(io, markers, undo, deck, view, exportSettings);
+        std::printf("%s_tape %.3f\n", name, seconds([&] { return runExport(driver, undo, false); }));
+        std::fflush(stdout);
+    }
     tape.closeTapeFile();
     return 0;
 }

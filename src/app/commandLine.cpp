@@ -163,8 +163,8 @@ private:
 
     void exportOption(const std::string& a)
     {
-        const char* const formats[] = {"wav", "mp3", "wma"};
-        for (int i = 0; i < 3; ++i) {
+        const char* const formats[] = {"wav", "mp3", "wma", "flac", "opus"};
+        for (int i = 0; i < 5; ++i) {
             if (a == formats[i]) {
                 s_.exportFormat = static_cast<std::int16_t>(i);
                 s_.exportType = 2;
@@ -397,7 +397,7 @@ const char* usageText()
            "  -an ラベル            自動で付ける曲名のラベル\n"
            "  -r 分 | -r 時:分      起動と同時に録音を始め、指定の時間で止めます\n"
            "  -rs 0|1               録音が自動停止したら電源を切るか\n"
-           "  -export wav|mp3|wma|none\n"
+           "  -export wav|mp3|wma|flac|opus|none\n"
            "                        テープの全曲を書き出して終了します (none: 録音終了後に書き出さない)\n"
            "  -exportFolder フォルダ 書き出し先のフォルダ\n"
            "  -sr 48|44|32|22|16|11 サンプリング周波数 (kHz)\n"

@@ -17,7 +17,7 @@ struct CommandLineRequest {
     std::string tapeName;              // absolute, or "" when none was given
     bool createWithoutAsking = false;  // -f
     bool timedStart = false;           // -r with a non-empty argument
-    bool exportRequested = false;      // -export wav|mp3|wma
+    bool exportRequested = false;      // -export wav|mp3|wma|flac|opus
     bool labelGiven = false;           // -an
     std::string label;
     bool debugMode = false;            // -d

@@ -66,6 +66,8 @@ void forEachGeneralKey(S& s, Visit visit)
     visit("General", "ExportOverWrite", s.exportOverWrite);
     visit("General", "ExportType", s.exportType);
     visit("General", "WMABitRate", s.wmaBitRate);
+    visit("General", "FLACCompressionLevel", s.flacCompressionLevel);
+    visit("General", "OpusBitRate", s.opusBitRate);
     visit("General", "AutoDeleteOnExport", s.autoDeleteOnExport);
     visit("General", "AddSongNoOnExport", s.addSongNoOnExport);
     visit("General", "UseKeyHook", s.useKeyHook);

@@ -69,6 +69,8 @@ struct Settings {
     std::int16_t exportOverWrite = 0;
     std::int16_t exportType = 0;
     std::int32_t wmaBitRate = 64;
+    std::int32_t flacCompressionLevel = 5;  // 0 fastest … 8 smallest, as the flac command counts
+    std::int32_t opusBitRate = 96;          // kbps for stereo songs; mono ones take half
     bool autoDeleteOnExport = false;
     bool addSongNoOnExport = false;
     bool useKeyHook = false;

@@ -7,6 +7,7 @@
 #include "edit/parallelEncode.h"
 #include "edit/songDelete.h"
 #include "edit/songSource.h"
+#include "edit/songTags.h"
 #include "edit/translateFilename.h"
 #include "tape/tape.h"
 
@@ -66,7 +67,8 @@ bool ExportDriver::doExport(bool automatic)
         io_.port.myMsgBox("曲が一つも選択されていません", vbOKOnly, "");
         return false;
     }
-    const bool encoded = settings_.exportFormat == EXPORT_MP3 || settings_.exportFormat == EXPORT_WMA;
+    const bool encoded = settings_.exportFormat == EXPORT_MP3 || settings_.exportFormat == EXPORT_WMA ||
+                         settings_.exportFormat == EXPORT_FLAC || settings_.exportFormat == EXPORT_OPUS;
     if (encoded ? !exportTogether(songs, automatic) : !exportOneByOne(songs, automatic)) {
         return false;
     }
@@ -144,6 +146,7 @@ bool ExportDriver::exportTogether(const std::vector<int>& songs, bool automatic)
         }
         e.path = job.path;
         e.trackNo = job.trackNo;
+        e.tags = songTagsAt(markers_.tape(), job.start, job.trackNo);
         jobs.push_back(std::move(e));
         prepared.push_back(job);
         numbers.push_back(i + 1);

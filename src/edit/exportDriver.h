@@ -7,7 +7,7 @@
 //
 // Each song is prepared on the UI thread (name, path, overwrite decision, the
 // stretch it covers) before its writer runs. WAV songs are then written one
-// by one (the disk is the limit); MP3 and WMA songs are all prepared first and
+// by one (the disk is the limit); MP3, WMA, FLAC and Opus songs are all prepared first and
 // encoded side by side on worker threads, which read held snapshots of the
 // tape and never its tables.
 

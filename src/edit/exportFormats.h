@@ -1,5 +1,6 @@
 #pragma once
-// The formats of "ExportFormat" (0 WAV, 1 MP3, 2 WMA) and the writer of each.
+// The formats of "ExportFormat" (0 WAV, 1 MP3, 2 WMA, 3 FLAC, 4 Opus) and the
+// writer of each.
 // A format whose writer is not built yet says so instead of writing.
 
 #include "edit/exportIo.h"
@@ -8,10 +9,10 @@
 
 namespace tavisto {
 
-enum ExportFormatCode : int { EXPORT_WAV = 0, EXPORT_MP3 = 1, EXPORT_WMA = 2 };
+enum ExportFormatCode : int { EXPORT_WAV = 0, EXPORT_MP3 = 1, EXPORT_WMA = 2, EXPORT_FLAC = 3, EXPORT_OPUS = 4 };
 
 // Writes [start, end) of the tape into path; trackNo is the song number as
-// plain digits, for the tags of MP3 and WMA. UI thread; reports its own
+// plain digits, for the tags of MP3, WMA, FLAC and Opus. UI thread; reports its own
 // failures and leaves no file behind then.
 using SongWriter = bool (*)(ExportIo& io, double start, double end, const std::string& path,
                             const std::string& trackNo);
@@ -23,7 +24,7 @@ struct ExportFormatInfo {
     const char* unavailable;  // why, when write is nullptr
 };
 
-// The entry of code; codes outside 0 … 2 count as WAV.
+// The entry of code; codes outside 0 … 4 count as WAV.
 const ExportFormatInfo& exportFormatInfo(int code);
 
 }  // namespace tavisto

@@ -1,7 +1,9 @@
 #include "edit/parallelEncode.h"
 
 #include "edit/exportFormats.h"
+#include "edit/flacExport.h"
 #include "edit/mp3Export.h"
+#include "edit/opusExport.h"
 #include "edit/wmaExport.h"
 
 #include <algorithm>
@@ -70,6 +72,19 @@ private:
     const std::atomic<bool>& cancel_;
 };
 
+bool writeJob(const EncodeJob& job, int format, const Settings& settings, ProgressPort& progress, MessagePort& port)
+{
+    switch (format) {
+    case EXPORT_WMA: return writeWMAFile(job.song, job.path, job.trackNo, settings.wmaBitRate, progress, port);
+    case EXPORT_FLAC:
+        return writeFLACFile(job.song, job.path, job.tags, settings.flacCompressionLevel, progress, port);
+    case EXPORT_OPUS:
+        return writeOpusFile(job.song, job.path, job.tags,
+                             opusBitRateFor(settings.opusBitRate, job.song.format.nChannels), progress, port);
+    default: return writeMP3File(job.song, job.path, job.trackNo, settings, progress, port);
+    }
+}
+
 }  // namespace
 
 std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const Settings& settings,
@@ -99,9 +114,7 @@ std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int forma
             bool written = false;
             if (!cancel.load() && !failed.load()) {
                 begun[i].store(true);
-                written = format == EXPORT_WMA
-                              ? writeWMAFile(job.song, job.path, job.trackNo, settings.wmaBitRate, mine, messages)
-                              : writeMP3File(job.song, job.path, job.trackNo, settings, mine, messages);
+                written = writeJob(job, format, settings, mine, messages);
                 if (!written) {
                     failed.store(true);
                 }

@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "edit/progressPort.h"
 #include "edit/songSource.h"
+#include "edit/songTags.h"
 
 #include <functional>
 #include <string>
@@ -20,9 +21,10 @@ struct EncodeJob {
     SongSource song;
     std::string path;
     std::string trackNo;
+    SongTags tags;  // FLAC and Opus
 };
 
-// Writes every job as MP3 (format 1) or WMA (format 2) with the settings
+// Writes every job in the format (ExportFormatCode) with the settings
 // given (MP3 bit rates already fitted to the songs' rate). threads 0 means
 // one per core. Jobs begin in order; started hears each one's beginning on
 // the UI thread. After a failure no further job begins, as after a cancel.

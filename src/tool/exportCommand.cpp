@@ -13,7 +13,7 @@ namespace tavisto::tool {
 namespace {
 
 const char* const kUsage =
-    "usage: tavisto-tool export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] "
+    "usage: tavisto-tool export TAPE --to DIR [--format wav|mp3|wma|flac|opus] [--songs all|playlist|N[,N...]] "
     "[--add-song-no] [--overwrite ask|always|skip] [--delete]\n";
 
 // The songs named on the command line, as the rows a window would have selected.
@@ -80,7 +80,7 @@ bool parse(const std::vector<std::string>& args, Options& o)
         } else if (a == "--to") {
             o.to = args[++i];
         } else if (a == "--format") {
-            if (!pick(args[++i], {"wav", "mp3", "wma"}, o.format)) {
+            if (!pick(args[++i], {"wav", "mp3", "wma", "flac", "opus"}, o.format)) {
                 return false;
             }
         } else if (a == "--overwrite") {

@@ -44,7 +44,7 @@ const ToolCommand commands[] = {
     {"import", "import TAPE FILE.wav... [--at SONG|end]", tavisto::tool::importCommand},
     {"names", "names TAPE FILE", tavisto::tool::namesCommand},
     {"export",
-     "export TAPE --to DIR [--format wav|mp3|wma] [--songs all|playlist|N[,N...]] [--add-song-no] "
+     "export TAPE --to DIR [--format wav|mp3|wma|flac|opus] [--songs all|playlist|N[,N...]] [--add-song-no] "
      "[--overwrite ask|always|skip] [--delete]",
      tavisto::tool::exportCommand},
     {"timers", "timers [--now \"YYYY-MM-DD HH:MM\"]", tavisto::tool::timersCommand},

@@ -2,6 +2,8 @@
 
 #include "edit/exportDriver.h"
 #include "edit/exportFormats.h"
+#include "edit/flacExport.h"
+#include "edit/opusExport.h"
 #include "engine/deck.h"
 #include "ui/dialogButtons.h"
 #include "ui/frmFolder.h"
@@ -54,6 +56,19 @@ QString plain(const QString& caption)
     return text.remove(QLatin1Char('&'));
 }
 
+// The combo's entry nearest to wanted (the first of equally near ones),
+// items holding their value as data.
+int nearestItem(const QComboBox* list, int wanted)
+{
+    int nearest = 0;
+    for (int i = 1; i < list->count(); ++i) {
+        if (std::abs(list->itemData(i).toInt() - wanted) < std::abs(list->itemData(nearest).toInt() - wanted)) {
+            nearest = i;
+        }
+    }
+    return nearest;
+}
+
 QRadioButton* option(const char* name, const QString& caption, QWidget* parent)
 {
     auto* b = new QRadioButton(caption, parent);
@@ -96,6 +111,30 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     }
     lblWMABitRate = new QLabel(QStringLiteral("kbps"), fraFormat);
     lblWMABitRate->setObjectName(QStringLiteral("lblWMABitRate"));
+    optFLAC = option("optFLAC", QStringLiteral("FLAC"), fraFormat);
+    cboFLACLevel = new QComboBox(fraFormat);
+    cboFLACLevel->setObjectName(QStringLiteral("cboFLACLevel"));
+    cboFLACLevel->setAccessibleName(QStringLiteral("圧縮レベル"));
+    for (int level = kFlacLevelMin; level <= kFlacLevelMax; ++level) {
+        const QString note = level == kFlacLevelMin      ? QStringLiteral(" (速い)")
+                             : level == Settings{}.flacCompressionLevel ? QStringLiteral(" (標準)")
+                             : level == kFlacLevelMax    ? QStringLiteral(" (小さい)")
+                                                         : QString();
+        cboFLACLevel->addItem(QString::number(level) + note, level);
+    }
+    lblFLACLevel = new QLabel(QStringLiteral("圧縮レベル"), fraFormat);
+    lblFLACLevel->setObjectName(QStringLiteral("lblFLACLevel"));
+    optOpus = option("optOpus", QStringLiteral("Opus"), fraFormat);
+    cboOpusBitRate = new QComboBox(fraFormat);
+    cboOpusBitRate->setObjectName(QStringLiteral("cboOpusBitRate"));
+    cboOpusBitRate->setAccessibleName(QStringLiteral("Opusのビットレート"));
+    std::size_t opusRates = 0;
+    const std::int32_t* opusRate = opusBitRates(opusRates);
+    for (std::size_t i = 0; i < opusRates; ++i) {
+        cboOpusBitRate->addItem(QString::number(opusRate[i]), opusRate[i]);
+    }
+    lblOpusBitRate = new QLabel(QStringLiteral("kbps"), fraFormat);
+    lblOpusBitRate->setObjectName(QStringLiteral("lblOpusBitRate"));
     auto* format = new QGridLayout(fraFormat);
     format->addWidget(optWAV, 0, 0);
     format->addWidget(optMP3, 1, 0);
@@ -103,6 +142,12 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     format->addWidget(optWMA, 2, 0);
     format->addWidget(cboWMABitRate, 2, 1);
     format->addWidget(lblWMABitRate, 2, 2);
+    format->addWidget(optFLAC, 3, 0);
+    format->addWidget(cboFLACLevel, 3, 1);
+    format->addWidget(lblFLACLevel, 3, 2);
+    format->addWidget(optOpus, 4, 0);
+    format->addWidget(cboOpusBitRate, 4, 1);
+    format->addWidget(lblOpusBitRate, 4, 2);
 
     fraOverWrite = new QGroupBox(QStringLiteral("上書き処理"), this);
     optAsk = option("optAsk", QStringLiteral("確認を求める"), fraOverWrite);
@@ -176,9 +221,20 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmExport::cmdBrowse_Click);
     connect(cmdMP3, &QPushButton::clicked, this, &frmExport::cmdMP3_Click);
-    for (QRadioButton* b : {optWAV, optMP3, optWMA}) {
+    for (QRadioButton* b : {optWAV, optMP3, optWMA, optFLAC, optOpus}) {
         connect(b, &QRadioButton::toggled, this, &frmExport::formatChanged);
     }
+    connect(cboFLACLevel, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (cboFLACLevel->hasFocus()) {
+            speech_.speakText(text.toStdString());
+        }
+    });
+    connect(cboOpusBitRate, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        cboOpusBitRate->setAccessibleDescription(opusNote(text.toInt()).trimmed());
+        if (cboOpusBitRate->hasFocus()) {
+            speech_.speakText((text + QStringLiteral("ケービーピーエス") + opusNote(text.toInt())).toStdString());
+        }
+    });
     connect(cboWMABitRate, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (cboWMABitRate->hasFocus()) {
             speech_.speakText((text + QStringLiteral("ケービーピーエス") + wmaNote(text.toInt())).toStdString());
@@ -208,26 +264,28 @@ bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)
     cancel_ = false;
 
     txtDestination->setText(QString::fromStdString(settings_.exportFolder));
-    QRadioButton* formats[] = {optWAV, optMP3, optWMA};
+    QRadioButton* formats[] = {optWAV, optMP3, optWMA, optFLAC, optOpus};
     QRadioButton* overwrite[] = {optAsk, optForce, optSkip};
     QRadioButton* songs[] = {optSelectedSong, optSongsInPlayList, optAllSongs};
     // A format is offered only where it will be written: WAV always, MP3 for
-    // PCM tapes, WMA for 16-bit PCM tapes (its encoder takes nothing else).
+    // PCM tapes, WMA for 16-bit PCM tapes (its encoder takes nothing else),
+    // FLAC and Opus for every tape (an ADPCM tape as the PCM it decodes to).
     const WaveFormat& tapeFormat = deck.tape.format;
     const bool pcm = tapeFormat.wFormatTag == WAVE_FORMAT_PCM;
-    for (int code : {EXPORT_MP3, EXPORT_WMA}) {
+    for (int code : {EXPORT_MP3, EXPORT_WMA, EXPORT_FLAC, EXPORT_OPUS}) {
         const ExportFormatInfo& info = exportFormatInfo(code);
         QRadioButton* b = formats[code];
+        const bool pcmOnly = code == EXPORT_MP3 || code == EXPORT_WMA;
         const bool eightBit = code == EXPORT_WMA && pcm && tapeFormat.wBitsPerSample != 16;
-        b->setEnabled(pcm && !eightBit && info.write);
-        const QString reason = !info.write ? QString::fromUtf8(info.unavailable)
-                               : !pcm     ? QStringLiteral("PCMのテープだけが変換できます")
-                               : eightBit ? QStringLiteral("16ビットのテープだけが変換できます")
-                                          : QString();
+        b->setEnabled((pcm || !pcmOnly) && !eightBit && info.write);
+        const QString reason = !info.write        ? QString::fromUtf8(info.unavailable)
+                               : !pcm && pcmOnly ? QStringLiteral("PCMのテープだけが変換できます")
+                               : eightBit        ? QStringLiteral("16ビットのテープだけが変換できます")
+                                                 : QString();
         b->setAccessibleDescription(reason);
         b->setToolTip(reason);
     }
-    const int format = std::clamp<int>(settings_.exportFormat, 0, 2);
+    const int format = std::clamp<int>(settings_.exportFormat, EXPORT_WAV, EXPORT_OPUS);
     (formats[format]->isEnabled() ? formats[format] : optWAV)->setChecked(true);
     overwrite[std::clamp<int>(settings_.exportOverWrite, 0, 2)]->setChecked(true);
     songs[std::clamp<int>(settings_.exportType, 0, 2)]->setChecked(true);
@@ -244,6 +302,9 @@ bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)
         }
     }
     cboWMABitRate->setCurrentIndex(nearest);
+    cboFLACLevel->setCurrentIndex(nearestItem(cboFLACLevel, settings_.flacCompressionLevel));
+    cboOpusBitRate->setCurrentIndex(nearestItem(cboOpusBitRate, settings_.opusBitRate));
+    cboOpusBitRate->setAccessibleDescription(opusNote(cboOpusBitRate->currentData().toInt()).trimmed());
     formatChanged();
 
     if (automatic) {
@@ -260,16 +321,36 @@ void frmExport::formatChanged()
     cmdMP3->setEnabled(optMP3->isChecked() && optMP3->isEnabled());
     cboWMABitRate->setEnabled(optWMA->isChecked());
     lblWMABitRate->setEnabled(optWMA->isChecked());
+    cboFLACLevel->setEnabled(optFLAC->isChecked());
+    lblFLACLevel->setEnabled(optFLAC->isChecked());
+    cboOpusBitRate->setEnabled(optOpus->isChecked());
+    lblOpusBitRate->setEnabled(optOpus->isChecked());
+}
+
+// A mono tape is encoded at half the stereo rate the list names.
+QString frmExport::opusNote(int kbps) const
+{
+    if (!deck_ || deck_->tape.format.nChannels != 1) {
+        return QString();
+    }
+    return QStringLiteral(" モノラルのテープは") + QString::number(opusBitRateFor(kbps, 1)) +
+           QStringLiteral("ケービーピーエスで作成");
 }
 
 void frmExport::storeChoices()
 {
     settings_.exportFolder = txtDestination->text().toStdString();
-    settings_.exportFormat = static_cast<std::int16_t>(optMP3->isChecked() ? 1 : optWMA->isChecked() ? 2 : 0);
+    settings_.exportFormat = static_cast<std::int16_t>(optMP3->isChecked()    ? EXPORT_MP3
+                                                       : optWMA->isChecked()  ? EXPORT_WMA
+                                                       : optFLAC->isChecked() ? EXPORT_FLAC
+                                                       : optOpus->isChecked() ? EXPORT_OPUS
+                                                                              : EXPORT_WAV);
     settings_.exportOverWrite = static_cast<std::int16_t>(optForce->isChecked() ? 1 : optSkip->isChecked() ? 2 : 0);
     settings_.exportType =
         static_cast<std::int16_t>(optSongsInPlayList->isChecked() ? 1 : optAllSongs->isChecked() ? 2 : 0);
     settings_.wmaBitRate = cboWMABitRate->currentText().toInt();
+    settings_.flacCompressionLevel = cboFLACLevel->currentData().toInt();
+    settings_.opusBitRate = cboOpusBitRate->currentData().toInt();
     settings_.autoDeleteOnExport = chkAutoDelete->isChecked();
     settings_.addSongNoOnExport = chkAddSongNo->isChecked();
 }
@@ -418,7 +499,7 @@ void frmExport::speakFocus(QObject* control)
     QString option;
     if (group(control, {optSelectedSong, optSongsInPlayList, optAllSongs})) {
         option = QStringLiteral("WAV/MP3/WMAファイルの作成の切り替え ") + button->text();
-    } else if (group(control, {optWAV, optMP3, optWMA})) {
+    } else if (group(control, {optWAV, optMP3, optWMA, optFLAC, optOpus})) {
         option = QStringLiteral("出力形式の切り替え ") + button->text();
     } else if (group(control, {optAsk, optForce, optSkip})) {
         option = QStringLiteral("上書き処理の切り替え ") + button->text();
@@ -432,6 +513,11 @@ void frmExport::speakFocus(QObject* control)
     } else if (control == cboWMABitRate) {
         text = QStringLiteral("ビットレートの選択 ") + cboWMABitRate->currentText() + QStringLiteral("ケービーピーエス") +
                wmaNote(cboWMABitRate->currentText().toInt());
+    } else if (control == cboFLACLevel) {
+        text = QStringLiteral("圧縮レベルの選択 ") + cboFLACLevel->currentText();
+    } else if (control == cboOpusBitRate) {
+        text = QStringLiteral("ビットレートの選択 ") + cboOpusBitRate->currentText() + QStringLiteral("ケービーピーエス") +
+               opusNote(cboOpusBitRate->currentData().toInt());
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         speakCheckBox(speech_, plain(check->text()).toStdString(), check->isChecked());
         return;

@@ -57,6 +57,12 @@ public:
     QRadioButton* optWMA;
     QComboBox* cboWMABitRate;
     QLabel* lblWMABitRate;
+    QRadioButton* optFLAC;
+    QComboBox* cboFLACLevel;  // item data: the level
+    QLabel* lblFLACLevel;
+    QRadioButton* optOpus;
+    QComboBox* cboOpusBitRate;
+    QLabel* lblOpusBitRate;
     QGroupBox* fraOverWrite;
     QRadioButton* optAsk;
     QRadioButton* optForce;
@@ -87,6 +93,7 @@ private:
     void formatChanged();
     void storeChoices();
     void speakFocus(QObject* control);
+    QString opusNote(int kbps) const;
 
     Settings& settings_;
     SpeechPort& speech_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace tavisto {
 namespace {
 
@@ -264,6 +266,15 @@ TEST_F(CommandLineTest, OptionsSetTheirSettings)
     EXPECT_FALSE(s.recStopExport);
     EXPECT_FALSE(s.mp3UseVBR);
     EXPECT_EQ(s.mp3VBR, 4);
+
+    for (const auto& [word, format] : {std::pair<const char*, int>{"flac", 3}, {"opus", 4}, {"wav", 0}}) {
+        s.exportType = 0;
+        const CommandLineRequest e = parse(std::string("-export ") + word);
+        EXPECT_TRUE(e.exportRequested) << word;
+        EXPECT_EQ(s.exportFormat, format) << word;
+        EXPECT_EQ(s.exportType, 2) << word;
+        EXPECT_TRUE(s.recStopExport) << word;
+    }
 }
 
 TEST_F(CommandLineTest, FormatOptionsStayZeroWhenNotGiven)

@@ -31,6 +31,8 @@ TEST_F(SettingsTest, AnEmptyFileKeepsEveryDefault)
     EXPECT_TRUE(s.useAutoSongDelimiter);
     EXPECT_EQ(s.exportFolder, "/home/u/Documents");
     EXPECT_EQ(s.wmaBitRate, 64);
+    EXPECT_EQ(s.flacCompressionLevel, 5);
+    EXPECT_EQ(s.opusBitRate, 96);
     EXPECT_EQ(s.mp3OutputMode, 2);
     EXPECT_EQ(s.recDeviceName, "");
 }
@@ -46,6 +48,8 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     s.useAutoSongDelimiter = false;
     s.mp3VBR = 7;
     s.blankLevelThreshold = -42;
+    s.flacCompressionLevel = 8;
+    s.opusBitRate = 128;
     ASSERT_TRUE(saveGeneralSettings(ini, s));
 
     const std::string text = test::readFile(ini.path());
@@ -54,6 +58,8 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     EXPECT_NE(text.find("ExportFolder=\n"), std::string::npos);
     EXPECT_NE(text.find("ExportFolderIsBlank=True\n"), std::string::npos);
     EXPECT_NE(text.find("[MP3]\n"), std::string::npos);
+    EXPECT_NE(text.find("FLACCompressionLevel= 8\n"), std::string::npos);
+    EXPECT_NE(text.find("OpusBitRate= 128\n"), std::string::npos);
 
     Settings back;
     setGeneralDefaults(back, "/elsewhere");
@@ -68,6 +74,8 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     EXPECT_FALSE(back.useAutoSongDelimiter);
     EXPECT_EQ(back.mp3VBR, 7);
     EXPECT_EQ(back.blankLevelThreshold, -42);
+    EXPECT_EQ(back.flacCompressionLevel, 8);
+    EXPECT_EQ(back.opusBitRate, 128);
 }
 
 TEST_F(SettingsTest, OlderNumericDeviceKeysBecomeNames)

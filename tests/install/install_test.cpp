@@ -2,6 +2,7 @@
 // from there on its own, its desktop files pass their validators, tapes are
 // recognised by content, and every help topic the program names exists.
 
+#include "support/commandRun.h"
 #include "support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,25 +21,8 @@
 namespace tavisto {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-Outcome run(const std::string& command)
-{
-    Outcome r;
-    if (std::FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) {
-            r.out.append(buffer, n);
-        }
-        const int s = ::pclose(p);
-        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    }
-    return r;
-}
+using Outcome = test::CommandRun;
+using test::runCommand;
 
 bool exists(const std::string& path)
 {
@@ -60,7 +44,7 @@ protected:
     {
         dir_ = new test::TempDir;
         root_ = dir_->file("root");
-        const Outcome r = run("DESTDIR=" + root_ + " " CMAKE_COMMAND " --install " TAVISTO_BUILD_DIR " --prefix /usr");
+        const Outcome r = runCommand("DESTDIR=" + root_ + " " CMAKE_COMMAND " --install " TAVISTO_BUILD_DIR " --prefix /usr");
         installed_ = r.status == 0;
         installLog_ = r.out;
     }
@@ -74,7 +58,7 @@ protected:
     // A command of the install, with nothing of the build tree to lean on.
     static Outcome installed(const std::string& command)
     {
-        return run("cd " + dir_->path() + " && env -u LD_LIBRARY_PATH XDG_CONFIG_HOME=" + dir_->file("config") +
+        return runCommand("cd " + dir_->path() + " && env -u LD_LIBRARY_PATH XDG_CONFIG_HOME=" + dir_->file("config") +
                    " QT_QPA_PLATFORM=offscreen timeout 60 " + root_ + "/usr/bin/" + command);
     }
 
@@ -103,7 +87,7 @@ TEST_F(Installed, TheProgramsRunFromTheInstallWithoutTheBuildTree)
     EXPECT_NE(help.out.find("-exportFolder"), std::string::npos) << help.out;
 
     // The private library is found through the programs' own run path.
-    const Outcome ldd = run("env -u LD_LIBRARY_PATH ldd " + root_ + "/usr/bin/tavisto-tool");
+    const Outcome ldd = runCommand("env -u LD_LIBRARY_PATH ldd " + root_ + "/usr/bin/tavisto-tool");
     EXPECT_EQ(ldd.out.find("not found"), std::string::npos) << ldd.out;
     EXPECT_NE(ldd.out.find(root_), std::string::npos) << "libtavisto comes from the install: " << ldd.out;
 }
@@ -117,25 +101,25 @@ TEST_F(Installed, DesktopEntryMetadataAndIconsAreInPlaceAndValid)
                              "/man/man1/tavisto-tool.1.gz", "/tavisto/help/Abstruct.htm"}) {
         EXPECT_TRUE(exists(share + file)) << file;
     }
-    const Outcome desktop = run("desktop-file-validate " + share + "/applications/org.tavisto.Tavisto.desktop");
+    const Outcome desktop = runCommand("desktop-file-validate " + share + "/applications/org.tavisto.Tavisto.desktop");
     EXPECT_EQ(desktop.status, 0) << desktop.out;
     EXPECT_TRUE(desktop.out.empty()) << desktop.out;
-    const Outcome appstream = run("appstreamcli validate --no-net " + share + "/metainfo/org.tavisto.Tavisto.metainfo.xml");
+    const Outcome appstream = runCommand("appstreamcli validate --no-net " + share + "/metainfo/org.tavisto.Tavisto.metainfo.xml");
     EXPECT_EQ(appstream.status, 0) << appstream.out;
-    const Outcome man = run("man --warnings -l " + share + "/man/man1/tavisto-tool.1.gz > /dev/null");
+    const Outcome man = runCommand("man --warnings -l " + share + "/man/man1/tavisto-tool.1.gz > /dev/null");
     EXPECT_TRUE(man.out.empty()) << man.out;
 }
 
 TEST_F(Installed, TapesAreRecognisedByTheirSignaturesNotByTheirExtension)
 {
     const std::string share = root_ + "/usr/share";
-    ASSERT_EQ(run("update-mime-database " + share + "/mime").status, 0);
+    ASSERT_EQ(runCommand("update-mime-database " + share + "/mime").status, 0);
     ASSERT_EQ(installed("tavisto-tool new " + dir_->file("real.tap")).status, 0);
-    ASSERT_EQ(run("cp " + dir_->file("real.tap") + " " + dir_->file("renamed.dat")).status, 0);
+    ASSERT_EQ(runCommand("cp " + dir_->file("real.tap") + " " + dir_->file("renamed.dat")).status, 0);
     std::ofstream(dir_->file("other.tap"), std::ios::binary) << std::string("\x13\0\0\x03ZXSPECTRUM", 14)
                                                               << std::string(200, '\x01');
     const auto typeOf = [&](const std::string& name) {
-        const Outcome r = run("XDG_CURRENT_DESKTOP=GNOME XDG_DATA_HOME=" + dir_->file("nohome") + " XDG_DATA_DIRS=" + share +
+        const Outcome r = runCommand("XDG_CURRENT_DESKTOP=GNOME XDG_DATA_HOME=" + dir_->file("nohome") + " XDG_DATA_DIRS=" + share +
                           ":/usr/share xdg-mime query filetype " + dir_->file(name));
         return r.out;
     };
@@ -150,13 +134,13 @@ TEST(HelpPages, EveryTopicAndEveryLinkHasItsPage)
 {
     const std::string help = std::string(TAVISTO_SOURCE_DIR) + "/help/";
     std::set<std::string> wanted;
-    const Outcome sources = run("grep -rhoE '\"[A-Za-z0-9_]+\\.htm\"' " TAVISTO_SOURCE_DIR "/src/ui");
+    const Outcome sources = runCommand("grep -rhoE '\"[A-Za-z0-9_]+\\.htm\"' " TAVISTO_SOURCE_DIR "/src/ui");
     std::istringstream lines(sources.out);
     for (std::string line; std::getline(lines, line);) {
         wanted.insert(line.substr(1, line.size() - 2));
     }
     EXPECT_FALSE(wanted.empty());
-    const Outcome pages = run("ls " + help);
+    const Outcome pages = runCommand("ls " + help);
     std::istringstream names(pages.out);
     const std::regex link(R"(href\s*=\s*"([^"#:]+\.htm))");
     for (std::string page; std::getline(names, page);) {

@@ -22,6 +22,8 @@ TEST(Exports, EveryKernelAndAccessorIsFoundByName)
         "MP3InitEncoder", "MP3SetConfigure", "MP3GetConfigure", "MP3DetectConfigure", "MP3ProcessFrame",
         "appendDataToEncoder", "MP3CloseEncoder", "stringToByteArray",
         "WMAInitEncoder", "WMAWriteSamples", "WMACloseEncoder",
+        "FLACInitEncoder", "FLACWriteSamples", "FLACCloseEncoder",
+        "OpusInitEncoder", "OpusWriteSamples", "OpusCloseEncoder",
     };
     for (const char* name : names) {
         EXPECT_NE(dlsym(lib, name), nullptr) << name;

@@ -2,6 +2,7 @@
 // Runs the built tavisto-tool with an environment of its own and collects
 // its exit status, stdout and stderr.
 
+#include "support/commandRun.h"
 #include "support/tempDir.h"
 
 #include <sys/stat.h>
@@ -25,16 +26,10 @@ inline ToolRun runTool(const std::string& env, const std::string& args, const Te
 {
     const std::string errFile = dir.file("stderr.txt");
     const std::string command = env + " " + std::string(TAVISTO_TOOL) + " " + args + " 2>" + errFile;
+    const CommandRun run = readCommand(command);
     ToolRun r;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) {
-            r.out.append(buffer, n);
-        }
-        const int s = ::pclose(p);
-        r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    }
+    r.status = run.status;
+    r.out = run.out;
     r.err = readFile(errFile);
     return r;
 }

@@ -64,6 +64,8 @@ TEST_F(ExportCommand, WritesTheChosenSongsAndPrintsTheirPaths)
         {"--songs playlist --overwrite always", lines({"two.wav"})},
         {"--format mp3 --songs 2", lines({"two.mp3"})},
         {"--format wma --songs 1,2", lines({"one.wma", "two.wma"})},
+        {"--format flac --songs 2", lines({"two.flac"})},
+        {"--format opus --songs 1", lines({"one.opus"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -76,6 +78,12 @@ TEST_F(ExportCommand, WritesTheChosenSongsAndPrintsTheirPaths)
     EXPECT_EQ(two.substr(58), std::string(2000, '\2'));
     EXPECT_EQ(readFile(out + "/two.mp3").substr(0, 3), "ID3");
     EXPECT_EQ(readFile(out + "/one.wma").substr(0, 4), "\x30\x26\xB2\x75");  // the ASF header object
+    const std::string flac = readFile(out + "/two.flac");
+    EXPECT_EQ(flac.substr(0, 4), "fLaC");
+    for (const char* comment : {"TITLE=two", "TRACKNUMBER=2", "ALBUM=radio"}) {
+        EXPECT_NE(flac.find(comment), std::string::npos) << comment;
+    }
+    EXPECT_EQ(readFile(out + "/one.opus").substr(28, 8), "OpusHead");  // behind the first Ogg page header
     // The unnamed song kept the name its file got; the settings file was not written.
     EXPECT_NE(tool("songs '" + tapePath + "'").out.find("無題001"), std::string::npos);
     struct stat st {};

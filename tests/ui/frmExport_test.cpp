@@ -179,6 +179,83 @@ TEST_F(FrmExportTest, TheSmallestWmaRatesSayWhatTheyWrite)
     dialog.showDialog(w->deck, messages, false);
 }
 
+// FLAC and Opus sit beside the others with their settings, which OK
+// stores; each list speaks its group and value on focus.
+TEST_F(FrmExportTest, FlacAndOpusAreOfferedWithTheirSettings)
+{
+    app->settings.exportFormat = EXPORT_OPUS;
+    app->settings.opusBitRate = 100;
+    app->settings.flacCompressionLevel = 7;
+    frmExport dialog(app->settings, speech);
+    whenShown([&](QWidget*) {
+        EXPECT_TRUE(dialog.optOpus->isChecked());
+        EXPECT_TRUE(dialog.cboOpusBitRate->isEnabled());
+        EXPECT_EQ(dialog.cboOpusBitRate->currentText(), QStringLiteral("96"));
+        EXPECT_FALSE(dialog.cboFLACLevel->isEnabled());
+        EXPECT_EQ(dialog.cboFLACLevel->currentText(), QStringLiteral("7"));
+        speech.focusSpoken.clear();
+        dialog.cboOpusBitRate->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_FALSE(speech.focusSpoken.empty());
+        EXPECT_EQ(speech.focusSpoken.back(), "ビットレートの選択 96ケービーピーエス");
+
+        dialog.optFLAC->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(speech.focusSpoken.back(), "出力形式の切り替え FLAC");
+        dialog.optFLAC->setChecked(true);
+        EXPECT_FALSE(dialog.cboOpusBitRate->isEnabled());
+        ASSERT_TRUE(dialog.cboFLACLevel->isEnabled());
+        dialog.cboFLACLevel->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(speech.focusSpoken.back(), "圧縮レベルの選択 7");
+        speech.spoken.clear();
+        dialog.cboFLACLevel->setCurrentIndex(dialog.cboFLACLevel->count() - 1);
+        ASSERT_FALSE(speech.spoken.empty());
+        EXPECT_EQ(speech.spoken.back(), "8 (小さい)");
+        for (QWidget* c : {static_cast<QWidget*>(dialog.optFLAC), static_cast<QWidget*>(dialog.cboFLACLevel),
+                           static_cast<QWidget*>(dialog.optOpus), static_cast<QWidget*>(dialog.cboOpusBitRate)}) {
+            EXPECT_FALSE(c->accessibleName().isEmpty()) << c->objectName().toStdString();
+        }
+        dialog.cmdOK->click();
+    });
+    EXPECT_TRUE(dialog.showDialog(w->deck, messages, false));
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.size();
+    EXPECT_EQ(app->settings.exportFormat, EXPORT_FLAC);
+    EXPECT_EQ(app->settings.flacCompressionLevel, 8);
+    EXPECT_EQ(app->settings.opusBitRate, 96);
+    EXPECT_TRUE(exists("a.flac") && exists("b.flac") && exists("c.flac"));
+}
+
+// An ADPCM tape is no input for MP3 and WMA, but FLAC and Opus take the PCM
+// it decodes to; the Opus list says what a mono tape gets.
+TEST_F(FrmExportTest, AnAdpcmMonoTapeMayBecomeFlacOrOpus)
+{
+    WaveFormat& f = w->deck.tape.format;
+    const WaveFormat saved = f;  // only the dialog sees the change
+    f.wFormatTag = WAVE_FORMAT_IMA_ADPCM;
+    f.nChannels = 1;
+    app->settings.exportFormat = EXPORT_MP3;
+    frmExport dialog(app->settings, speech);
+    whenShown([&](QWidget*) {
+        EXPECT_FALSE(dialog.optMP3->isEnabled());
+        EXPECT_FALSE(dialog.optWMA->isEnabled());
+        EXPECT_TRUE(dialog.optFLAC->isEnabled());
+        EXPECT_TRUE(dialog.optOpus->isEnabled());
+        EXPECT_TRUE(dialog.optWAV->isChecked());
+        dialog.optOpus->setChecked(true);
+        speech.focusSpoken.clear();
+        dialog.cboOpusBitRate->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_FALSE(speech.focusSpoken.empty());
+        EXPECT_EQ(speech.focusSpoken.back(), "ビットレートの選択 96ケービーピーエス モノラルのテープは48ケービーピーエスで作成");
+        EXPECT_EQ(dialog.cboOpusBitRate->accessibleDescription(), QStringLiteral("モノラルのテープは48ケービーピーエスで作成"));
+        dialog.cmdCancel->click();
+    });
+    dialog.showDialog(w->deck, messages, false);
+    f = saved;
+    EXPECT_EQ(app->settings.exportFormat, EXPORT_OPUS);
+}
+
 TEST_F(FrmExportTest, AutomaticExportPressesOkByItselfAndWritesEverySong)
 {
     std::filesystem::remove(out);
