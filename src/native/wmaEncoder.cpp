@@ -154,6 +154,16 @@ int appendSilence(Writer& w, int count)
 
 }  // namespace
 
+int32_t WMAEncodedRate(int32_t kbps, int32_t samplesPerSec)
+{
+    // 8 kHz and 16 kHz suit the encoder's frame sizes at 24 kbps. A rate is
+    // never raised, which would only make the file bigger.
+    if (kbps == 6 || kbps == 20) {
+        return kbps == 20 && samplesPerSec >= 16000 ? 16000 : 8000;
+    }
+    return samplesPerSec;
+}
+
 int32_t WMAInitEncoder(int32_t channels, int32_t samplesPerSec, int32_t bitsPerSample, const char* path,
                        int32_t kbps, const char* track)
 {
@@ -171,13 +181,12 @@ int32_t WMAInitEncoder(int32_t channels, int32_t samplesPerSec, int32_t bitsPerS
     w.blockAlign = channels * 2;
 
     // wmav2 writes nothing below 24 kbps: the two smallest choices become
-    // mono 24 kbps at a rate low enough for the encoder's frame sizes.
+    // mono 24 kbps at a lower rate.
     int outChannels = channels;
-    int outRate = samplesPerSec;
+    const int outRate = WMAEncodedRate(kbps, samplesPerSec);
     int64_t bitRate = 128000;
     if (kbps == 6 || kbps == 20) {
         outChannels = 1;
-        outRate = kbps == 6 ? 8000 : 16000;
         bitRate = 24000;
     } else if (kbps == 32 || kbps == 64 || kbps == 96) {
         bitRate = kbps * 1000;
