@@ -12,7 +12,8 @@
 namespace tavisto {
 
 // The WMA bit rates offered, kbps; 6 and 20 give mono 24 kbps files at 8 and
-// 16 kHz, the smallest the encoder writes.
+// 16 kHz, the smallest the encoder writes, never above the tape's rate
+// (WMAEncodedRate).
 const std::int32_t* wmaBitRates(std::size_t& count);
 
 // Writes the song into path at kbps with the track number as its

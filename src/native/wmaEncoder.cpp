@@ -18,6 +18,16 @@ thread_local tavisto_native::AudioFileWriter* writer = nullptr;
 
 }  // namespace
 
+int32_t WMAEncodedRate(int32_t kbps, int32_t samplesPerSec)
+{
+    // 8 kHz and 16 kHz suit the encoder's frame sizes at 24 kbps. A rate is
+    // never raised, which would only make the file bigger.
+    if (kbps == 6 || kbps == 20) {
+        return kbps == 20 && samplesPerSec >= 16000 ? 16000 : 8000;
+    }
+    return samplesPerSec;
+}
+
 int32_t WMAInitEncoder(int32_t channels, int32_t samplesPerSec, int32_t bitsPerSample, const char* path,
                        int32_t kbps, const char* track)
 {
@@ -29,13 +39,12 @@ int32_t WMAInitEncoder(int32_t channels, int32_t samplesPerSec, int32_t bitsPerS
     }
 
     // wmav2 writes nothing below 24 kbps: the two smallest choices become
-    // mono 24 kbps at a rate low enough for the encoder's frame sizes.
+    // mono 24 kbps at a lower rate.
     int outChannels = channels;
-    int outRate = samplesPerSec;
+    const int outRate = WMAEncodedRate(kbps, samplesPerSec);
     int64_t bitRate = 128000;
     if (kbps == 6 || kbps == 20) {
         outChannels = 1;
-        outRate = kbps == 6 ? 8000 : 16000;
         bitRate = 24000;
     } else if (kbps == 32 || kbps == 64 || kbps == 96) {
         bitRate = kbps * 1000;

@@ -11,10 +11,14 @@
 /* Opens path for a WMA stream of kbps (6, 20, 32, 64, 96; anything else 128)
    fed with 16-bit PCM of the given channels and rate, the track text stored
    as "WM/TrackNumber". 6 and 20 kbps write the smallest files the encoder
-   can: mono 24 kbps at 8 kHz and 16 kHz. 0, or -1 / FFmpeg's error code. A
-   writer is left for WMACloseEncoder even after a failure. */
+   can: mono 24 kbps at the rate WMAEncodedRate gives. 0, or -1 / FFmpeg's
+   error code. A writer is left for WMACloseEncoder even after a failure. */
 TAVISTO_API int32_t WMAInitEncoder(int32_t channels, int32_t samplesPerSec, int32_t bitsPerSample, const char* path,
                                    int32_t kbps, const char* track);
+/* The sample rate a WMA file of kbps from input at samplesPerSec is written
+   at: 8000 for 6 kbps; 16000 for 20 kbps, or 8000 when the input is below
+   16000 (a rate is never raised); the input's own otherwise. */
+TAVISTO_API int32_t WMAEncodedRate(int32_t kbps, int32_t samplesPerSec);
 /* Encodes n bytes of PCM; their times follow from the bytes written before. */
 TAVISTO_API int32_t WMAWriteSamples(const void* data, int32_t n);
 /* Finishes the file and releases the writer; 0 without one. */

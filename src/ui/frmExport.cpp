@@ -5,6 +5,7 @@
 #include "edit/flacExport.h"
 #include "edit/opusExport.h"
 #include "engine/deck.h"
+#include "native/wmaEncoder.h"
 #include "ui/dialogButtons.h"
 #include "ui/frmFolder.h"
 #include "ui/frmMP3.h"
@@ -37,16 +38,19 @@ namespace {
 const int kWmaBitRates[] = {6, 20, 32, 64, 96, 128};
 
 // The two smallest WMA choices are below what the encoder writes: they give
-// its smallest files instead, and the list says so.
-QString wmaNote(int kbps)
+// its smallest files instead, at a rate that depends on the tape's, and the
+// list says so.
+QString wmaNote(int kbps, int tapeRate)
 {
-    if (kbps == 6) {
-        return QStringLiteral(" モノラル24ケービーピーエス、8000ヘルツで作成");
-    }
-    if (kbps == 20) {
-        return QStringLiteral(" モノラル24ケービーピーエス、16000ヘルツで作成");
+    if (kbps == 6 || kbps == 20) {
+        return QStringLiteral(" モノラル24ケービーピーエス、%1ヘルツで作成").arg(WMAEncodedRate(kbps, tapeRate));
     }
     return QString();
+}
+
+int tapeRateOf(const Deck* deck)
+{
+    return deck ? deck->tape.format.nSamplesPerSec : 44100;
 }
 
 // Caption without its mnemonic marker, as it is read.
@@ -237,7 +241,7 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     });
     connect(cboWMABitRate, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (cboWMABitRate->hasFocus()) {
-            speech_.speakText((text + QStringLiteral("ケービーピーエス") + wmaNote(text.toInt())).toStdString());
+            speech_.speakText((text + QStringLiteral("ケービーピーエス") + wmaNote(text.toInt(), tapeRateOf(deck_))).toStdString());
         }
     });
     connect(Timer1, &QTimer::timeout, this, [this] {
@@ -512,7 +516,7 @@ void frmExport::speakFocus(QObject* control)
         text = QStringLiteral("出力先フォルダの文字入力 ") + txtDestination->text();
     } else if (control == cboWMABitRate) {
         text = QStringLiteral("ビットレートの選択 ") + cboWMABitRate->currentText() + QStringLiteral("ケービーピーエス") +
-               wmaNote(cboWMABitRate->currentText().toInt());
+               wmaNote(cboWMABitRate->currentText().toInt(), tapeRateOf(deck_));
     } else if (control == cboFLACLevel) {
         text = QStringLiteral("圧縮レベルの選択 ") + cboFLACLevel->currentText();
     } else if (control == cboOpusBitRate) {

@@ -76,6 +76,30 @@ TEST_F(WmaExport, EachOfferedBitRateWritesItsStream)
     }
 }
 
+// The two smallest choices lower the rate to 8 or 16 kHz but never raise
+// it: a bigger file would gain nothing.
+TEST_F(WmaExport, TheSmallestChoicesNeverRaiseTheTapesRate)
+{
+    struct Case {
+        std::int32_t kbps;
+        int tapeRate, rate;
+    };
+    const Case cases[] = {{20, 8000, 8000}, {20, 11025, 8000}, {20, 16000, 16000}, {20, 22050, 16000},
+                          {6, 8000, 8000},  {6, 11025, 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kbps) + " kbps from " + std::to_string(c.tapeRate));
+        tape.closeTapeFile();
+        newTape_(pcmFormat(c.tapeRate, 16, 1));
+        record(tone(c.tapeRate, 1, static_cast<std::size_t>(c.tapeRate / 2)));
+        ASSERT_TRUE(exportAll(c.kbps)) << ::testing::PrintToString(texts());
+        const DecodedAudio d = decodeAudio(out);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.sampleRate, c.rate);
+        EXPECT_EQ(d.bitRate, 24000);
+        ::unlink(out.c_str());
+    }
+}
+
 TEST_F(WmaExport, FormatsTheEncoderCannotTakeAreRefusedWithoutAFile)
 {
     struct Case {

@@ -21,7 +21,7 @@ TEST(Exports, EveryKernelAndAccessorIsFoundByName)
         "setNativeMessageHandler", "setThreadNativeMessageHandler",
         "MP3InitEncoder", "MP3SetConfigure", "MP3GetConfigure", "MP3DetectConfigure", "MP3ProcessFrame",
         "appendDataToEncoder", "MP3CloseEncoder", "stringToByteArray",
-        "WMAInitEncoder", "WMAWriteSamples", "WMACloseEncoder",
+        "WMAInitEncoder", "WMAEncodedRate", "WMAWriteSamples", "WMACloseEncoder",
         "FLACInitEncoder", "FLACWriteSamples", "FLACCloseEncoder",
         "OpusInitEncoder", "OpusWriteSamples", "OpusCloseEncoder",
     };

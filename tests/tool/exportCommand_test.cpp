@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,32 @@ TEST_F(ExportCommand, AnAdpcmTapeIsNotMadeIntoMp3AndTheMessageSaysWhy)
     EXPECT_NE(r.err.find("MP3ファイルは、PCM形式で録音したテープからだけ作れます。"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("InitEncoder"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// The smallest WMA choice on a tape below 16 kHz is written at 8 kHz: a
+// higher rate would only make the file bigger.
+TEST_F(ExportCommand, WmaNeverRaisesTheTapesRate)
+{
+    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs ffprobe to read the WMA file's rate";
+    }
+    using namespace test;
+    ASSERT_EQ(importInto("low", pcmWav(soundAndSilence({{true, 1}}, 1, 8000), 1, 8000)).status, 0);
+    std::filesystem::create_directories(dir.file("config/tavisto"));
+    writeFile(settingsFile, "[General]\nWMABitRate=20\n");
+    const ToolRun r = tool("export '" + dir.file("low.tap") + "' --to '" + out + "' --format wma");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out, out + "/low001.wma\n");
+    std::string rate;
+    if (std::FILE* p = ::popen(("ffprobe -v error -show_entries stream=sample_rate -of csv=p=0 '" + out +
+                                "/low001.wma'").c_str(), "r")) {
+        char buffer[64] = {};
+        while (std::fgets(buffer, sizeof buffer, p)) {
+            rate += buffer;
+        }
+        ::pclose(p);
+    }
+    EXPECT_EQ(rate, "8000\n");
 }
 
 }  // namespace
