@@ -390,6 +390,7 @@ bool asksForHelp(const std::vector<std::string>& args)
 const char* usageText()
 {
     return "使い方: tavisto [オプション...] [テープファイル]\n"
+           "オプションはテープファイル名の前に書きます (あとに書くと起動しません)。\n"
            "\n"
            "  -h, --help            この説明を表示して終了します\n"
            "  -d                    デバッグ表示を有効にします\n"

@@ -101,6 +101,12 @@ TEST_F(Installed, DesktopEntryMetadataAndIconsAreInPlaceAndValid)
                              "/man/man1/tavisto-tool.1.gz", "/tavisto/help/Abstruct.htm"}) {
         EXPECT_TRUE(exists(share + file)) << file;
     }
+    // Every page of the help, not only the contents it links from.
+    const Outcome pages = runCommand("ls " TAVISTO_SOURCE_DIR "/help");
+    std::istringstream names(pages.out);
+    for (std::string page; std::getline(names, page);) {
+        EXPECT_TRUE(exists(share + "/tavisto/help/" + page)) << page;
+    }
     const Outcome desktop = runCommand("desktop-file-validate " + share + "/applications/org.tavisto.Tavisto.desktop");
     EXPECT_EQ(desktop.status, 0) << desktop.out;
     EXPECT_TRUE(desktop.out.empty()) << desktop.out;
