@@ -453,6 +453,31 @@ TEST_F(SettingsDialogTest, ADeviceChangeReopensWaveInWhenTheTimeMachineIsOn)
     EXPECT_EQ(iniValue("General", "RecDeviceName"), "Line");
 }
 
+// Two cards of one kind share a description: the server's name tells them
+// apart. A file written before the server's names were kept finds its device
+// by the description and gains the server's name on OK.
+TEST_F(SettingsDialogTest, TheDeviceIsChosenByTheServersNameAndAnOlderFileGainsIt)
+{
+    backend().setDevices(AudioDirection::input, {"USB Audio", "USB Audio"}, "");
+    backend().setServerNames(AudioDirection::input, {"usb-1", "usb-2"});
+    struct Case {
+        std::string serverName;
+        int shown;
+        std::string kept;
+    };
+    const Case cases[] = {{"usb-2", 2, "usb-2"}, {"", 1, "usb-1"}, {"unplugged", 1, "usb-1"}};
+    for (const Case& c : cases) {
+        app->settings.recDeviceName = "USB Audio";
+        app->settings.recDeviceServerName = c.serverName;
+        int shown = -1;
+        EXPECT_TRUE(runSetting([&](frmSetting& d) { shown = d.cboRecDevice->currentIndex(); }));
+        EXPECT_EQ(shown, c.shown) << c.serverName;
+        EXPECT_EQ(app->settings.recDeviceName, "USB Audio");
+        EXPECT_EQ(app->settings.recDeviceServerName, c.kept);
+        EXPECT_EQ(iniValue("General", "RecDeviceServerName"), c.kept);
+    }
+}
+
 TEST_F(SettingsDialogTest, OtherSettingsSpeakEveryControlOnFocusAndNewChoices)
 {
     // A desktop where the keypad must come by the command.

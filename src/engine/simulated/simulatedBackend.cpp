@@ -194,6 +194,23 @@ void SimulatedBackend::setDevices(AudioDirection dir, std::vector<std::string> n
     preferred_[index(dir)] = std::move(preferred);
 }
 
+void SimulatedBackend::setServerNames(AudioDirection dir, std::vector<std::string> serverNames)
+{
+    serverNames_[index(dir)] = std::move(serverNames);
+}
+
+bool SimulatedBackend::listDeviceEntries(AudioDirection dir, std::vector<AudioDevice>& devices, AudioError& err)
+{
+    if (!AudioBackend::listDeviceEntries(dir, devices, err)) {
+        return false;
+    }
+    const auto& serverNames = serverNames_[index(dir)];
+    for (std::size_t k = 0; k < devices.size() && k < serverNames.size(); ++k) {
+        devices[k].serverName = serverNames[k];
+    }
+    return true;
+}
+
 void SimulatedBackend::failNext(Op op, const AudioError& err)
 {
     failures_.emplace_back(op, err);
@@ -276,7 +293,9 @@ std::unique_ptr<AudioStream> SimulatedBackend::open(AudioDirection dir, const st
         return nullptr;
     }
     const auto& names = names_[index(dir)];
-    if (!deviceName.empty() && std::find(names.begin(), names.end(), deviceName) == names.end()) {
+    const auto& serverNames = serverNames_[index(dir)];
+    if (!deviceName.empty() && std::find(names.begin(), names.end(), deviceName) == names.end() &&
+        std::find(serverNames.begin(), serverNames.end(), deviceName) == serverNames.end()) {
         err = {5, "No such entity"};
         return nullptr;
     }

@@ -37,6 +37,8 @@ public:
     const std::vector<std::uint8_t>& capturedOutput() const { return captured_; }
 
     void setDevices(AudioDirection dir, std::vector<std::string> names, std::string preferred);
+    // The server's names of the devices set, in their order; none by default.
+    void setServerNames(AudioDirection dir, std::vector<std::string> serverNames);
 
     // The next stream opened in dir starts its position count here, so that
     // wraps at 2^32 can be reached without playing 4 GiB.
@@ -58,6 +60,7 @@ public:
     bool inputEnded() const { return source_ && source_->ended(); }
 
     bool listDevices(AudioDirection dir, std::vector<std::string>& names, AudioError& err) override;
+    bool listDeviceEntries(AudioDirection dir, std::vector<AudioDevice>& devices, AudioError& err) override;
     std::string preferredDevice(AudioDirection dir) override { return preferred_[index(dir)]; }
     std::unique_ptr<AudioStream> open(AudioDirection dir, const std::string& deviceName, const WaveFormat& format,
                                       std::uint32_t bufferBytes, AudioError& err) override;
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<WavCapture> capture_;
     std::vector<std::uint8_t> captured_;
     std::vector<std::string> names_[2];
+    std::vector<std::string> serverNames_[2];
     std::string preferred_[2];
     std::uint32_t positionBase_[2] = {0, 0};
     std::vector<SimulatedStream*> streams_;
