@@ -88,7 +88,7 @@ std::string askSongListFile(frmMain& window, TavistoApp& app, std::string& last,
 
 void mnuImport_Click(frmMain& window, TavistoApp& app)
 {
-    ImportFileDialog dialog(app.ini, &window);
+    ImportFileDialog dialog(app.ini, app.voice, &window);
     const QStringList files = dialog.chooseFiles(app.ini);
     if (files.isEmpty()) {
         return;

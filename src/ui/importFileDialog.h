@@ -9,14 +9,25 @@
 
 namespace tavisto {
 
+class SpeechPort;
+
 class ImportFileDialog : public QFileDialog {
     Q_OBJECT
 public:
-    ImportFileDialog(const IniFile& ini, QWidget* parent = nullptr);
+    ImportFileDialog(const IniFile& ini, SpeechPort& speech, QWidget* parent = nullptr);
 
     // The chosen files in the order chosen, or none when cancelled; the
     // first is stored as LastImportFile.
     QStringList chooseFiles(IniFile& ini);
+
+    // Enter with no file chosen says so instead of nothing.
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SpeechPort& speech_;
 };
 
 }  // namespace tavisto

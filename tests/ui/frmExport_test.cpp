@@ -312,9 +312,9 @@ TEST_F(FrmExportTest, EveryControlHasANameAndSpeaksItsGroupOnFocus)
     };
     whenShown([&](QWidget*) {
         const Case cases[] = {
-            {dialog.optAllSongs, "WAV/MP3/WMAファイルの作成の切り替え 全ての曲"},
-            {dialog.optWAV, "出力形式の切り替え WAV"},
-            {dialog.optForce, "上書き処理の切り替え 常に上書き"},
+            {dialog.optAllSongs, "WAV/MP3/WMAファイルの作成の切り替え 全ての曲 チェック"},
+            {dialog.optWAV, "出力形式の切り替え WAV チェック"},
+            {dialog.optForce, "上書き処理の切り替え 常に上書き チェックなし"},
             {dialog.txtDestination, "出力先フォルダの文字入力 " + out},
             {dialog.chkAddSongNo, "ファイル名の先頭に曲番を付加する チェックなし"},
             {dialog.cmdBrowse, "参照(B)"},

@@ -185,7 +185,7 @@ TEST_F(TimerDialog, EveryFocusSpeaksItsTextAndEveryControlHasAName)
     dialog.editTimer(timer);
     ASSERT_GE(speech.focusSpoken.size(), 4u);
     speech.focusSpoken.resize(4);  // closing may move the focus once more
-    EXPECT_EQ(speech.focusSpoken, (std::vector<std::string>{"自動録音開始の選択 指定された時刻になったら録音開始",
+    EXPECT_EQ(speech.focusSpoken, (std::vector<std::string>{"自動録音開始の選択 指定された時刻になったら録音開始 チェック",
                                                             "自動録音開始の　ねんの文字入力 2026",
                                                             "自動録音開始から停止までの時間 1",
                                                             "自動録音開始から停止までの ふん 0"}));

@@ -6,6 +6,7 @@
 #include "support/tempDir.h"
 #include "qtApp.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -80,7 +81,7 @@ TEST_F(EditDialogTest, ImportDialogStartsAtTheLastFileAndRemembersTheFirstChosen
     }
     IniFile ini(dir.file("Tavisto.ini"));
     ini.writeIniString("General", "LastImportFile", dir.file("b.wav"));
-    ImportFileDialog dialog(ini);
+    ImportFileDialog dialog(ini, speech);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(dialog.directory().absolutePath(), QString::fromStdString(dir.path()));
@@ -102,6 +103,58 @@ TEST_F(EditDialogTest, ImportDialogStartsAtTheLastFileAndRemembersTheFirstChosen
 
     whenShown([&](QWidget*) { dialog.reject(); });
     EXPECT_TRUE(dialog.chooseFiles(ini).isEmpty());
+}
+
+TEST_F(EditDialogTest, ImportDialogsListChoosesTheFileItNamesAndEnterWithoutAFileSaysSo)
+{
+    for (const char* name : {"a.wav", "b.wav"}) {
+        test::writeFile(dir.file(name), "RIFF");
+    }
+    IniFile ini(dir.file("Tavisto.ini"));
+    ImportFileDialog dialog(ini, speech);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(QString::fromStdString(dir.path()));
+    std::vector<std::string> heard;
+    whenShown([&](QWidget*) {
+        // The file list, in whichever view the dialog shows.
+        QAbstractItemView* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+        if (!list || !list->isVisible()) {
+            list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        }
+        ASSERT_NE(list, nullptr);
+        // Enter with nothing chosen is not silent.
+        list->clearSelection();
+        dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->clear();
+        QMetaObject::invokeMethod(&dialog, "accept");
+        heard = speech.spoken;
+        // The list comes with b current but not selected, as Tab leaves it.
+        QModelIndex b;
+        for (int i = 0; i < 100 && !b.isValid(); ++i) {
+            QTest::qWait(20);
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < list->model()->rowCount(root); ++r) {
+                if (list->model()->index(r, 0, root).data().toString() == QLatin1String("b.wav")) {
+                    b = list->model()->index(r, 0, root);
+                }
+            }
+        }
+        ASSERT_TRUE(b.isValid());
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        list->clearSelection();
+        list->selectionModel()->setCurrentIndex(b, QItemSelectionModel::NoUpdate);
+        dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setFocus();
+        list->setFocus();
+        QTest::qWait(50);
+        EXPECT_TRUE(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Return);
+        if (dialog.isVisible()) {
+            dialog.reject();  // Enter did not open the named file: fail below, never hang
+        }
+    });
+    const QStringList files = dialog.chooseFiles(ini);
+    EXPECT_EQ(heard, std::vector<std::string>{"ファイルが選択されていません"});
+    EXPECT_EQ(files, QStringList{QString::fromStdString(dir.file("b.wav"))});
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+"""What a user of Orca hears from the real window: Debian's orca, started here
+on the stack's own session bus and accessibility bus, speaking through the
+stack's listening speech-dispatcher, while the program leaves the focus to it.
+
+Usage: orcaScenarios.py [SCENARIO...]  (TAVISTO_PROGRAM, TAVISTO_TOOL and
+TAVISTO_SETTINGS_DEMO name the programs; without names every scenario runs). Exits 77 (skipped) when
+orca or another program the stack needs is not installed."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from heardScenarios import NAMES, SECONDS, make_tape  # noqa: E402
+from listening import Missing, need, run_scenarios, wait_for  # noqa: E402
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def start_orca(stack):
+    """The accessibility bus on the stack's session bus, then Orca; returns
+    once Orca has spoken its start."""
+    need(LAUNCHER, "orca", "dbus-send")
+    stack._spawn([LAUNCHER, "--launch-immediately"], "at-spi.log")
+
+    def bus_up():
+        return subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
+                               "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=stack.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    wait_for(bus_up, what="the accessibility bus")
+    stack.mark()
+    # Orca keeps its settings under the stack's home; its own messages in
+    # English, the program's texts in Japanese.
+    stack._spawn(["orca", "--replace", "--debug-file=" + stack.path("orca-debug.out")], "orca.log")
+    wait_for(lambda: stack.heard_since(), what="Orca's first words")
+    stack.quiet()
+
+
+def open_under_orca(stack):
+    """A tape of three named songs open in the program, Orca reading it."""
+    start_orca(stack)
+    tape = make_tape(stack)
+    stack.mark()
+    stack.start_program([tape], env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    # No window manager gives the window the focus; Orca reads only the
+    # active window, and menu keys need it too.
+    stack.xdotool("search", "--onlyvisible", "--name", "Tavisto", "windowfocus", "--sync")
+    stack.quiet()
+
+
+def heard_times(heard, part):
+    return sum(line.count(part) for line in heard)
+
+
+def song_list(stack):
+    """Every row reached is heard once, with its name and length."""
+    open_under_orca(stack)
+    for number in (2, 3):
+        stack.mark()
+        stack.keys("Down")
+        stack.wait_heard(NAMES[number - 1])
+        heard = stack.quiet()
+        assert heard_times(heard, NAMES[number - 1]) == 1, heard
+        assert any("00:00:0%d" % SECONDS[number - 1] in h for h in heard), heard
+
+
+def open_settings_dialog(stack):
+    """その他の設定 alone (the settings demo), Orca reading it."""
+    start_orca(stack)
+    stack.mark()
+    stack.start_program(["setting"], program=os.environ["TAVISTO_SETTINGS_DEMO"],
+                        env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}, wait_window=False)
+    stack.wait_window("その他の設定")
+    stack.xdotool("search", "--onlyvisible", "--name", "その他の設定", "windowfocus", "--sync")
+
+
+def settings_dialog(stack):
+    """その他の設定 opens with its title and its first combo box: its label
+    (Orca takes the label beside it), then its choice."""
+    open_settings_dialog(stack)
+    stack.wait_heard("標準デバイス")
+    heard = stack.quiet()
+    assert any("その他の設定" in h for h in heard), heard
+    label = next(i for i, h in enumerate(heard) if "録音デバイス" in h)
+    assert "標準デバイス" in " ".join(heard[label:]), heard
+
+
+def combo_box(stack):
+    """Tab to a combo box says its label and its choice."""
+    open_settings_dialog(stack)
+    stack.quiet()
+    for tabs, label, choice in ((1, "再生デバイス", "標準デバイス"), (2, "バッファサイズ", "0.4")):
+        stack.mark()
+        stack.keys(*["Tab"] * tabs)
+        stack.wait_heard(label)
+        heard = stack.quiet()
+        at = next(i for i, h in enumerate(heard) if label in h)
+        assert choice in " ".join(heard[at:]), heard
+
+
+for scenario in (song_list, settings_dialog, combo_box):
+    scenario.stack_options = {"session_bus": True, "settings": {"Reader": {"Reader": 2}}}
+
+SCENARIOS = [
+    ("song_list", song_list),
+    ("settings_dialog", settings_dialog),
+    ("combo_box", combo_box),
+]
+
+if __name__ == "__main__":
+    chosen = sys.argv[1:]
+    try:
+        need("orca", LAUNCHER)
+    except Missing as m:
+        print("SKIPPED: %s is not installed" % m)
+        sys.exit(77)
+    run_scenarios([s for s in SCENARIOS if not chosen or s[0] in chosen])
