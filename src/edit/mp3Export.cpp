@@ -8,12 +8,12 @@
 #include "native/mp3Encoder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace tavisto {
 namespace {
@@ -189,25 +189,19 @@ bool writeTaggedMP3(const std::string& encoded, const std::string& path, const s
     if (in < 0) {
         return say("addTrackNumber:CreateFile (read)に失敗。GetLastError() = " + systemErrorText(errno));
     }
-    std::vector<char> buffer(kTransferBufferBytes);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int e = errno;
-            ::close(in);
-            return say("addTrackNumber:ReadFile failed err=" + systemErrorText(e));
-        }
-        if (n == 0) {
-            break;
-        }
-        if (!out.write(buffer.data(), static_cast<std::size_t>(n))) {
-            const int e = errno;
-            ::close(in);
-            return say("addTrackNumber:WriteFile failed err=" + systemErrorText(e));
-        }
+    // The kernel copies the frames behind the tag: no trip through a buffer.
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const int e = errno;
+        ::close(in);
+        return say("addTrackNumber:ReadFile failed err=" + systemErrorText(e));
+    }
+    bool inputFailed = false;
+    if (!out.copyFrom(in, 0, static_cast<std::size_t>(st.st_size), inputFailed)) {
+        const int e = errno;
+        ::close(in);
+        const char* step = inputFailed ? "addTrackNumber:ReadFile failed err=" : "addTrackNumber:WriteFile failed err=";
+        return say(step + systemErrorText(e));
     }
     ::close(in);
     if (!out.commit()) {

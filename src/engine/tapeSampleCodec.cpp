@@ -55,11 +55,17 @@ bool TapeSampleCodec::encode(const std::int16_t* samples, std::size_t frames, st
         }
     } else {
         out.resize(at + 2 * n);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The tape's byte order is the machine's: the recording thread copies
+        // instead of taking every sample apart.
+        std::memcpy(out.data() + at, samples, 2 * n);
+#else
         for (std::size_t i = 0; i < n; ++i) {
             const auto v = static_cast<std::uint16_t>(samples[i]);
             out[at + 2 * i] = static_cast<std::uint8_t>(v & 0xff);
             out[at + 2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
         }
+#endif
     }
     return true;
 }

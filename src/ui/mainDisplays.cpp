@@ -45,6 +45,11 @@ void setLine(QLabel* label, const std::string& text)
 
 void setLamp(QLabel* lamp, const QColor& colour)
 {
+    // A palette set again repaints the lamp even in the same colour, and
+    // the meters report after every buffer.
+    if (lamp->palette().color(QPalette::Window) == colour) {
+        return;
+    }
     QPalette pal = lamp->palette();
     pal.setColor(QPalette::Window, colour);
     lamp->setPalette(pal);
@@ -257,7 +262,12 @@ void MainDisplays::updatePicMarkers()
         tick->marker = m;
         const double left = picMarkers->width() / (e - s) * (tape.markers[static_cast<std::size_t>(m)].pos - s) - 4;
         tick->move(static_cast<int>(std::floor(left)), 0);
-        tick->setAccessibleName(QStringLiteral("マーク ") + QString::fromStdString(deck_.markers.getComment(m)));
+        // Redone at every tick of a recording: a name set again is an event
+        // for every screen reader listening.
+        const QString name = QStringLiteral("マーク ") + QString::fromStdString(deck_.markers.getComment(m));
+        if (tick->accessibleName() != name) {
+            tick->setAccessibleName(name);
+        }
     }
 }
 
@@ -335,7 +345,7 @@ void MainDisplays::levelDisplayChanged(int meter)
     const MeterDisplay& d = m.display();
     setLamp(picOver[meter], d.overLamp || m.overHeld() ? QColor(255, 0, 0) : buttonFace());
     setLamp(shpBlank[meter], d.blankLamp ? QColor(255, 255, 0) : buttonFace());
-    picLevel[meter]->update();
+    picLevel[meter]->refresh();
 }
 
 void MainDisplays::picLevel_Click(int meter)

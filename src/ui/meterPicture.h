@@ -5,8 +5,10 @@
 
 #include "engine/levelMeter.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 namespace tavisto {
@@ -23,6 +25,10 @@ public:
         meter_ = meter;
         format_ = format;
     }
+    // Repaints when what the meter shows moved by a pixel, at most about 20
+    // times a second (a later change is drawn when the period is over);
+    // a still meter costs nothing. UI thread.
+    void refresh();
     // What the meter holds, as the status item speaks it ("" with nothing held).
     QString levelText() const;
     std::function<void()> clicked;
@@ -32,8 +38,24 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // The meter in pixels: what a paint draws and refresh compares.
+    struct Shape {
+        bool shown = false;
+        int bars = 0;
+        std::array<int, 2> length{};
+        std::array<int, 2> peakRight{};  // -1: no mark
+        bool operator==(const Shape& o) const
+        {
+            return shown == o.shown && bars == o.bars && length == o.length && peakRight == o.peakRight;
+        }
+    };
+    Shape shape() const;
+
     const LevelMeter* meter_ = nullptr;
     const WaveFormat* format_ = nullptr;
+    Shape painted_;
+    QElapsedTimer sincePaint_;
+    bool paintPending_ = false;
 };
 
 }  // namespace tavisto
