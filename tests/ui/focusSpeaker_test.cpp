@@ -153,7 +153,8 @@ TEST_F(FocusSpeakerTest, TitleFocusAndValuesAreSpokenOnceEach)
     FocusSpeaker speaker(voice);
     Form f;
     open(f);
-    ASSERT_EQ(said, std::vector<std::string>{"曲名の入力 曲名 エディット 朝"});
+    // The title is a text of its own, so the focus texts after it never cut it.
+    ASSERT_EQ(said, (std::vector<std::string>{"曲名の入力", "曲名 エディット 朝"}));
 
     said.clear();
     f.repeat->setFocus();
@@ -179,8 +180,9 @@ TEST_F(FocusSpeakerTest, AWindowThatSpeaksAsItOpensKeepsItsTextWhole)
         QTest::keyClick(box, Qt::Key_Return);
     });
     showMsgBox(voice, "テープが空です", 0, "");
-    ASSERT_EQ(said.size(), 1u) << said.back();
-    EXPECT_EQ(said[0], "Tavisto テープが空です　　エンターはOK");
+    // The title goes first as a text of its own; the OK button's focus is
+    // part of what the box said.
+    EXPECT_EQ(said, (std::vector<std::string>{"Tavisto", "テープが空です　　エンターはOK"}));
 }
 
 TEST_F(FocusSpeakerTest, MenusSayTheirTitleAndEachHighlightedItem)
