@@ -128,8 +128,11 @@ public:
     // so that a test window can answer them.
     virtual int myMsgBox(const std::string& text, int style, const std::string& caption);
     int systemMsgBox(const std::string& text, int style, const std::string& caption);
-    // Speaks text through the user's screen reader.
+    // Speaks text through the user's screen reader: an event, a reply to
+    // the key just pressed, a focus text (speechPort.h).
     virtual void speakText(const std::string& text);
+    virtual void speakReply(const std::string& text);
+    virtual void speakFocusText(const std::string& text);
 
     // The deck's calls that reach beyond the displays.
     void setFileOpened(bool opened);

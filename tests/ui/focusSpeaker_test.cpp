@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -83,7 +85,7 @@ TEST(FocusTextTest, MenuItemsSayShortcutAndState)
     EXPECT_EQ(menuItemText(history->menuAction()).toStdString(), "履歴(H) サブメニュー");
     EXPECT_EQ(menuItemText(open).toStdString(), "開く(O)... Ctrl+O");
     EXPECT_EQ(menuItemText(repeat).toStdString(), "リピート再生(L) チェックなし");
-    EXPECT_EQ(menuItemText(export_).toStdString(), "書き出し & 終了 使用不可");
+    EXPECT_EQ(menuItemText(export_).toStdString(), "書き出し & 終了 使用できません");
 }
 
 // A line edit that says its own text when it gets the focus, as the
@@ -198,6 +200,35 @@ TEST_F(FocusSpeakerTest, MenusSayTheirTitleAndEachHighlightedItem)
     QTest::qWait(20);
     menu.hide();
     EXPECT_EQ(said, (std::vector<std::string>{"ファイル(F) メニュー 新規(N)...", "開く(O)..."}));
+}
+
+TEST_F(FocusSpeakerTest, MenuItemsAreSaidOnceDisabledOnesTooAndAToggleSaysItsNewState)
+{
+    FocusSpeaker speaker(voice);
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    QAction* create = file->addAction(QStringLiteral("新規(&N)..."));
+    QAction* exportAll = file->addAction(QStringLiteral("書き出し(&E)"));
+    exportAll->setEnabled(false);
+    QAction* repeat = file->addAction(QStringLiteral("リピート再生(&L)"));
+    repeat->setCheckable(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.menuBar()->setActiveAction(file->menuAction());
+    QTest::qWait(50);
+    ASSERT_TRUE(file->isVisible());
+    said.clear();
+    file->setActiveAction(create);
+    QTest::qWait(20);
+    QTest::keyClick(file, Qt::Key_Down);  // onto the disabled item, not past it
+    QTest::qWait(20);
+    QTest::keyClick(file, Qt::Key_Down);
+    QTest::qWait(20);
+    QTest::keyClick(file, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_TRUE(repeat->isChecked());
+    EXPECT_EQ(said, (std::vector<std::string>{"新規(N)...", "書き出し(E) 使用できません", "リピート再生(L) チェックなし",
+                                              "リピート再生(L) チェック"}));
 }
 
 TEST_F(FocusSpeakerTest, WithOrcaNothingIsSpokenTwice)
