@@ -133,6 +133,10 @@ public:
     virtual void speakText(const std::string& text);
     virtual void speakReply(const std::string& text);
     virtual void speakFocusText(const std::string& text);
+    // What the last edit did, for the undo to say what it takes back, while
+    // the undo snapshot is still the one that edit took (editResult.h).
+    std::string lastEditUndone;
+    std::uint64_t lastEditSnapshot = 0;
 
     // The deck's calls that reach beyond the displays.
     void setFileOpened(bool opened);
