@@ -182,6 +182,26 @@ def edits_say_what_they_did(stack):
         print("  %s: %r" % (" ".join(keys), heard))
 
 
+def menu_walk(stack):
+    open_with_songs(stack)
+    stack.mark()
+    stack.keys("alt+e")
+    # The menu and its first item, which cannot be used yet: nothing to undo.
+    assert stack.quiet(0.8) == ["編集(E) メニュー 元に戻す Ctrl+Z 使用できません"], stack.heard_since()
+    stack.mark()
+    stack.keys("Down")
+    assert stack.quiet(0.8) == ["現在の録音位置にマークを追加 Shift+Ins"], stack.heard_since()
+    stack.keys("Escape", "Escape")
+    stack.quiet(0.8)
+    # A checkable item says its new state once chosen.
+    stack.keys("alt+f")
+    stack.quiet(0.8)
+    stack.mark()
+    stack.keys("d")
+    heard = stack.quiet()
+    assert [h for h in heard if "電源を落とす" in h] == ["録音が自動停止したら電源を落とす(D) チェック"], heard
+
+
 def next_minute():
     now = datetime.datetime.now()
     return (now + datetime.timedelta(minutes=1)).strftime("%Y/%m/%d %H:%M").replace("/0", "/")
@@ -207,7 +227,8 @@ def timer_start_and_power_off(stack):
     print("  %r" % heard)
     assert heard_in_order(heard, ["録音中", "録音停止", "全て終了しました", "キャンセルするにはエンターキーを押してください"]), \
         heard
-    assert sum("録音中" == h for h in heard) == 1, heard
+    for once in ("録音中", "録音停止", "全て終了しました"):
+        assert sum(once == h for h in heard) == 1, (once, heard)
     countdown = [h for h in heard if "キャンセルするには" in h][0]
     assert countdown.startswith("あと") and countdown.endswith("秒で電源を落とします。キャンセルするにはエンターキーを押してください"), \
         countdown
@@ -223,6 +244,7 @@ SCENARIOS = [
     ("dialog_titles", dialog_titles),
     ("format_dialog", format_dialog),
     ("edits_say_what_they_did", edits_say_what_they_did),
+    ("menu_walk", menu_walk),
     ("timer_start_and_power_off", timer_start_and_power_off),
 ]
 
