@@ -32,7 +32,7 @@ void ProgressSpeech::speakProgress(SpeechPort& port, double value, double maximu
     }
     last_ = now;
     const long percent = maximum > 0 ? std::lrint(value * 100 / maximum) : 0;
-    port.speakText(" " + std::to_string(percent) + "%　終了");
+    port.speakProgressText(" " + std::to_string(percent) + "%　終了");
 }
 
 }  // namespace tavisto

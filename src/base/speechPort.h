@@ -2,6 +2,11 @@
 // How every layer speaks to the user through the screen reader or speech
 // service the user chose. The program implements it over speech-dispatcher
 // and eSpeak NG; tests replace it with a recording fake.
+//
+// Texts are queued, never cut off by whatever comes next: an event (speakText)
+// is said in full and in order, and a focus text or reply waits behind it; a
+// newer focus text or reply replaces an older one not yet finished; a newer
+// progress text replaces an older one.
 
 #include <string>
 
@@ -11,13 +16,23 @@ class SpeechPort {
 public:
     virtual ~SpeechPort() = default;
 
-    // Hands text to the active reader at once; UI thread; dropped silently
-    // when no reader is available or speech is suppressed.
+    // An event (a status change, a message, a result): hands text to the
+    // active reader at once, queued behind the events before it; UI thread;
+    // dropped silently when no reader is available or speech is suppressed.
     virtual void speakText(const std::string& text) = 0;
 
-    // Speaks what a control that just got the focus shows (label and value);
-    // UI thread; nothing when the reader reads the focus itself from the
-    // accessible names (Orca) or no reader is available.
+    // The answer to the key just pressed (the song reached): said with every
+    // reader, Orca too, and cut by the next reply or focus text; UI thread.
+    virtual void speakReply(const std::string& text) { speakText(text); }
+
+    // How far a long operation got: replaces the progress text not yet
+    // said; UI thread.
+    virtual void speakProgressText(const std::string& text) { speakText(text); }
+
+    // Speaks what a control that just got the focus shows (label and value),
+    // cutting the focus text before it; UI thread; nothing when the reader
+    // reads the focus itself from the accessible names (Orca) or no reader
+    // is available.
     virtual void speakFocusText(const std::string& text) = 0;
 
     // Stops the current speech, speaks text and returns once it is finished

@@ -163,7 +163,7 @@ bool ExportDriver::exportTogether(const std::vector<int>& songs, bool automatic)
             jobs, settings_.exportFormat, encoder, io_.progress, io_.port, 0, [&](std::size_t k) {
                 setSongNo(numbers[k], count);
                 io_.progress.setCaption(prepared[k].path);
-                io_.speech.speakText(songNoYomiage_ + " " + prepared[k].path + " に書きこみちゅう");
+                io_.speech.speakProgressText(songNoYomiage_ + " " + prepared[k].path + " に書きこみちゅう");
             });
         jobs.clear();  // the tape may reuse what they read
         bool all = true;
@@ -240,7 +240,7 @@ bool ExportDriver::exportSongBody(int index, bool& deleted, bool automatic)
     case Prepared::WRITE: break;
     }
     const ExportFormatInfo& format = exportFormatInfo(settings_.exportFormat);
-    io_.speech.speakText(songNoYomiage_ + " " + job.path + " に書きこみちゅう");
+    io_.speech.speakProgressText(songNoYomiage_ + " " + job.path + " に書きこみちゅう");
     if (!format.write || !format.write(io_, job.start, job.end, job.path, job.trackNo)) {
         return false;
     }

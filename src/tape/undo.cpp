@@ -30,6 +30,7 @@ void Undo::startPrepareForUndo(bool isAdjust)
 
 void Undo::takeSnapshot()
 {
+    ++snapshotsTaken_;
     undoEnabled = true;
     view_.setUndoEnabled(true);
     blocks_ = tape_.blocks;

@@ -55,6 +55,9 @@ public:
     static double shiftForEdit(const EditRecord& edit, double a);
 
     int numEditRecords() const { return static_cast<int>(records_.size()); }
+    // Grows with every snapshot taken: tells whether the snapshot is still
+    // the one a command took.
+    std::uint64_t snapshotsTaken() const { return snapshotsTaken_; }
 
 private:
     void takeSnapshot();
@@ -72,6 +75,7 @@ private:
     std::int16_t numMarkers_ = 0;
     std::vector<Marker> markerTable_;
     std::vector<EditRecord> records_;
+    std::uint64_t snapshotsTaken_ = 0;
 };
 
 }  // namespace tavisto

@@ -6,6 +6,7 @@
 #include "edit/songDelete.h"
 #include "edit/songJoin.h"
 #include "ui/dialogProgress.h"
+#include "ui/editResult.h"
 #include "ui/frmFadeInOut.h"
 #include "ui/frmInsertBlank.h"
 #include "ui/frmMain.h"
@@ -52,8 +53,35 @@ void runEdit(frmMain& window, TavistoApp& app, const std::function<void(EditDeck
     refreshAll(app);
 }
 
+// What a command says it did to its songs: "…を削除しました", and for the
+// undo "…の削除".
+struct Verb {
+    const char* done;
+    const char* undone;
+    bool join;  // n songs joined leave n - 1 fewer
+};
+constexpr Verb joined{"をつなげました", "の結合", true};
+constexpr Verb removed{"を削除しました", "の削除", false};
+
+// Runs an edit, then says what it did: to the selected songs, or to as many
+// songs as it took away.
+void runTold(frmMain& window, TavistoApp& app, const std::function<bool(EditDeck&)>& command, const Verb& verb,
+             bool selectedSongs)
+{
+    EditResult result(window);
+    bool ok = false;
+    runEdit(window, app, [&](EditDeck& e) { ok = command(e); });
+    if (!ok || !result.changedTape()) {
+        return;
+    }
+    const int gone = result.songsBefore() - result.songsNow();
+    const std::string songs = selectedSongs ? result.selectedSongs() : songCountPhrase(verb.join ? gone + 1 : gone);
+    result.tell(songs + verb.done, songs + verb.undone);
+}
+
 void takeSongs(frmMain& window, TavistoApp& app, bool copy)
 {
+    EditResult result(window);
     WindowEdit e(window, app);
     SongClipboard& clip = songClipboard();
     if (copy) {
@@ -63,6 +91,10 @@ void takeSongs(frmMain& window, TavistoApp& app, bool copy)
     }
     // Every window's paste follows the clipboard.
     refreshAll(app);
+    if (clip.count() > 0) {
+        window.speakText(editResultText(result.selectedSongs() + (copy ? "をコピーしました" : "を切り取りました"),
+                                        result.songsNow()));
+    }
 }
 
 void paste(frmMain& window, TavistoApp& app, bool atTapeEnd)
@@ -75,18 +107,32 @@ void paste(frmMain& window, TavistoApp& app, bool atTapeEnd)
         return;
     }
     const int t = atTapeEnd ? window.deck.tape.numMarkers : window.deck.markers.selectedMarker;
-    pasteIntoWindow(window, *source, app, clip, t);
+    EditResult result(window);
+    const int count = clip.count();
+    // A paste from another window says its end itself.
+    if (pasteIntoWindow(window, *source, app, clip, t) && source == &window && result.changedTape()) {
+        const std::string songs = songCountPhrase(count);
+        result.tell(songs + "を移動しました", songs + "の移動");
+    }
 }
 
 void deleteAll(frmMain& window, TavistoApp& app)
 {
     SongClipboard& clip = songClipboard();
-    runEdit(window, app, [&clip](EditDeck& e) {
-        if (deleteAllSongs(e) && clip.pasteSource == &e.tape) {
+    EditResult result(window);
+    bool deleted = false;
+    runEdit(window, app, [&clip, &deleted](EditDeck& e) {
+        deleted = deleteAllSongs(e);
+        if (deleted && clip.pasteSource == &e.tape) {
             // The songs it named are gone with the file.
             clip.pasteSource = nullptr;
         }
     });
+    if (deleted) {
+        // It cannot be undone: nothing is kept for the undo to say.
+        window.lastEditUndone.clear();
+        window.speakText(editResultText("全曲を削除しました", result.songsNow()));
+    }
 }
 
 void fade(frmMain& window, TavistoApp& app)
@@ -96,20 +142,35 @@ void fade(frmMain& window, TavistoApp& app)
     if (!frmFadeInOut::mayOpen(static_cast<int>(e.edit.selectedSongIndexes().size()), window.messages())) {
         return;
     }
+    EditResult result(window);
+    bool out = false;
     frmFadeInOut dialog(app.voice, window.messages(), &app.ini, &window);
-    dialog.setCommand([&e](bool fadeOut, double seconds) { return fadeInOut(e.edit, fadeOut, static_cast<int>(seconds)); });
+    dialog.setCommand([&e, &out](bool fadeOut, double seconds) {
+        out = fadeOut;
+        return fadeInOut(e.edit, fadeOut, static_cast<int>(seconds));
+    });
     dialog.exec();
     refreshAll(app);
+    if (result.changedTape()) {
+        const std::string songs = result.selectedSongs();
+        const std::string what = out ? "フェードアウト" : "フェードイン";
+        result.tell(songs + "を" + what + "しました", songs + "の" + what);
+    }
 }
 
 void blank(frmMain& window, TavistoApp& app)
 {
     frmMain::setCurrentWindow(app, &window);
     WindowEdit e(window, app);
+    EditResult result(window);
     frmInsertBlank dialog(app.voice, window.messages(), &app.ini, &window);
     dialog.setCommand([&e](bool atEnd, double seconds) { return insertBlank(e.edit, atEnd, seconds); });
     dialog.exec();
     refreshAll(app);
+    if (result.changedTape()) {
+        const std::string songs = result.selectedSongs();
+        result.tell(songs + "に無音を挿入しました", songs + "への無音の挿入");
+    }
 }
 
 }  // namespace
@@ -161,21 +222,25 @@ void installEditCommands(frmMain& window, TavistoApp& app)
     MainCommands& c = *window.commands;
     frmMain* w = &window;
     TavistoApp* a = &app;
-    const auto edit = [w, a](void (*command)(EditDeck&)) {
-        return [w, a, command] { runEdit(*w, *a, command); };
+    // An edit of the selected songs, or of songs counted from what it
+    // changed, told by its verb.
+    const auto edit = [w, a](bool (*command)(EditDeck&), const Verb& verb, bool selectedSongs) {
+        return [w, a, command, &verb, selectedSongs] { runTold(*w, *a, command, verb, selectedSongs); };
     };
+    const Verb& join = joined;
+    const Verb& remove = removed;
 
-    c.define(C::DeleteSelectedSongDelimiter, edit([](EditDeck& e) { joinWithPrevSong(e); }));
-    c.define(C::JoinWithPrevSong, edit([](EditDeck& e) { joinWithPrevSong(e); }));
-    c.define(C::DeleteNextOfSelectedSongDelimiter, edit([](EditDeck& e) { joinWithNextSong(e); }));
-    c.define(C::JoinWithNextSong, edit([](EditDeck& e) { joinWithNextSong(e); }));
-    c.define(C::JoinSelectedSongs, edit([](EditDeck& e) { joinSelectedSongs(e); }));
-    c.define(C::JoinSongs, edit([](EditDeck& e) { joinSelectedSongs(e); }));
-    c.define(C::JoinCheckedSongs, edit([](EditDeck& e) { joinCheckedSongs(e); }));
-    c.define(C::DeleteSelectedSong, edit([](EditDeck& e) { deleteSelectedSongs(e); }));
-    c.define(C::DeleteThisSong, edit([](EditDeck& e) { deleteSelectedSongs(e); }));
-    c.define(C::DeleteSongsInPlayList, edit([](EditDeck& e) { deleteSongsByPlayList(e, true); }));
-    c.define(C::DeleteSongsOutPlayList, edit([](EditDeck& e) { deleteSongsByPlayList(e, false); }));
+    c.define(C::DeleteSelectedSongDelimiter, edit(joinWithPrevSong, join, false));
+    c.define(C::JoinWithPrevSong, edit(joinWithPrevSong, join, false));
+    c.define(C::DeleteNextOfSelectedSongDelimiter, edit(joinWithNextSong, join, false));
+    c.define(C::JoinWithNextSong, edit(joinWithNextSong, join, false));
+    c.define(C::JoinSelectedSongs, edit(joinSelectedSongs, join, false));
+    c.define(C::JoinSongs, edit(joinSelectedSongs, join, false));
+    c.define(C::JoinCheckedSongs, edit(joinCheckedSongs, join, false));
+    c.define(C::DeleteSelectedSong, edit(deleteSelectedSongs, remove, true));
+    c.define(C::DeleteThisSong, edit(deleteSelectedSongs, remove, true));
+    c.define(C::DeleteSongsInPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, true); }, remove, false));
+    c.define(C::DeleteSongsOutPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, false); }, remove, false));
     c.define(C::DeleteAll, [w, a] { deleteAll(*w, *a); });
 
     c.define(C::Cut, [w, a] { takeSongs(*w, *a, false); });

@@ -3,6 +3,8 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <atomic>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -30,6 +32,20 @@ bool unixSocketAnswers(const std::string& path)
     const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return answered;
+}
+
+// The synthesiser's callback carries no pointer of ours and runs on its own
+// thread; it notes the id of the last text whose sound ended.
+std::atomic<unsigned int> lastTerminated{0};
+
+int noteTerminated(short*, int, espeak_EVENT* events)
+{
+    for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+        if (e->type == espeakEVENT_MSG_TERMINATED) {
+            lastTerminated = e->unique_identifier;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -96,28 +112,63 @@ bool EspeakVoice::openAudio()
     }
     audioOpen_ = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SPEAK_AUDIO, 0, nullptr) == ENS_OK;
     audioFailed_ = !audioOpen_;
+    if (audioOpen_) {
+        espeak_SetSynthCallback(noteTerminated);
+        pumpTimer_.setInterval(20);
+        QObject::connect(&pumpTimer_, &QTimer::timeout, [this] { pump(); });
+    }
     return audioOpen_;
 }
 
-bool EspeakVoice::say(const std::string& text)
+bool EspeakVoice::say(const std::string& text, SpeechPriority priority)
 {
     if (!open_ || !openAudio()) {
         return false;
     }
-    return espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) ==
-           EE_OK;
+    if (queue_.push(text, priority)) {
+        espeak_Cancel();
+        queue_.ended();
+    }
+    pump();
+    return true;
+}
+
+void EspeakVoice::pump()
+{
+    // Either sign of the end will do: the synthesiser reports nothing to
+    // play before its notice of the end arrives on a loaded machine.
+    if (queue_.speaking() && (lastTerminated.load() >= current_ || espeak_IsPlaying() == 0)) {
+        queue_.ended();
+    }
+    std::string text;
+    while (queue_.next(text)) {
+        unsigned int id = 0;
+        if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, &id, nullptr) ==
+            EE_OK) {
+            current_ = id;
+            break;
+        }
+        queue_.ended();
+    }
+    if (queue_.speaking() || !queue_.empty()) {
+        pumpTimer_.start();
+    } else {
+        pumpTimer_.stop();
+    }
 }
 
 void EspeakVoice::cancel()
 {
     if (audioOpen_) {
+        queue_.clear();
         espeak_Cancel();
+        pumpTimer_.stop();
     }
 }
 
 bool EspeakVoice::isSpeaking() const
 {
-    return audioOpen_ && espeak_IsPlaying() != 0;
+    return audioOpen_ && (queue_.speaking() || !queue_.empty() || espeak_IsPlaying() != 0);
 }
 
 }  // namespace tavisto

@@ -2,6 +2,10 @@
 // eSpeak NG speaking straight to the sound server, for desktops without a
 // speech service.
 
+#include "ui/speechQueue.h"
+
+#include <QTimer>
+
 #include <string>
 
 namespace tavisto {
@@ -18,14 +22,22 @@ public:
     bool open();
     bool isOpen() const { return open_; }
 
-    // The sound output is opened with the first text. Where no sound server
-    // runs, that is said once on stderr and nothing is spoken until one runs.
-    bool say(const std::string& text);
+    // Queues text by the rules of SpeechQueue; the sound output is opened
+    // with the first text. Where no sound server runs, that is said once on
+    // stderr and nothing is spoken until one runs.
+    bool say(const std::string& text, SpeechPriority priority = SpeechPriority::event);
+    // Stops the text being said and forgets those waiting.
     void cancel();
     bool isSpeaking() const;
 
 private:
     bool openAudio();
+    // Hands the next waiting text to the synthesiser once the last one ended.
+    void pump();
+
+    SpeechQueue queue_;
+    QTimer pumpTimer_;
+    unsigned int current_ = 0;  // the synthesiser's id of the text being said
 
     bool open_ = false;
     bool tried_ = false;

@@ -1,5 +1,6 @@
 #include "ui/focusSpeaker.h"
 
+#include "ui/menuStyle.h"
 #include "ui/voice.h"
 
 #include <QAbstractButton>
@@ -173,15 +174,23 @@ QString menuItemText(const QAction* action)
         parts << checkWord(action->isChecked());
     }
     if (!action->isEnabled()) {
-        parts << QStringLiteral("使用不可");
+        parts << QStringLiteral("使用できません");
     }
     parts.removeAll(QString());
     return parts.join(QLatin1Char(' '));
 }
 
 FocusSpeaker::FocusSpeaker(Voice& voice, QObject* parent)
-    : QObject(parent), voice_(voice), flushTimer_(new QTimer(this)), titleTimer_(new QTimer(this))
+    : QObject(parent),
+      voice_(voice),
+      flushTimer_(new QTimer(this)),
+      titleTimer_(new QTimer(this)),
+      inputTimer_(new QTimer(this))
 {
+    // Runs once the key or click is handled, before the flush of what it queued.
+    inputTimer_->setSingleShot(true);
+    inputTimer_->setInterval(0);
+    connect(inputTimer_, &QTimer::timeout, this, [this] { inInput_ = false; });
     flushTimer_->setSingleShot(true);
     flushTimer_->setInterval(0);
     connect(flushTimer_, &QTimer::timeout, this, &FocusSpeaker::flush);
@@ -208,6 +217,14 @@ bool FocusSpeaker::eventFilter(QObject* watched, QEvent* event)
         beforeFocusAt_ = voice_.textsHandedOver();
         return false;
     }
+    // The filter sees an input event once for each widget it travels to;
+    // the first sighting counts.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && !inInput_) {
+        inInput_ = true;
+        inputAt_ = voice_.textsHandedOver();
+        inputTimer_->start();
+        return false;
+    }
     if (event->type() != QEvent::Show || !watched->isWidgetType()) {
         return false;
     }
@@ -216,9 +233,23 @@ bool FocusSpeaker::eventFilter(QObject* watched, QEvent* event)
         // Connected once per menu: the property marks it.
         if (!menu->property("tavistoSpoken").toBool()) {
             menu->setProperty("tavistoSpoken", true);
+            if (!menuStyle_) {
+                menuStyle_ = new MenuStyle;
+                menuStyle_->setParent(this);
+            }
+            menu->setStyle(menuStyle_);
             connect(menu, &QMenu::hovered, this, [this](QAction* a) {
                 if (!a->isSeparator()) {
                     queue(menuItemText(a));
+                }
+            });
+            // The menu is gone once an item is chosen: what the choice
+            // switched to is said (the menu passes on its submenus' choices
+            // too; each is said by its own menu).
+            connect(menu, &QMenu::triggered, this, [this, menu](QAction* a) {
+                if (a->isCheckable() && menu->actions().contains(a)) {
+                    voice_.speakText((withoutMnemonic(a->text()) + QLatin1Char(' ') + checkWord(a->isChecked()))
+                                         .toStdString());
                 }
             });
         }
@@ -227,8 +258,13 @@ bool FocusSpeaker::eventFilter(QObject* watched, QEvent* event)
     } else if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
         if (!bar->property("tavistoSpoken").toBool()) {
             bar->setProperty("tavistoSpoken", true);
-            connect(bar, &QMenuBar::hovered, this,
-                    [this](QAction* a) { queue(withoutMnemonic(a->text()) + QStringLiteral(" メニュー")); });
+            // The bar passes on the hovering of every item of its open menus
+            // too; those are said by their menu.
+            connect(bar, &QMenuBar::hovered, this, [this, bar](QAction* a) {
+                if (bar->actions().contains(a)) {
+                    queue(withoutMnemonic(a->text()) + QStringLiteral(" メニュー"));
+                }
+            });
         }
     } else if (isWatchedWindow(widget)) {
         windowShown(widget);
@@ -281,7 +317,12 @@ void FocusSpeaker::watchValue(QWidget* widget)
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->selectionModel()) {
         valueWatch_.push_back(connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                                      [this](const QModelIndex& current) { queue(itemText(current)); }));
+                                      [this](const QModelIndex& current) {
+                                          // The list may have said the row as the key came in.
+                                          if (!inInput_ || voice_.textsHandedOver() == inputAt_) {
+                                              queue(itemText(current));
+                                          }
+                                      }));
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         valueWatch_.push_back(connect(combo, &QComboBox::currentIndexChanged, this,
                                       [this, combo](int) { queue(combo->currentText()); }));

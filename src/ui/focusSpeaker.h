@@ -19,6 +19,7 @@ class QWidget;
 
 namespace tavisto {
 
+class MenuStyle;
 class Voice;
 
 // Set true on a control that speaks its own new values as they change.
@@ -62,7 +63,13 @@ private:
     QPointer<QWidget> shownWindow_;
     std::uint64_t shownAt_ = 0;
     std::uint64_t beforeFocusAt_ = 0;  // the text count before the focus last moved
+    // The text count when the key or click being handled came in: a list
+    // that speaks its row itself as the key moves it is not talked over.
+    std::uint64_t inputAt_ = 0;
+    bool inInput_ = false;
+    QTimer* inputTimer_;
     std::vector<QMetaObject::Connection> valueWatch_;
+    MenuStyle* menuStyle_ = nullptr;
 };
 
 }  // namespace tavisto

@@ -128,8 +128,15 @@ public:
     // so that a test window can answer them.
     virtual int myMsgBox(const std::string& text, int style, const std::string& caption);
     int systemMsgBox(const std::string& text, int style, const std::string& caption);
-    // Speaks text through the user's screen reader.
+    // Speaks text through the user's screen reader: an event, a reply to
+    // the key just pressed, a focus text (speechPort.h).
     virtual void speakText(const std::string& text);
+    virtual void speakReply(const std::string& text);
+    virtual void speakFocusText(const std::string& text);
+    // What the last edit did, for the undo to say what it takes back, while
+    // the undo snapshot is still the one that edit took (editResult.h).
+    std::string lastEditUndone;
+    std::uint64_t lastEditSnapshot = 0;
 
     // The deck's calls that reach beyond the displays.
     void setFileOpened(bool opened);

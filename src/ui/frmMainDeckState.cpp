@@ -101,4 +101,14 @@ void frmMain::speakText(const std::string& text)
     app_.voice.speakText(text);
 }
 
+void frmMain::speakReply(const std::string& text)
+{
+    app_.voice.speakReply(text);
+}
+
+void frmMain::speakFocusText(const std::string& text)
+{
+    app_.voice.speakFocusText(text);
+}
+
 }  // namespace tavisto

@@ -5,6 +5,7 @@
 #include "edit/songNames.h"
 #include "edit/wavImport.h"
 #include "tape/songListText.h"
+#include "ui/editResult.h"
 #include "ui/frmEditSongNames.h"
 #include "ui/frmInputBox.h"
 #include "ui/frmMain.h"
@@ -109,8 +110,13 @@ void mnuRenumberSongs_Click(frmMain& window, TavistoApp& app)
         return;
     }
     dialog.storeSettings(app.ini);
+    EditResult result(window);
     songNamesOf(window).renumberSongs(window.deck.view.selectedRows(), dialog.cboOperation->currentIndex(),
                                       dialog.cboItems->currentIndex(), dialog.txtText->text().toStdString());
+    if (result.changedTape()) {
+        const std::string songs = result.selectedSongs();
+        result.tell(songs + "の名前を変更しました", songs + "の名前の変更");
+    }
 }
 
 // Edits the name or comment of marker i.

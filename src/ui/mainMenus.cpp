@@ -1,6 +1,7 @@
 #include "ui/mainMenus.h"
 
 #include "ui/editCommands.h"
+#include "ui/editResult.h"
 #include "ui/frmAbout.h"
 #include "ui/programSwitches.h"
 #include "ui/frmHelp.h"
@@ -135,13 +136,17 @@ void MainMenus::defineCommands()
         c.define(C::ExportThisSong, [this] { app_.requestExport(window_, false); });
     }
 
-    c.define(C::Undo, [&deck] { deck.undo.undo(); });
+    c.define(C::Undo, [this] { EditResult::undo(window_); });
     c.define(C::AddMarkAtRecPos, [&mc] { mc.addMarkAtRecPos(); });
     c.define(C::AddSongDelimiterAtRecPos, [&mc] { mc.addSongDelimiterAtRecPos(); });
     c.define(C::AddMarkAtPlayPos, [&mc] { mc.addMarkAtPlayPos(); });
     c.define(C::AddSongDelimiterAtPlayPos, [&mc] { mc.addSongDelimiterAtPlayPos(); });
     c.define(C::DeleteSelectedMark, [&mc] { mc.deleteSelectedMark(); });
-    c.define(C::SelectAll, [this] { window_.lvwSongList->selectAll(); });
+    c.define(C::SelectAll, [this] {
+        window_.lvwSongList->selectAll();
+        const EditResult all(window_);
+        window_.speakText(editResultText("すべての曲を選択しました", all.songsNow()));
+    });
     c.define(C::AdjustSelectedMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(); });
     c.define(C::AdjustSelectedMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(); });
 

@@ -207,7 +207,7 @@ void SongListPanel::selectSongRow(int i)
         item->setSelected(true);
         lvwSongList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
     }
-    window_.speakText(getRowText(i, true));
+    window_.speakReply(getRowText(i, true));
     adjustToBeVisible(i);
 }
 
@@ -375,7 +375,8 @@ void SongListPanel::lvwSongList_ItemClick(int row)
         return;
     }
     deck.markers.selectedMarker = static_cast<std::int16_t>(row);
-    window_.speakText(getRowText(row, true));
+    // The row is the list's focus: Orca reads it from the row's name.
+    window_.speakFocusText(getRowText(row, true));
 }
 
 void SongListPanel::lvwSongList_DblClick()
@@ -418,7 +419,7 @@ void SongListPanel::lvwSongList_MouseUp()
 
 void SongListPanel::lvwSongList_GotFocus()
 {
-    window_.speakText("曲リスト");
+    window_.speakFocusText("曲リスト");
 }
 
 }  // namespace tavisto

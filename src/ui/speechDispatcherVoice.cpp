@@ -62,13 +62,15 @@ void SpeechDispatcherVoice::close()
     }
 }
 
-bool SpeechDispatcherVoice::say(const std::string& text)
+bool SpeechDispatcherVoice::say(const std::string& text, SpeechPriority priority)
 {
     if (!connection_) {
         return false;
     }
-    spd_cancel(spd(connection_));
-    const int id = spd_say(spd(connection_), SPD_TEXT, text.c_str());
+    const SPDPriority p = priority == SpeechPriority::focus      ? SPD_TEXT
+                          : priority == SpeechPriority::progress ? SPD_PROGRESS
+                                                                 : SPD_MESSAGE;
+    const int id = spd_say(spd(connection_), p, text.c_str());
     if (id < 0) {
         close();
         return false;

@@ -2,6 +2,8 @@
 // One connection to speech-dispatcher (the address of SPEECHD_ADDRESS or the
 // user's default). Orca speaks through the same service.
 
+#include "ui/speechQueue.h"
+
 #include <string>
 
 namespace tavisto {
@@ -19,9 +21,12 @@ public:
     bool isOpen() const { return connection_ != nullptr; }
     void close();
 
-    // Cancels what this program still has queued, then speaks text. A failed
-    // call closes the connection (the service went away); false then.
-    bool say(const std::string& text);
+    // Queues text with the service's priority for it (event: message, focus:
+    // text, progress: progress), which orders and cuts texts of every client
+    // alike. A failed call closes the connection (the service went away);
+    // false then.
+    bool say(const std::string& text, SpeechPriority priority = SpeechPriority::event);
+    // Stops what this program is saying and forgets what it still has queued.
     void cancel();
     // Between the start of the last text and its end or cancel notice.
     bool isSpeaking() const;

@@ -8,6 +8,7 @@
 #include "ui/frmMain.h"
 #include "ui/frmTimer.h"
 #include "ui/mainDisplays.h"
+#include "ui/statusSpeaker.h"
 #include "ui/tavistoApp.h"
 
 #include <QFileDialog>
@@ -215,7 +216,12 @@ void startTimerRecording(TavistoApp& app, frmMain& window, int cause, const std:
     }
     app.timers.beginTimerRecording(cause, label);
     app.program.timerAutoNameLabel = label;
-    rec.startRecording(true, static_cast<std::int16_t>(std::min<std::int64_t>(period, 32767)), false);
+    {
+        // Told as the user's own start is: whoever waits for the timer
+        // learns that it fired.
+        const StatusSpeaker::UserAction told(*target->statusSpeaker);
+        rec.startRecording(true, static_cast<std::int16_t>(std::min<std::int64_t>(period, 32767)), false);
+    }
     updateTimerLabels(app);
 }
 
@@ -223,6 +229,7 @@ void runStartUpModes(TavistoApp& app, frmMain& firstWindow, bool fromStartOption
 {
     const StartUpRecording s = app.timers.startUpModes(fromStartOption, firstWindow.deck.tape.fileOpened, app.now());
     if (s.action == StartUpRecording::record) {
+        const StatusSpeaker::UserAction told(*firstWindow.statusSpeaker);
         firstWindow.deck.recorder.startRecording(
             true, static_cast<std::int16_t>(std::min<std::int64_t>(s.periodMinutes, 32767)), false);
     } else if (s.action == StartUpRecording::noTapeMessage) {

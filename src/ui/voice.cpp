@@ -163,17 +163,32 @@ bool Voice::speaksFocusItself()
 
 void Voice::speakAnnouncement()
 {
-    deliver(std::string());
+    deliver(std::string(), SpeechPriority::event);
 }
 
-void Voice::speakText(const std::string& text)
+void Voice::handOver(const std::string& text, SpeechPriority priority)
 {
     ++textsHandedOver_;
     recentTexts_.emplace_back(textsHandedOver_, text);
     if (recentTexts_.size() > 16) {
         recentTexts_.pop_front();
     }
-    deliver(text);
+    deliver(text, priority);
+}
+
+void Voice::speakText(const std::string& text)
+{
+    handOver(text, SpeechPriority::event);
+}
+
+void Voice::speakReply(const std::string& text)
+{
+    handOver(text, SpeechPriority::focus);
+}
+
+void Voice::speakProgressText(const std::string& text)
+{
+    handOver(text, SpeechPriority::progress);
 }
 
 bool Voice::handedOverSince(std::uint64_t mark, const std::string& part) const
@@ -183,39 +198,48 @@ bool Voice::handedOverSince(std::uint64_t mark, const std::string& part) const
     });
 }
 
-void Voice::deliver(const std::string& said)
+void Voice::deliver(const std::string& text, SpeechPriority priority)
 {
     if (suppressed_) {
         return;
     }
-    std::string text = said;
     if (!announcement_.empty()) {
-        if (text.compare(0, announcement_.size(), announcement_) != 0) {
-            text = hasSomethingToSay(text) ? announcement_ + " " + text : announcement_;
-        }
+        // An event of its own, so that the control's text after it, however
+        // often it is said again, never cuts it off.
+        const std::string title = std::move(announcement_);
         announcement_.clear();
+        // A window that says its title itself begins with it as a word.
+        const bool saysTitle = text.compare(0, title.size(), title) == 0 &&
+                               (text.size() == title.size() || text[title.size()] == ' ');
+        if (!saysTitle) {
+            sayByReader(title, SpeechPriority::event);
+        }
     }
-    if (!hasSomethingToSay(text)) {
-        return;
+    if (hasSomethingToSay(text)) {
+        sayByReader(text, priority);
     }
+}
+
+void Voice::sayByReader(const std::string& text, SpeechPriority priority)
+{
     switch (resolveReader()) {
     case readerOrca:
     case readerSpeechDispatcher:
         if (standIn_) {
             standIn_(text);
-        } else if (!dispatcher_.say(text)) {
+        } else if (!dispatcher_.say(text, priority)) {
             // The connection broke under this text: once more on a new one,
             // else by whatever reader is left.
             dispatcherLost_ = true;
             if (resolveReader() == readerEspeak) {
-                espeak_.say(text);
+                espeak_.say(text, priority);
             } else {
-                dispatcher_.say(text);
+                dispatcher_.say(text, priority);
             }
         }
         break;
     case readerEspeak:
-        espeak_.say(text);
+        espeak_.say(text, priority);
         break;
     default:
         break;
@@ -226,7 +250,7 @@ void Voice::speakFocusText(const std::string& text)
 {
     // Orca reads the focused control's accessible name itself.
     if (resolveReader() != readerOrca) {
-        speakText(text);
+        handOver(text, SpeechPriority::focus);
     } else {
         ++textsHandedOver_;
     }

@@ -62,16 +62,18 @@ public:
     // True when a text handed over after the count `mark` contained part:
     // what a message box said is not said again.
     bool handedOverSince(std::uint64_t mark, const std::string& part) const;
-    // A window's title: it goes in front of the next text spoken, so that
-    // neither cuts the other off; speakAnnouncement says it alone when no
-    // text came.
+    // A window's title: said as an event just before the next text, unless
+    // that text begins with it; speakAnnouncement says it alone when no text
+    // came.
     void announce(const std::string& title) { announcement_ = title; }
     void speakAnnouncement();
-    // Speaks for a control that has no text of its own; not counted as the
-    // program's text.
-    void speakOnBehalf(const std::string& text) { deliver(text); }
+    // Speaks for a control that has no text of its own, as a focus text;
+    // not counted as the program's text.
+    void speakOnBehalf(const std::string& text) { deliver(text, SpeechPriority::focus); }
 
     void speakText(const std::string& text) override;
+    void speakReply(const std::string& text) override;
+    void speakProgressText(const std::string& text) override;
     void speakFocusText(const std::string& text) override;
     void speakTextAndWait(const std::string& text) override;
     bool isSpeaking() override;
@@ -79,8 +81,11 @@ public:
 
 private:
     bool orcaOn();
+    // Counted as the program's own text.
+    void handOver(const std::string& text, SpeechPriority priority);
     // The announcement, then the text, to the active reader.
-    void deliver(const std::string& text);
+    void deliver(const std::string& text, SpeechPriority priority);
+    void sayByReader(const std::string& text, SpeechPriority priority);
     void connectReaders();
 
     int setting_ = readerAutomatic;

@@ -173,7 +173,7 @@ protected:
     }
 };
 
-TEST_F(EditCommandsTest, DeletesAndJoinsChangeTheTapeAndOneUndoGivesItBack)
+TEST_F(EditCommandsTest, DeletesAndJoinsChangeTheTapeSayWhatTheyDidAndOneUndoGivesItBack)
 {
     struct Row {
         C command;
@@ -182,27 +182,28 @@ TEST_F(EditCommandsTest, DeletesAndJoinsChangeTheTapeAndOneUndoGivesItBack)
         std::string audio;          // afterwards
         std::string markers;
         std::vector<std::string> messages;
+        std::string said;  // the result; "" when the command did nothing
     };
     // Songs A 400, B 800, C 1200, D 1600 bytes; B and D in the play list.
     const std::string all = "1x400 2x800 3x1200 4x1600";
     const std::string names = "A@0 B@400 C@1200 D@2400";
     const std::string question = "以下の曲を削除していいですか？\r\n\r\n曲番: ";
     const std::vector<Row> rows = {
-        {C::DeleteSelectedSong, {0, 2}, {}, "2x800 4x1600", "B@0 D@800", {question + "003   C その他"}},
-        {C::DeleteThisSong, {1}, {}, "1x400 3x1200 4x1600", "A@0 C@400 D@1600", {question + "002   B"}},
-        {C::DeleteSelectedSong, {3}, {vbCancel}, all, names, {question + "004   D"}},
+        {C::DeleteSelectedSong, {0, 2}, {}, "2x800 4x1600", "B@0 D@800", {question + "003   C その他"}, "1曲目と3曲目を削除しました。全2曲"},
+        {C::DeleteThisSong, {1}, {}, "1x400 3x1200 4x1600", "A@0 C@400 D@1600", {question + "002   B"}, "2曲目を削除しました。全3曲"},
+        {C::DeleteSelectedSong, {3}, {vbCancel}, all, names, {question + "004   D"}, ""},
         {C::DeleteSongsInPlayList, {}, {}, "1x400 3x1200", "A@0 C@400",
-         {"プレイリスト中の曲を全て削除していいですか？"}},
+         {"プレイリスト中の曲を全て削除していいですか？"}, "2曲を削除しました。全2曲"},
         {C::DeleteSongsOutPlayList, {}, {}, "2x800 4x1600", "B@0 D@800",
-         {"プレイリスト中の曲以外を全て削除していいですか？"}},
-        {C::DeleteSelectedSongDelimiter, {1}, {}, all, "A@0 C@1200 D@2400", {}},
-        {C::JoinWithPrevSong, {2}, {}, all, "A@0 B@400 D@2400", {}},
-        {C::DeleteNextOfSelectedSongDelimiter, {1}, {}, all, "A@0 B@400 D@2400", {}},
-        {C::JoinWithNextSong, {0}, {}, all, "A@0 C@1200 D@2400", {}},
-        {C::JoinSelectedSongs, {1, 2, 3}, {}, all, "A@0 B@400", {}},
+         {"プレイリスト中の曲以外を全て削除していいですか？"}, "2曲を削除しました。全2曲"},
+        {C::DeleteSelectedSongDelimiter, {1}, {}, all, "A@0 C@1200 D@2400", {}, "2曲をつなげました。全3曲"},
+        {C::JoinWithPrevSong, {2}, {}, all, "A@0 B@400 D@2400", {}, "2曲をつなげました。全3曲"},
+        {C::DeleteNextOfSelectedSongDelimiter, {1}, {}, all, "A@0 B@400 D@2400", {}, "2曲をつなげました。全3曲"},
+        {C::JoinWithNextSong, {0}, {}, all, "A@0 C@1200 D@2400", {}, "2曲をつなげました。全3曲"},
+        {C::JoinSelectedSongs, {1, 2, 3}, {}, all, "A@0 B@400", {}, "3曲をつなげました。全2曲"},
         {C::JoinSongs, {0, 2}, {},  all, names,
-         {"ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。"}},
-        {C::JoinCheckedSongs, {}, {}, all, names, {"プレイリストに複数の連続した曲が入っていませんでした。"}},
+         {"ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。"}, ""},
+        {C::JoinCheckedSongs, {}, {}, all, names, {"プレイリストに複数の連続した曲が入っていませんでした。"}, ""},
     };
     int tape = 0;
     for (const Row& r : rows) {
@@ -210,8 +211,14 @@ TEST_F(EditCommandsTest, DeletesAndJoinsChangeTheTapeAndOneUndoGivesItBack)
         openSongs(w, "t" + std::to_string(++tape) + ".tap", {400, 800, 1200, 1600}, {false, true, false, true});
         select(w, r.selected);
         w->messages.clear();
+        w->spoken.clear();
         w->answers = r.answers;
         ASSERT_TRUE(trigger(w, r.command));
+        // One result, said last, or nothing at all.
+        const auto results = std::count_if(w->spoken.begin(), w->spoken.end(),
+                                           [](const std::string& t) { return t.find("曲") != std::string::npos; });
+        EXPECT_EQ(results, r.said.empty() ? 0 : 1) << ::testing::PrintToString(w->spoken);
+        EXPECT_EQ(w->spoken.empty() ? "" : w->spoken.back(), r.said);
         EXPECT_EQ(audioRuns(w->deck.tape), r.audio);
         EXPECT_EQ(markerList(w->deck), r.markers);
         EXPECT_EQ(w->messages, r.messages);
@@ -220,6 +227,11 @@ TEST_F(EditCommandsTest, DeletesAndJoinsChangeTheTapeAndOneUndoGivesItBack)
             undo(w);
             EXPECT_EQ(audioRuns(w->deck.tape), all);
             EXPECT_EQ(markerList(w->deck), names);
+            // The undo says what it took back.
+            const std::string took = r.said.substr(0, r.said.find("。"));
+            const std::size_t object = took.rfind("を");
+            const std::string noun = took.find("つなげ") != std::string::npos ? "の結合" : "の削除";
+            EXPECT_EQ(w->spoken.back(), took.substr(0, object) + noun + "を元に戻しました。全4曲");
         }
         w->deck.tape.closeTapeFile();
     }

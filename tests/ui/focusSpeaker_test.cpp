@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -83,7 +85,7 @@ TEST(FocusTextTest, MenuItemsSayShortcutAndState)
     EXPECT_EQ(menuItemText(history->menuAction()).toStdString(), "履歴(H) サブメニュー");
     EXPECT_EQ(menuItemText(open).toStdString(), "開く(O)... Ctrl+O");
     EXPECT_EQ(menuItemText(repeat).toStdString(), "リピート再生(L) チェックなし");
-    EXPECT_EQ(menuItemText(export_).toStdString(), "書き出し & 終了 使用不可");
+    EXPECT_EQ(menuItemText(export_).toStdString(), "書き出し & 終了 使用できません");
 }
 
 // A line edit that says its own text when it gets the focus, as the
@@ -153,7 +155,8 @@ TEST_F(FocusSpeakerTest, TitleFocusAndValuesAreSpokenOnceEach)
     FocusSpeaker speaker(voice);
     Form f;
     open(f);
-    ASSERT_EQ(said, std::vector<std::string>{"曲名の入力 曲名 エディット 朝"});
+    // The title is a text of its own, so the focus texts after it never cut it.
+    ASSERT_EQ(said, (std::vector<std::string>{"曲名の入力", "曲名 エディット 朝"}));
 
     said.clear();
     f.repeat->setFocus();
@@ -179,8 +182,9 @@ TEST_F(FocusSpeakerTest, AWindowThatSpeaksAsItOpensKeepsItsTextWhole)
         QTest::keyClick(box, Qt::Key_Return);
     });
     showMsgBox(voice, "テープが空です", 0, "");
-    ASSERT_EQ(said.size(), 1u) << said.back();
-    EXPECT_EQ(said[0], "Tavisto テープが空です　　エンターはOK");
+    // The title goes first as a text of its own; the OK button's focus is
+    // part of what the box said.
+    EXPECT_EQ(said, (std::vector<std::string>{"Tavisto", "テープが空です　　エンターはOK"}));
 }
 
 TEST_F(FocusSpeakerTest, MenusSayTheirTitleAndEachHighlightedItem)
@@ -196,6 +200,35 @@ TEST_F(FocusSpeakerTest, MenusSayTheirTitleAndEachHighlightedItem)
     QTest::qWait(20);
     menu.hide();
     EXPECT_EQ(said, (std::vector<std::string>{"ファイル(F) メニュー 新規(N)...", "開く(O)..."}));
+}
+
+TEST_F(FocusSpeakerTest, MenuItemsAreSaidOnceDisabledOnesTooAndAToggleSaysItsNewState)
+{
+    FocusSpeaker speaker(voice);
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    QAction* create = file->addAction(QStringLiteral("新規(&N)..."));
+    QAction* exportAll = file->addAction(QStringLiteral("書き出し(&E)"));
+    exportAll->setEnabled(false);
+    QAction* repeat = file->addAction(QStringLiteral("リピート再生(&L)"));
+    repeat->setCheckable(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.menuBar()->setActiveAction(file->menuAction());
+    QTest::qWait(50);
+    ASSERT_TRUE(file->isVisible());
+    said.clear();
+    file->setActiveAction(create);
+    QTest::qWait(20);
+    QTest::keyClick(file, Qt::Key_Down);  // onto the disabled item, not past it
+    QTest::qWait(20);
+    QTest::keyClick(file, Qt::Key_Down);
+    QTest::qWait(20);
+    QTest::keyClick(file, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_TRUE(repeat->isChecked());
+    EXPECT_EQ(said, (std::vector<std::string>{"新規(N)...", "書き出し(E) 使用できません", "リピート再生(L) チェックなし",
+                                              "リピート再生(L) チェック"}));
 }
 
 TEST_F(FocusSpeakerTest, WithOrcaNothingIsSpokenTwice)

@@ -50,7 +50,15 @@ def wait_for(done, seconds=PATIENCE, what="a condition"):
     raise TimeoutError("waited %d s for %s" % (seconds, what))
 
 
-MODULE_CONF = """GenericExecuteSynth "sleep {seconds} && printf '%s\\\\n' \\'$DATA\\' >> {heard}"
+# The voice: the module runs it once per text and kills it when the text is
+# cancelled. A text is one line of the heard file, its line breaks spaces.
+SAY = """#!/bin/sh
+sleep {seconds}
+printf '%s\\n' "$(printf '%s' "$1" | tr '\\r\\n' '  ')" >> {heard}
+"""
+
+# A text the module cuts into parts (at a blank line) is heard as several lines.
+MODULE_CONF = """GenericExecuteSynth "{say} \\'$DATA\\'"
 GenericCmdDependency "sleep"
 GenericLanguage "ja" "ja" "utf-8"
 GenericLanguage "en" "en" "utf-8"
@@ -59,7 +67,6 @@ AddVoice "ja" "female1" "ja"
 AddVoice "en" "female1" "en"
 AddVoice "en-US" "female1" "en-US"
 GenericMaxChunkLength 100000
-GenericDelimiters ""
 """
 
 SPEECHD_CONF = """AddModule "heard" "sd_generic" "heard.conf"
@@ -73,10 +80,22 @@ AudioOutputMethod "pulse"
 class ListeningStack:
     """Sound server, speech service, X server and, once started, the program."""
 
-    def __init__(self, session_bus=False, settings=None):
+    def __init__(self, session_bus=False, system_bus=False, settings=None):
+        """session_bus: a session bus of the stack's own for the program (and
+        the accessibility bus); system_bus: a private bus in place of the
+        system bus with a mock logind (python3-dbusmock), its address in
+        self.system_bus."""
         need("pulseaudio", "speech-dispatcher", "Xvfb", "xdotool", "sleep")
-        if session_bus:
-            need("dbus-daemon")
+        if session_bus or system_bus:
+            need("dbus-daemon", "dbus-send")
+        if system_bus:
+            try:
+                subprocess.run(["/usr/bin/python3", "-c", "import dbusmock"], check=True,
+                               stderr=subprocess.DEVNULL)
+            except (OSError, subprocess.CalledProcessError):
+                raise Missing("python3-dbusmock")
+        self.want_system_bus = system_bus
+        self.system_bus = None
         self.dir = tempfile.mkdtemp(prefix="tavisto-listening-")
         self.heard_path = os.path.join(self.dir, "heard.txt")
         self.session_bus = session_bus
@@ -103,7 +122,7 @@ class ListeningStack:
         return os.path.join(self.dir, *parts)
 
     def start(self):
-        for sub in ("home", "runtime", "pulse", "config/tavisto", "speechd/modules", "cache", "tapes"):
+        for sub in ("home/Documents", "runtime", "pulse", "config/tavisto", "speechd/modules", "cache", "tapes"):
             os.makedirs(self.path(sub), exist_ok=True)
         os.chmod(self.path("runtime"), 0o700)
         os.chmod(self.path("pulse"), 0o700)
@@ -119,6 +138,8 @@ class ListeningStack:
         self._start_x()
         if self.session_bus:
             self._start_session_bus()
+        if self.want_system_bus:
+            self._start_system_bus()
         self._start_pulse()
         self._start_speechd()
 
@@ -152,6 +173,25 @@ class ListeningStack:
         self.processes.append(p)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = p.stdout.readline().decode().strip()
 
+    def _start_system_bus(self):
+        p = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], env=self.env,
+                             stdout=subprocess.PIPE, stderr=open(self.path("system-bus.log"), "wb"),
+                             start_new_session=True)
+        self.processes.append(p)
+        self.system_bus = p.stdout.readline().decode().strip()
+        mock_env = dict(self.env, DBUS_SYSTEM_BUS_ADDRESS=self.system_bus)
+        self.processes.append(subprocess.Popen(
+            ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"], env=mock_env,
+            stdout=open(self.path("logind.log"), "wb"), stderr=subprocess.STDOUT, start_new_session=True))
+
+        def owned():
+            out = subprocess.run(["dbus-send", "--bus=" + self.system_bus, "--print-reply",
+                                  "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.login1"],
+                                 env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+            return b"boolean true" in out
+        wait_for(owned, what="the mock logind")
+
     def _start_pulse(self):
         self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
                      "--use-pid-file=no", "-L", "module-null-sink sink_name=test",
@@ -160,8 +200,12 @@ class ListeningStack:
         wait_for(lambda: os.path.exists(self.path("native")), what="the sound server")
 
     def _start_speechd(self):
+        say = self.path("say")
+        with open(say, "w") as f:
+            f.write(SAY.format(seconds=SECONDS_PER_TEXT, heard=self.heard_path))
+        os.chmod(say, 0o755)
         with open(self.path("speechd", "modules", "heard.conf"), "w") as f:
-            f.write(MODULE_CONF.format(seconds=SECONDS_PER_TEXT, heard=self.heard_path))
+            f.write(MODULE_CONF.format(say=say))
         with open(self.path("speechd", "speechd.conf"), "w") as f:
             f.write(SPEECHD_CONF)
         self._spawn(["speech-dispatcher", "-s", "-t", "0", "-l", "3", "-c", "unix_socket",
@@ -212,7 +256,15 @@ class ListeningStack:
                                         start_new_session=True)
         if wait_window:
             self.wait_window("Tavisto")
+            self.focus("Tavisto")
         return self.program
+
+    def focus(self, title):
+        """Gives the keys to the window whose title contains title. Without a
+        window manager a window has the keys only while the pointer is over
+        it, and Qt does not count it as active then (no shortcuts, no menu
+        keys); a closed dialog gives the focus back to nobody."""
+        self.give_focus(self.xdotool("search", "--onlyvisible", "--name", title).split()[0])
 
     def stop_program(self):
         p, self.program = self.program, None
@@ -241,8 +293,23 @@ class ListeningStack:
         """Types keys (xdotool names: "Down", "ctrl+z", "Return") one by one,
         each after the program handled the one before."""
         for key in keys:
-            self.xdotool("key", "--clearmodifiers", key)
+            self.refocus()
+            self.xdotool("key", key)
             self.idle()
+
+    def refocus(self):
+        """As a window manager would: when the window that had the keys
+        closed, the last window shown gets them."""
+        shown = self.xdotool("search", "--onlyvisible", "--name", ".").split()  # titled: the program's
+        if shown and self.xdotool("getwindowfocus").strip() not in shown:
+            self.give_focus(shown[-1])
+
+    def give_focus(self, window):
+        self.xdotool("windowfocus", window)
+        # The program takes the window's activation as an event of its own;
+        # a key sent before it would find no active window.
+        time.sleep(0.3)
+        self.idle()
 
     def type_text(self, text):
         self.xdotool("type", "--delay", "30", text)

@@ -27,6 +27,8 @@ public:
             onSpeak(text);
         }
     }
+    void speakReply(const std::string& text) override { speakText(text); }
+    void speakFocusText(const std::string& text) override { speakText(text); }
     int myMsgBox(const std::string& text, int, const std::string&) override
     {
         messages.push_back(text);

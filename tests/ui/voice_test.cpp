@@ -1,3 +1,4 @@
+#include "ui/speechQueue.h"
 #include "ui/voice.h"
 
 #include "base/iniFileLib.h"
@@ -39,6 +40,66 @@ TEST(ResolveReader, AutomaticPrefersOrcaAndAFixedChoiceSpeaksOnlyWhenOn)
             << c.setting << c.orca << c.dispatcher << c.espeak;
     }
     EXPECT_STREQ(readerName(readerNone), "なし");
+}
+
+// What a reader without priorities of its own (eSpeak NG) says of a run of
+// texts: each step queues a text while the one before may still be spoken.
+TEST(SpeechQueueTest, EventsAreSaidWholeAndInOrderAndFocusTextsCutOnlyEachOther)
+{
+    using P = SpeechPriority;
+    struct Step {
+        const char* text;
+        P priority;
+        bool cuts;  // the text being said is cut off for it
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> heard;  // said to the end; every step comes while the one before is said
+    } const cases[] = {
+        {"a focus text waits for the event before it",
+         {{"録音停止", P::event, false}, {"キャンセル ボタン", P::focus, false}},
+         {"録音停止", "キャンセル ボタン"}},
+        {"events never cut each other",
+         {{"録音停止", P::event, false}, {"60秒後にシャットダウンします", P::event, false}},
+         {"録音停止", "60秒後にシャットダウンします"}},
+        {"a focus move cuts the focus text before it",
+         {{"001 朝", P::focus, false}, {"002 昼", P::focus, true}, {"003 夜", P::focus, true}},
+         {"003 夜"}},
+        {"a title stays whole under the focus texts after it",
+         {{"その他の設定", P::event, false}, {"OK ボタン", P::focus, false}, {"OK ボタン", P::focus, false}},
+         {"その他の設定", "OK ボタン"}},
+        {"an event cuts a focus text and goes before a waiting one",
+         {{"曲リスト", P::focus, false}, {"再生中", P::event, true}},
+         {"再生中"}},
+        {"progress texts replace each other, the last one is said",
+         {{" 10%　終了", P::progress, false}, {" 20%　終了", P::progress, false}, {" 30%　終了", P::progress, false},
+          {"全て終了しました", P::event, false}},
+         {" 10%　終了", "全て終了しました", " 30%　終了"}},
+    };
+    for (const Case& c : cases) {
+        SpeechQueue q;
+        std::vector<std::string> heard;
+        std::string current;
+        for (const Step& s : c.steps) {
+            const bool cut = q.push(s.text, s.priority);
+            EXPECT_EQ(cut, s.cuts) << c.name << ": " << s.text;
+            if (cut) {
+                q.ended();
+                current.clear();
+            }
+            if (!q.speaking()) {
+                q.next(current);
+            }
+        }
+        while (!current.empty()) {
+            heard.push_back(current);
+            q.ended();
+            current.clear();
+            q.next(current);
+        }
+        EXPECT_EQ(heard, c.heard) << c.name;
+    }
 }
 
 TEST(ReaderSetting, DefaultsToAutomaticAndRoundTrips)
