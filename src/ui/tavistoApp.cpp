@@ -5,6 +5,7 @@
 #include "engine/simulated/simulatedBackend.h"
 #include "ui/frmMain.h"
 #include "ui/keyHookLink.h"
+#include "ui/mprisPlayer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -39,7 +40,11 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     installEditOperations(program);
 }
 
-TavistoApp::~TavistoApp() = default;
+TavistoApp::~TavistoApp()
+{
+    // While the call it plugged in is still there to unplug.
+    mpris.reset();
+}
 
 frmMain* TavistoApp::windowOf(const Deck* deck)
 {

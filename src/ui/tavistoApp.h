@@ -25,6 +25,7 @@ class Deck;
 class frmMain;
 class frmVolume;
 class KeypadLink;
+class MprisPlayer;
 
 class TavistoApp {
 public:
@@ -48,6 +49,9 @@ public:
     std::string handOverName;  // the address kept in "General"/"HWND"
     // The global keypad (keyHookLink.h), made on first use.
     std::unique_ptr<KeypadLink> keypad;
+    // The deck on the desktop's media controls (mprisPlayer.h), while the
+    // setting "UseMediaControls" is on.
+    std::unique_ptr<MprisPlayer> mpris;
 
     // The simple and extended timers and the running timer recording.
     TimerSchedule timers;
@@ -70,6 +74,8 @@ public:
     frmMain* recordableWindow() const;
     static frmMain* windowOf(const Deck* deck);
     frmMain* currentWindow = nullptr;
+    // Another window became the current one (or none is left).
+    std::function<void()> currentWindowChanged;
 
     // Abort a window's recording; run the batch export of all songs of a
     // window's tape. Unset, nothing happens.

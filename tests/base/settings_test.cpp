@@ -42,6 +42,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     s.exportFolder = "";
     s.recDeviceName = "USB マイク";
     s.useKeyHook = true;
+    s.useMediaControls = false;
     s.useAutoSongDelimiter = false;
     s.mp3VBR = 7;
     s.blankLevelThreshold = -42;
@@ -62,6 +63,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     EXPECT_EQ(back.exportFolder, "");  // emptied on purpose survives a restart
     EXPECT_EQ(back.recDeviceName, "USB マイク");
     EXPECT_TRUE(back.useKeyHook);
+    EXPECT_FALSE(back.useMediaControls) << "offered by default, switched off on purpose";
     EXPECT_FALSE(back.useAutoSongDelimiter);
     EXPECT_EQ(back.mp3VBR, 7);
     EXPECT_EQ(back.blankLevelThreshold, -42);
