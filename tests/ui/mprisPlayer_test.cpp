@@ -230,8 +230,10 @@ TEST_F(MprisPlayerTest, PlayerctlDrivesTheDeckAsItsMenuDoes)
     EXPECT_EQ(title(), QStringLiteral("夏の海")) << playerctl({QStringLiteral("metadata")}).out.toStdString();
     EXPECT_TRUE(settle([&] { return watch.lastTitle() == QStringLiteral("夏の海"); }));
 
+    said.clear();
     ASSERT_EQ(playerctl({QStringLiteral("pause")}).status, 0);
     EXPECT_EQ(activity(w), DeckActivity::idle);
+    EXPECT_TRUE(heard("再生停止"));
     EXPECT_TRUE(settle([&] { return watch.last(QStringLiteral("PlaybackStatus")) == QStringLiteral("Paused"); }));
     const double paused = tape.playPosition;
     EXPECT_GE(paused, 20.0 * kSecond) << "the deck stops where it was heard";
@@ -356,6 +358,46 @@ TEST_F(MprisPlayerTest, ThePlayerFollowsTheWindowUsedLastAndOutlivesItsClosing)
     ASSERT_EQ(playerctl({QStringLiteral("next")}).status, 0);
     EXPECT_EQ(concert->deck.currentSong, 1);
     EXPECT_EQ(title(), QStringLiteral("終曲"));
+}
+
+// Quit closes the program as its last window's closing would, but never
+// while that would end a recording.
+TEST_F(MprisPlayerTest, QuitClosesOnlyWhereNoRecordingIsLost)
+{
+    frmMain* w = openWindow("radio.tap");
+    startPlayer();
+    QDBusConnection caller = bus(kWatchConnection);
+    const auto call = [&](const QString& interface, const QString& method, const QVariantList& args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.tavisto"),
+                                                        QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
+        m.setArguments(args);
+        QDBusPendingCall pending = caller.asyncCall(m);
+        settle([&] { return pending.isFinished(); });
+        return pending.reply();
+    };
+    const auto canQuit = [&] {
+        const QDBusMessage r = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("CanQuit")});
+        return r.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    };
+    const auto quit = [&] {
+        call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"), {});
+        QTest::qWait(50);
+    };
+
+    w->commands->run(CommandId::RecStart, 0);
+    ASSERT_TRUE(w->deck.recorder.recording());
+    EXPECT_FALSE(canQuit());
+    EXPECT_TRUE(settle([&] { return watch.last(QStringLiteral("CanQuit")) == QVariant(false); }));
+    quit();
+    EXPECT_EQ(app->windows().size(), 1u);
+    EXPECT_TRUE(w->deck.recorder.recording());
+
+    w->deck.recorder.abortRecording();
+    w->refreshCommands();
+    EXPECT_TRUE(canQuit());
+    quit();
+    EXPECT_TRUE(settle([&] { return app->windows().empty(); }));
 }
 
 TEST_F(MprisPlayerTest, TheSettingTakesThePlayerOffTheBusAndBack)
