@@ -120,8 +120,8 @@ void MprisPlayer::offer(bool on)
 
 frmMain* MprisPlayer::target() const
 {
-    // A closed window keeps the role until another is used: never speak
-    // for one that has left the program's windows.
+    // While a window closes the role may still name it: never speak for
+    // one that has left the program's windows.
     frmMain* w = app_.currentWindow;
     const auto open = app_.windows();
     return std::find(open.begin(), open.end(), w) != open.end() ? w : nullptr;
