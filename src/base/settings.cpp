@@ -71,6 +71,8 @@ void forEachGeneralKey(S& s, Visit visit)
     visit("General", "AutoDeleteOnExport", s.autoDeleteOnExport);
     visit("General", "AddSongNoOnExport", s.addSongNoOnExport);
     visit("General", "UseKeyHook", s.useKeyHook);
+    visit("General", "UseMediaControls", s.useMediaControls);
+    visit("General", "MediaStopEndsRecording", s.mediaStopEndsRecording);
 
     visit("MP3", "MP3BitRate", s.mp3BitRate);
     visit("MP3", "MP3BitRateVBRMin", s.mp3BitRateVBRMin);

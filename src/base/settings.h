@@ -74,6 +74,10 @@ struct Settings {
     bool autoDeleteOnExport = false;
     bool addSongNoOnExport = false;
     bool useKeyHook = false;
+    // The deck is offered to the desktop's media keys and remotes (MPRIS);
+    // their Stop ends a recording only with mediaStopEndsRecording.
+    bool useMediaControls = true;
+    bool mediaStopEndsRecording = false;
 
     // MP3
     std::int32_t mp3BitRate = 128;

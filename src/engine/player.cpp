@@ -512,6 +512,22 @@ void Player::movePlayPos()
     }
 }
 
+void Player::movePlayPosTo(double position)
+{
+    Tape& t = deck_.tape;
+    if (!t.fileOpened) {
+        return;
+    }
+    position = t.roundToNBlockAlign(std::clamp(position, 0.0, tapeEnd()));
+    if (playing_) {
+        restartAt(position);
+    } else {
+        t.playPosition = position;
+        t.headerIsModified = true;
+    }
+    deck_.view.updatePlayPosDisplay();
+}
+
 // Program-wide switches ---------------------------------------------------------------
 
 void Player::setRepeatAll(bool on)

@@ -70,6 +70,9 @@ public:
     void playTail();
     // Moves the play position to the selected song list row's marker.
     void movePlayPos();
+    // Moves the play position to a tape position (bytes, kept inside the
+    // tape and on whole blocks); a running playback goes on from there.
+    void movePlayPosTo(double position);
     // The next / previous song delimiter in the play list after / before marker i, or -1.
     int searchNextPlayListItem(int i) const;
     int searchPrevPlayListItem(int i) const;

@@ -13,6 +13,7 @@
 #include "ui/frmExport.h"
 #include "ui/frmMain.h"
 #include "ui/keyHookLink.h"
+#include "ui/mprisPlayer.h"
 #include "ui/qtTranslations.h"
 #include "ui/tavistoApp.h"
 #include "ui/timerCommands.h"
@@ -285,6 +286,7 @@ int Main(int argc, char* argv[])
     auto* first = new frmMain(app);
     first->show();
     frmMain::setRecordableWindow(app, first);
+    offerToMediaControls(app);
     lock.release();
 
     processCommandLine(app, commandLine, first, startDir);

@@ -308,6 +308,9 @@ void frmMain::setCurrentWindow(TavistoApp& app, frmMain* w)
     if (w && !app.handOverName.empty()) {
         app.ini.writeIniString("General", "HWND", app.handOverName);
     }
+    if (app.currentWindowChanged) {
+        app.currentWindowChanged();
+    }
 }
 
 void frmMain::setRecordableWindow(TavistoApp& app, frmMain* w)
@@ -331,7 +334,7 @@ void frmMain::leaveWindows()
     }
     const std::vector<frmMain*> others = app_.windows();
     if (others.empty()) {
-        app_.currentWindow = nullptr;
+        setCurrentWindow(app_, nullptr);
         return;
     }
     setCurrentWindow(app_, others.front());

@@ -232,6 +232,11 @@ public:
     // What follows that export (the power-off), for the command to hand on.
     std::function<void()> takeAfterAutoExport() { return std::exchange(afterAutoExport_, {}); }
 
+signals:
+    // The deck told the window of a change (transport, position, songs,
+    // tape); the window's own displays have followed it.
+    void deckShown();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,7 @@
 #include "ui/mainDisplays.h"
 #include "ui/radioTabStops.h"
 #include "ui/keyHookLink.h"
+#include "ui/mprisPlayer.h"
 #include "ui/settingFields.h"
 #include "ui/tavistoApp.h"
 
@@ -238,6 +239,10 @@ frmSetting::frmSetting(TavistoApp& app, SpeechPort& speech, MessagePort& message
     other->addRow(chkBeep);
     chkUseKeyHook = addCheck(QStringLiteral("ウインドウが下にあってもテンキーが使えるようにする"), fraOther);
     other->addRow(chkUseKeyHook);
+    chkUseMediaControls = addCheck(QStringLiteral("メディアキーやほかのプログラムから再生を操作できるようにする"), fraOther);
+    other->addRow(chkUseMediaControls);
+    chkMediaStopEndsRecording = addCheck(QStringLiteral("メディアキーの停止で録音も止める"), fraOther);
+    other->addRow(chkMediaStopEndsRecording);
 
     cmdOK = okButton(this);
     cmdCancel = cancelButton(this);
@@ -263,10 +268,10 @@ frmSetting::frmSetting(TavistoApp& app, SpeechPort& speech, MessagePort& message
                  txtAutoSongDelimiterInterval, chkBlankRecStop, cboBlankRecStopTime, optMomental, chkPlayAfterRewind,
                  optSticky, txtFastPlayCellTime, cboFastPlayRate, cboFastPlayRate2, optUseWaveInTime,
                  optUseMonitorTime, txtAutoNameLabel, optAutoNameNumber, txtAutoNameNumber, optAutoNameDate,
-                 txtAdjustStep, txtAdjustStep2, cboDiskMargin, chkEndless, chkBeep, chkUseKeyHook, cmdOK, cmdCancel,
-                 cmdHelp});
+                 txtAdjustStep, txtAdjustStep2, cboDiskMargin, chkEndless, chkBeep, chkUseKeyHook,
+                 chkUseMediaControls, chkMediaStopEndsRecording, cmdOK, cmdCancel, cmdHelp});
 
-    for (QCheckBox* c : {chkTimeMachine, chkAutoSongDelimiterWithInterval, chkBlankRecStop}) {
+    for (QCheckBox* c : {chkTimeMachine, chkAutoSongDelimiterWithInterval, chkBlankRecStop, chkUseMediaControls}) {
         connect(c, &QCheckBox::toggled, this, &frmSetting::updateDependents);
     }
     for (QRadioButton* o : {optMomental, optSticky, optAutoNameNumber, optAutoNameDate}) {
@@ -353,6 +358,8 @@ void frmSetting::loadControls()
     // Which way the keypad comes on this desktop; a screen reader reads it
     // after the option's name.
     chkUseKeyHook->setAccessibleDescription(QString::fromStdString(keypadLinkOf(app_).wayText()));
+    chkUseMediaControls->setChecked(s.useMediaControls);
+    chkMediaStopEndsRecording->setChecked(s.mediaStopEndsRecording);
     updateDependents();
 }
 
@@ -381,6 +388,7 @@ void frmSetting::updateDependents()
     lblBlankRecStopTime->setEnabled(chkBlankRecStop->isChecked());
     chkPlayAfterRewind->setEnabled(optMomental->isChecked());
     txtAutoNameNumber->setEnabled(optAutoNameNumber->isChecked());
+    chkMediaStopEndsRecording->setEnabled(chkUseMediaControls->isChecked());
 }
 
 void frmSetting::cmdOK_Click()
@@ -459,6 +467,8 @@ void frmSetting::cmdOK_Click()
     s.endlessEnabled = chkEndless->isChecked();
     s.inputOverBeep = chkBeep->isChecked();
     s.useKeyHook = chkUseKeyHook->isChecked();
+    s.useMediaControls = chkUseMediaControls->isChecked();
+    s.mediaStopEndsRecording = chkMediaStopEndsRecording->isChecked();
     if (frmMain* w = app_.currentWindow) {
         Tape& tape = w->deck.tape;
         const std::string label = txtAutoNameLabel->text().toStdString();
@@ -484,6 +494,7 @@ void frmSetting::cmdOK_Click()
         }
     }
     setKeyHookTarget(app_, s.useKeyHook ? app_.currentWindow : nullptr);
+    offerToMediaControls(app_);
     saveGeneralSettings(app_.ini, s);
     accept();
 }

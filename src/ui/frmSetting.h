@@ -1,7 +1,8 @@
 #pragma once
 // The program-wide engine settings: devices, buffers, time machine, silence,
 // fast play, monitoring timing, automatic song names, fine-adjust steps,
-// disk margin, endless recording, over beep and the global keypad. OK
+// disk margin, endless recording, over beep, the global keypad and the
+// media controls. OK
 // applies them to every window at once and writes the settings file.
 
 #include "base/messagePort.h"
@@ -71,6 +72,8 @@ public:
     QCheckBox* chkEndless;
     QCheckBox* chkBeep;
     QCheckBox* chkUseKeyHook;
+    QCheckBox* chkUseMediaControls;
+    QCheckBox* chkMediaStopEndsRecording;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
     QPushButton* cmdHelp;

@@ -7,6 +7,7 @@
 #include "ui/frmMain.h"
 #include "ui/comboBoxAccessible.h"
 #include "ui/keyHookLink.h"
+#include "ui/mprisPlayer.h"
 #include "ui/radioTabStops.h"
 
 #include <QApplication>
@@ -51,7 +52,11 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     }
 }
 
-TavistoApp::~TavistoApp() = default;
+TavistoApp::~TavistoApp()
+{
+    // While the call it plugged in is still there to unplug.
+    mpris.reset();
+}
 
 frmMain* TavistoApp::windowOf(const Deck* deck)
 {

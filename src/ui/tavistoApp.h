@@ -26,6 +26,7 @@ class DialogHelp;
 class frmMain;
 class frmVolume;
 class KeypadLink;
+class MprisPlayer;
 
 class TavistoApp {
 public:
@@ -51,6 +52,9 @@ public:
     std::unique_ptr<KeypadLink> keypad;
     // F1 in a dialog: its topic in the current window's help.
     std::unique_ptr<DialogHelp> dialogHelp;
+    // The deck on the desktop's media controls (mprisPlayer.h), while the
+    // setting "UseMediaControls" is on.
+    std::unique_ptr<MprisPlayer> mpris;
 
     // The simple and extended timers and the running timer recording.
     TimerSchedule timers;
@@ -73,6 +77,8 @@ public:
     frmMain* recordableWindow() const;
     static frmMain* windowOf(const Deck* deck);
     frmMain* currentWindow = nullptr;
+    // Another window became the current one (or none is left).
+    std::function<void()> currentWindowChanged;
 
     // Abort a window's recording; run the batch export of all songs of a
     // window's tape. Unset, nothing happens.

@@ -22,6 +22,7 @@ int WindowDeckView::systemMsgBox(const std::string& text, int style, const std::
 void WindowDeckView::updateCaption()
 {
     window_.displays->updateCaption();
+    emit window_.deckShown();
 }
 
 void WindowDeckView::updateRecPosDisplay()
@@ -32,6 +33,7 @@ void WindowDeckView::updateRecPosDisplay()
 void WindowDeckView::updatePlayPosDisplay()
 {
     window_.displays->updatePlayPosDisplay();
+    emit window_.deckShown();
 }
 
 void WindowDeckView::updatePicMarkers()
@@ -47,11 +49,13 @@ void WindowDeckView::updatePlayListInfo()
 void WindowDeckView::setFileOpened(bool opened)
 {
     window_.setFileOpened(opened);
+    emit window_.deckShown();
 }
 
 void WindowDeckView::setRecStatus(const std::string& text)
 {
     window_.displays->setRecStatus(text);
+    emit window_.deckShown();
 }
 
 void WindowDeckView::setPlayStatus(const std::string& text)
@@ -72,6 +76,7 @@ void WindowDeckView::speakText(const std::string& text)
 void WindowDeckView::deckChanged()
 {
     window_.refreshCommands();
+    emit window_.deckShown();
 }
 
 void WindowDeckView::recordingStoppedByItself()
@@ -112,11 +117,13 @@ bool WindowDeckView::isShiftDown() const
 void WindowDeckView::refreshSongList()
 {
     window_.refreshSongList();
+    emit window_.deckShown();
 }
 
 void WindowDeckView::updateListItem(int i)
 {
     window_.songList->updateListItem(i);
+    emit window_.deckShown();
 }
 
 void WindowDeckView::selectMarkerRow(int markerIndex)

@@ -45,6 +45,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     s.recDeviceName = "USB マイク";
     s.recDeviceServerName = "alsa_input.usb-mic.analog-stereo";
     s.useKeyHook = true;
+    s.useMediaControls = false;
     s.useAutoSongDelimiter = false;
     s.mp3VBR = 7;
     s.blankLevelThreshold = -42;
@@ -71,6 +72,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripEveryKind)
     EXPECT_EQ(back.recDeviceServerName, "alsa_input.usb-mic.analog-stereo");
     EXPECT_EQ(back.playDeviceServerName, "");
     EXPECT_TRUE(back.useKeyHook);
+    EXPECT_FALSE(back.useMediaControls) << "offered by default, switched off on purpose";
     EXPECT_FALSE(back.useAutoSongDelimiter);
     EXPECT_EQ(back.mp3VBR, 7);
     EXPECT_EQ(back.blankLevelThreshold, -42);

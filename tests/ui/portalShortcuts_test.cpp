@@ -29,15 +29,7 @@ namespace {
 
 const QString kControl = QStringLiteral("org.tavisto.test.FakePortal");
 
-bool settle(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) {
-        QTest::qWait(10);
-    }
-    return done();
-}
+using test::settle;
 
 class PortalWindow : public frmMain {
 public:

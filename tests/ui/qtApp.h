@@ -2,6 +2,8 @@
 // One QApplication for all tests of a program.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,18 @@ inline void whenShown(std::function<void(QWidget*)> action)
         ASSERT_NE(modal, nullptr);
         action(modal);
     });
+}
+
+// Lets events run until done holds, for another process's answer; false
+// when it does not within the bound (a hung peer, never a timing claim).
+inline bool settle(const std::function<bool()>& done, int boundMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < boundMs) {
+        QTest::qWait(10);
+    }
+    return done();
 }
 
 }  // namespace tavisto::test

@@ -508,6 +508,8 @@ TEST_F(SettingsDialogTest, OtherSettingsSpeakEveryControlOnFocusAndNewChoices)
         {dialog.cboDiskMargin, "ディスク容量のマージンの選択 1MB"},
         {dialog.chkUseKeyHook, "ウインドウが下にあってもテンキーが使えるようにする チェックなし "
                                "デスクトップのキーボードショートカットにテンキーと tavisto --key コマンドを割り当てて使います"},
+        {dialog.chkUseMediaControls, "メディアキーやほかのプログラムから再生を操作できるようにする チェック"},
+        {dialog.chkMediaStopEndsRecording, "メディアキーの停止で録音も止める チェックなし"},
     };
     for (const auto& c : cases) {
         speech.focusSpoken.clear();
@@ -553,7 +555,9 @@ TEST_F(SettingsDialogTest, EveryControlHasANameTabReachesItAndEscapeCancels)
             walked.push_back(tabFrom(walked.back()));
         }
         EXPECT_EQ(walked, expected);
-        EXPECT_EQ(tabFrom(dialog.chkUseKeyHook), dialog.cmdOK);
+        EXPECT_EQ(tabFrom(dialog.chkUseKeyHook), dialog.chkUseMediaControls);
+        EXPECT_EQ(tabFrom(dialog.chkUseMediaControls), dialog.chkMediaStopEndsRecording);
+        EXPECT_EQ(tabFrom(dialog.chkMediaStopEndsRecording), dialog.cmdOK);
         EXPECT_EQ(tabFrom(dialog.cmdOK), dialog.cmdCancel);
         EXPECT_EQ(tabFrom(dialog.cmdCancel), dialog.cmdHelp);
         dialog.cmdHelp->click();
