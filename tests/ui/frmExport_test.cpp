@@ -201,7 +201,7 @@ TEST_F(FrmExportTest, FlacAndOpusAreOfferedWithTheirSettings)
 
         dialog.optFLAC->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
-        EXPECT_EQ(speech.focusSpoken.back(), "出力形式の切り替え FLAC");
+        EXPECT_EQ(speech.focusSpoken.back(), "出力形式の切り替え FLAC チェックなし");
         dialog.optFLAC->setChecked(true);
         EXPECT_FALSE(dialog.cboOpusBitRate->isEnabled());
         ASSERT_TRUE(dialog.cboFLACLevel->isEnabled());

@@ -46,9 +46,13 @@ bool runUntil(const std::function<bool()>& done)
     return false;
 }
 
+// The tone comes after half a second of silence: a server mixes a new
+// stream into audio it had already mixed ahead (a rewind), and its monitor
+// never hears the part rewritten, so a file's first tens of milliseconds may
+// be missing from any recording of the output.
 std::string toneWav()
 {
-    std::string samples;
+    std::string samples(static_cast<std::size_t>(rate / 2 * 4), '\0');
     for (int i = 0; i < static_cast<int>(toneSeconds * rate); ++i) {
         const auto v = static_cast<std::int16_t>(std::lround(toneAmplitude * std::sin(2 * M_PI * toneHz * i / rate)));
         for (int channel = 0; channel < 2; ++channel) {
