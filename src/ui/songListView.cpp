@@ -1,17 +1,22 @@
 #include "ui/songListView.h"
 
+#include "ui/accessibleFactory.h"
+#include "ui/songListAccessible.h"
 #include "ui/songListDrag.h"
 #include "ui/songListFileDrop.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 namespace tavisto {
 
 SongListView::SongListView(QWidget* parent) : QTreeWidget(parent)
 {
+    installAccessibleFactory<SongListView, SongListAccessible>();
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -26,6 +31,18 @@ SongListView::SongListView(QWidget* parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
+}
+
+void SongListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    const QScopedValueRollback<bool> cells(numbersChildrenAsCells_, true);
+    QTreeWidget::currentChanged(current, previous);
+}
+
+void SongListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    const QScopedValueRollback<bool> cells(numbersChildrenAsCells_, true);
+    QTreeWidget::selectionChanged(selected, deselected);
 }
 
 int SongListView::rowAt(const QPoint& viewportPos) const
@@ -61,6 +78,19 @@ void SongListView::mouseDoubleClickEvent(QMouseEvent* e)
 void SongListView::focusInEvent(QFocusEvent* e)
 {
     QTreeWidget::focusInEvent(e);
+    // A screen reader hears the list, then the row the user is on: Qt
+    // reports a row only when it changes, and the list's own focus only
+    // after this handler, so the row follows from the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (QAccessible::isActive() && hasFocus() && currentItem()) {
+                QAccessibleEvent event(this, QAccessible::Focus);
+                event.setChild(indexOfTopLevelItem(currentItem()));
+                QAccessible::updateAccessibility(&event);
+            }
+        },
+        Qt::QueuedConnection);
     if (focused) {
         focused();
     }

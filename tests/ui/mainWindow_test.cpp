@@ -693,8 +693,7 @@ TEST_F(MainWindowTest, ScreenReadersFindEveryFocusableOrBarItemNamedAndNoHiddenO
     std::vector<QAccessibleInterface*> all;
     collectAccessibles(QAccessible::queryAccessibleInterface(w), all);
     for (QAccessibleInterface* a : all) {
-        // A blank column of a song row is read with its row.
-        if (!a->state().focusable || a->role() == QAccessible::Cell || a->role() == QAccessible::TreeItem) {
+        if (!a->state().focusable) {
             continue;
         }
         EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << describe(a);
@@ -737,11 +736,11 @@ TEST_F(MainWindowTest, DisplaysExposeTheirTextsToScreenReaders)
     buildTwoSongs();
     w->show();  // a hidden list has no cells to walk
     QApplication::processEvents();
-    std::vector<QAccessibleInterface*> cells;
-    collectAccessibles(QAccessible::queryAccessibleInterface(w->lvwSongList), cells);
+    std::vector<QAccessibleInterface*> items;
+    collectAccessibles(QAccessible::queryAccessibleInterface(w->lvwSongList), items);
     std::vector<std::string> rows;
-    for (QAccessibleInterface* c : cells) {
-        if (c->role() == QAccessible::Cell || c->role() == QAccessible::TreeItem) {
+    for (QAccessibleInterface* c : items) {
+        if (c->role() == QAccessible::ListItem) {
             rows.push_back(c->text(QAccessible::Name).toStdString());
         }
     }
@@ -756,6 +755,48 @@ TEST_F(MainWindowTest, DisplaysExposeTheirTextsToScreenReaders)
         EXPECT_EQ(l->text().toStdString(), "") << l->objectName().toStdString();
         EXPECT_EQ(accessibleText(l, QAccessible::Description).toStdString(), "") << l->objectName().toStdString();
     }
+}
+
+// Screen readers meet the song list as a list with one item per row, named
+// by the row as the program speaks it (a table of cells is read twice by
+// Orca: as the row, then cell by cell). What Orca hears of it is checked by
+// the Orca scenarios: offscreen, Qt reports nothing to a screen reader.
+TEST_F(MainWindowTest, TheSongListReachesScreenReadersAsOneItemPerRow)
+{
+    buildTwoSongs();
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w->lvwSongList);
+    ASSERT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), w->lvwSongList->topLevelItemCount());
+    for (int r = 0; r < list->childCount(); ++r) {
+        QAccessibleInterface* row = list->child(r);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), w->lvwSongList->topLevelItem(r)->data(0, Qt::AccessibleTextRole));
+        EXPECT_EQ(row->childCount(), 0);
+        EXPECT_EQ(list->indexOfChild(row), r);
+        EXPECT_EQ(row->parent(), list);
+        EXPECT_EQ(list->child(r), row) << "one item per row, kept";
+    }
+    EXPECT_EQ(list->child(list->childCount()), nullptr);
+
+    w->lvwSongList->setFocus();
+    QApplication::processEvents();
+    for (const int r : {2, 0, 1}) {
+        w->lvwSongList->setCurrentItem(w->lvwSongList->topLevelItem(r));
+        EXPECT_TRUE(list->child(r)->state().focused) << r;
+        EXPECT_TRUE(list->child(r)->state().selected) << r;
+        EXPECT_EQ(list->focusChild(), list->child(r)) << r;
+        const QRect box = list->child(r)->rect();
+        EXPECT_EQ(list->childAt(box.center().x(), box.center().y()), list->child(r)) << r;
+    }
+    // A row that went stays gone until the list has it again.
+    QAccessibleInterface* last = list->child(2);
+    delete w->lvwSongList->takeTopLevelItem(2);
+    EXPECT_FALSE(last->isValid());
+    EXPECT_EQ(list->childCount(), 2);
 }
 
 // A control of the window that takes typed text, to see which keys reach it.

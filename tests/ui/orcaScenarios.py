@@ -54,7 +54,8 @@ def heard_times(heard, part):
 
 
 def song_list(stack):
-    """Every row reached is heard once, with its name and length."""
+    """Every row reached is heard once, with its name and length; coming
+    back into the list hears the list, then the row the user is on."""
     open_under_orca(stack)
     for number in (2, 3):
         stack.mark()
@@ -63,6 +64,15 @@ def song_list(stack):
         heard = stack.quiet()
         assert heard_times(heard, NAMES[number - 1]) == 1, heard
         assert any("00:00:0%d" % SECONDS[number - 1] in h for h in heard), heard
+    # Back into the list from the next control: the list, then its row.
+    stack.keys("Tab")
+    stack.quiet()
+    stack.mark()
+    stack.keys("shift+Tab")
+    stack.wait_heard(NAMES[2])
+    heard = stack.quiet()
+    assert heard_times(heard, NAMES[2]) == 1, heard
+    assert any("曲リスト" in h for h in heard[:heard.index(next(h for h in heard if NAMES[2] in h))]), heard
 
 
 def open_settings_dialog(stack):
@@ -107,12 +117,8 @@ SCENARIOS = [
     ("settings_dialog", settings_dialog),
     ("combo_box", combo_box),
 ]
-# Orca still reads a song row again cell by cell after the row itself, so
-# song_list fails; it runs when named, not by default.
-BY_DEFAULT = {"settings_dialog", "combo_box"}
-
 if __name__ == "__main__":
-    chosen = sys.argv[1:] or sorted(BY_DEFAULT)
+    chosen = sys.argv[1:]
     try:
         need("orca", LAUNCHER)
     except Missing as m:
