@@ -9,6 +9,7 @@ orca or another program the stack needs is not installed."""
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -109,13 +110,49 @@ def combo_box(stack):
         assert choice in " ".join(heard[at:]), heard
 
 
-for scenario in (song_list, settings_dialog, combo_box):
+def chord(stack, modifier, key):
+    """A modifier held while a key is typed, at a person's pace: Qt hands
+    each key to the accessibility bus before acting on it, and a chord
+    xdotool types all at once comes out of that in another order."""
+    stack.refocus()
+    stack.xdotool("keydown", modifier)
+    time.sleep(0.2)
+    stack.xdotool("key", key)
+    time.sleep(0.2)
+    stack.xdotool("keyup", modifier)
+    stack.idle()
+
+
+def export_dialog(stack):
+    """The export dialog opens with its title, then the option that has the
+    focus; Tab into the format group hears the format that is chosen."""
+    open_under_orca(stack)
+    chord(stack, "alt", "f")
+    stack.quiet()
+    stack.mark()
+    stack.keys("w")
+    title = "WAV/MP3/WMAファイルの作成"
+    stack.wait_heard(title)
+    heard = stack.quiet()
+    at = next(i for i, h in enumerate(heard) if title in h)
+    assert "選択された曲だけ" in " ".join(heard[at:]), heard
+    stack.mark()
+    stack.keys("Tab")
+    stack.wait_heard("WAV")
+    heard = stack.quiet()
+    assert not any(f in h for h in heard for f in ("MP3", "WMA", "FLAC", "Opus")), heard
+    stack.keys("Escape")
+    stack.quiet()
+
+
+for scenario in (song_list, settings_dialog, combo_box, export_dialog):
     scenario.stack_options = {"session_bus": True, "settings": {"Reader": {"Reader": 2}}}
 
 SCENARIOS = [
     ("song_list", song_list),
     ("settings_dialog", settings_dialog),
     ("combo_box", combo_box),
+    ("export_dialog", export_dialog),
 ]
 if __name__ == "__main__":
     chosen = sys.argv[1:]
