@@ -47,8 +47,16 @@ bool LogindSleepInhibitor::takeLock(const std::string& why)
 
 bool LogindSleepInhibitor::acquire(const std::string& why)
 {
-    if (holders_ == 0 && !takeLock(why)) {
-        return false;
+    if (holders_ == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (lastRefusal_ && now - *lastRefusal_ < retryAfter_) {
+            return false;
+        }
+        if (!takeLock(why)) {
+            lastRefusal_ = now;
+            return false;
+        }
+        lastRefusal_.reset();
     }
     ++holders_;
     return true;

@@ -76,5 +76,24 @@ TEST(LogindSleepInhibitor, WithoutLogindNothingIsHeldAndTheDeckGoesOn)
     inhibitor.release();  // harmless without a lock
 }
 
+// The decks ask on every tick while they record: a refusal is remembered
+// for a while instead of opening the system bus five times a second, and
+// asked again once the wait is over.
+TEST(LogindSleepInhibitor, ARefusalIsRememberedForTheWaitThenAskedAgain)
+{
+    test::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+    LogindSleepInhibitor patient;
+    LogindSleepInhibitor eager(std::chrono::seconds(0));
+    EXPECT_FALSE(patient.acquire("録音中"));
+    EXPECT_FALSE(eager.acquire("録音中"));
+    ASSERT_TRUE(bus.startTemplate("logind", "{}", "org.freedesktop.login1"));
+    EXPECT_FALSE(patient.acquire("録音中")) << "asked again within the wait";
+    EXPECT_FALSE(patient.held());
+    EXPECT_TRUE(eager.acquire("録音中")) << eager.lastError();
+    EXPECT_EQ(listInhibitors(), std::vector<std::string>{"sleep:idle Tavisto 録音中 block"});
+    eager.release();
+}
+
 }  // namespace
 }  // namespace tavisto
