@@ -227,20 +227,18 @@ void installEditCommands(frmMain& window, TavistoApp& app)
     const auto edit = [w, a](bool (*command)(EditDeck&), const Verb& verb, bool selectedSongs) {
         return [w, a, command, &verb, selectedSongs] { runTold(*w, *a, command, verb, selectedSongs); };
     };
-    const Verb& join = joined;
-    const Verb& remove = removed;
 
-    c.define(C::DeleteSelectedSongDelimiter, edit(joinWithPrevSong, join, false));
-    c.define(C::JoinWithPrevSong, edit(joinWithPrevSong, join, false));
-    c.define(C::DeleteNextOfSelectedSongDelimiter, edit(joinWithNextSong, join, false));
-    c.define(C::JoinWithNextSong, edit(joinWithNextSong, join, false));
-    c.define(C::JoinSelectedSongs, edit(joinSelectedSongs, join, false));
-    c.define(C::JoinSongs, edit(joinSelectedSongs, join, false));
-    c.define(C::JoinCheckedSongs, edit(joinCheckedSongs, join, false));
-    c.define(C::DeleteSelectedSong, edit(deleteSelectedSongs, remove, true));
-    c.define(C::DeleteThisSong, edit(deleteSelectedSongs, remove, true));
-    c.define(C::DeleteSongsInPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, true); }, remove, false));
-    c.define(C::DeleteSongsOutPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, false); }, remove, false));
+    c.define(C::DeleteSelectedSongDelimiter, edit(joinWithPrevSong, joined, false));
+    c.define(C::JoinWithPrevSong, edit(joinWithPrevSong, joined, false));
+    c.define(C::DeleteNextOfSelectedSongDelimiter, edit(joinWithNextSong, joined, false));
+    c.define(C::JoinWithNextSong, edit(joinWithNextSong, joined, false));
+    c.define(C::JoinSelectedSongs, edit(joinSelectedSongs, joined, false));
+    c.define(C::JoinSongs, edit(joinSelectedSongs, joined, false));
+    c.define(C::JoinCheckedSongs, edit(joinCheckedSongs, joined, false));
+    c.define(C::DeleteSelectedSong, edit(deleteSelectedSongs, removed, true));
+    c.define(C::DeleteThisSong, edit(deleteSelectedSongs, removed, true));
+    c.define(C::DeleteSongsInPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, true); }, removed, false));
+    c.define(C::DeleteSongsOutPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, false); }, removed, false));
     c.define(C::DeleteAll, [w, a] { deleteAll(*w, *a); });
 
     c.define(C::Cut, [w, a] { takeSongs(*w, *a, false); });

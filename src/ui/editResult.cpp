@@ -5,15 +5,12 @@
 #include <algorithm>
 
 namespace tavisto {
-namespace {
 
 int songCount(const Tape& tape)
 {
     return static_cast<int>(std::count_if(tape.markers.begin(), tape.markers.begin() + std::max<int>(tape.numMarkers, 0),
                                           [](const Marker& m) { return m.kind == MARKER_SONG; }));
 }
-
-}  // namespace
 
 std::string songsPhrase(const std::vector<int>& songNumbers)
 {

@@ -11,6 +11,10 @@
 namespace tavisto {
 
 class frmMain;
+class Tape;
+
+// The songs on the tape (marks are not songs).
+int songCount(const Tape& tape);
 
 // Songs by their numbers: one "2曲目", two "2曲目と3曲目", more "3曲".
 std::string songsPhrase(const std::vector<int>& songNumbers);

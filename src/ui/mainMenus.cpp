@@ -144,8 +144,7 @@ void MainMenus::defineCommands()
     c.define(C::DeleteSelectedMark, [&mc] { mc.deleteSelectedMark(); });
     c.define(C::SelectAll, [this] {
         window_.lvwSongList->selectAll();
-        const EditResult all(window_);
-        window_.speakText(editResultText("すべての曲を選択しました", all.songsNow()));
+        window_.speakText(editResultText("すべての曲を選択しました", songCount(window_.deck.tape)));
     });
     c.define(C::AdjustSelectedMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(); });
     c.define(C::AdjustSelectedMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(); });
