@@ -17,6 +17,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -155,10 +156,25 @@ protected:
     // keeps going inside the countdown's modal loop.
     void runFor(int ms)
     {
+        runUntil([] { return false; }, ms);
+    }
+
+    // As runFor, until `done` holds; a loaded machine may take long.
+    template <typename Done>
+    bool runUntil(Done done, int ms = 60000)
+    {
         QTimer clockTimer;
         QObject::connect(&clockTimer, &QTimer::timeout, [this] { now += 30.0 / 86400; });
         clockTimer.start(100);
-        QTest::qWait(ms);
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() >= ms) {
+                return false;
+            }
+            QTest::qWait(100);
+        }
+        return true;
     }
 
     bool countdownShowing() const
@@ -185,7 +201,8 @@ TEST_F(AutomaticPowerOff, ATimerStopPowersOffOrSuspendsAfterTheCountdown)
     for (const bool suspend : {false, true}) {
         app->settings.useSuspend = suspend;
         recordByTimer();
-        runFor(2000);
+        const std::size_t before = calls().size();
+        EXPECT_TRUE(runUntil([&] { return calls().size() > before; }));
         EXPECT_FALSE(w->deck.recorder.recording());
         expectTapeSaved();
     }
@@ -212,7 +229,7 @@ TEST_F(AutomaticPowerOff, WithAutomaticExportTheCountdownWaitsForTheExport)
     app->settings.recStopShutdown = true;
     app->settings.recStopExport = true;
     recordByTimer();
-    runFor(2000);
+    EXPECT_TRUE(runUntil([&] { return !calls().empty(); }));
     EXPECT_EQ(callsAtExport, (std::vector<std::string>{"export"}));
     EXPECT_EQ(calls(), (std::vector<std::string>{"PowerOff(false)"}));
 }
@@ -237,7 +254,7 @@ TEST_F(AutomaticPowerOff, ARefusalIsSaidInWordsWithEveryTapeSavedAndTheBusErrorL
 
     app->settings.recStopShutdown = true;
     recordByTimer();
-    runFor(2000);
+    EXPECT_TRUE(runUntil([&] { return !w->messages.empty(); }));
     EXPECT_EQ(w->messages, (std::vector<std::string>{powerFailureMessage(PowerFailure::noPermission)}));
     expectTapeSaved();
     EXPECT_NE(test::readFile(dir.file("Tavisto.ini")).find("RecStopShutdown=True"), std::string::npos)
