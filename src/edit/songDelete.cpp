@@ -109,6 +109,16 @@ bool deleteSong(EditDeck& w, int i, bool confirm, bool firstOfSeveral)
     });
 }
 
+bool letSongsGo(EditDeck& w, const std::vector<int>& indexes)
+{
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+        if (!deleteSong(w, *it, false, false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool deleteSongIndexes(EditDeck& w, const std::vector<int>& indexes)
 {
     if (indexes.empty()) {
