@@ -25,7 +25,7 @@ bool letSongsGo(EditDeck& w, const std::vector<int>& indexes);
 // asking once; true when all went.
 bool deleteSongIndexes(EditDeck& w, const std::vector<int>& indexes);
 
-// Shift+Del: the selected songs, one undo step.
+// Deletes the selected songs, one undo step.
 bool deleteSelectedSongs(EditDeck& w);
 
 // The songs in (inPlayList) or outside the play list, after a question.

@@ -1,7 +1,7 @@
 #pragma once
 // What a deck is doing and what its tape holds, read in one go: the window
-// draws its buttons, captions and checks and enables its commands from this
-// alone, so the same state always looks the same.
+// shows the deck and enables its commands from this alone, so the same state
+// always looks the same.
 
 namespace tavisto {
 

@@ -20,8 +20,7 @@ public:
     virtual void levelDisplayChanged(int /*meter*/) {}
 
     // What the deck does changed (transport, recording mode, program-wide
-    // play switches): the window redraws its buttons, checks and enabling
-    // from the deck's state.
+    // play switches): the window shows the deck's state anew.
     virtual void deckChanged() {}
 
     // A tape was opened (true) or closed (false): enabling and history.

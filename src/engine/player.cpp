@@ -113,7 +113,7 @@ void Player::startPlaying(bool isPingPong)
 
 bool Player::startPlayingCommon(bool isPingPong)
 {
-    // The keys reach here whatever the buttons show.
+    // Commands reach here whatever the window shows enabled.
     if (!deck_.tape.fileOpened) {
         setPlayStatusDisplay(noTape);
         deck_.port.myMsgBox(noTape, vbOKOnly, "");
@@ -660,13 +660,13 @@ void Player::fastPlayPressed(int direction)
     }
 }
 
-void Player::fastPlayReleased(bool byKey)
+void Player::fastPlayReleased(bool mayPlayAfter)
 {
-    if (!deck_.program.settings.isFastPlayMomental || (byKey && !playing_)) {
+    if (!deck_.program.settings.isFastPlayMomental || (mayPlayAfter && !playing_)) {
         return;
     }
     stopFastPlayCommon();
-    if (byKey && deck_.program.settings.playAfterRewind) {
+    if (mayPlayAfter && deck_.program.settings.playAfterRewind) {
         startPlaying(false);
     }
 }

@@ -99,12 +99,12 @@ public:
     void stopFastPlayCommon();
     // The cell reader: fills up to bufferBytes; bytes read, or -1.
     std::int32_t readForFastPlay(std::uint8_t* buffer);
-    // A fast-play button or key went down / up (direction 1 forward, -1
-    // rewind). Momentary buttons and keys stop on release; a released key also
-    // starts playback with PlayAfterRewind.
+    // Fast play was asked for / let go (direction 1 forward, -1 rewind).
+    // Momentary fast play stops when let go; letting go may also start
+    // playback, with PlayAfterRewind, when mayPlayAfter.
     void fastPlayPressed(int direction);
-    void fastPlayReleased(bool byKey);
-    // The accelerator (Shift, keypad 5) went down or up.
+    void fastPlayReleased(bool mayPlayAfter);
+    // The accelerator went down or up.
     void setAccelerating(bool held);
 
     // --- monitoring

@@ -41,26 +41,22 @@ double Recorder::lagBytes(double inPos, double outPos) const
 
 // --- commands ---------------------------------------------------------------
 
-void Recorder::recStartCommand(bool fromButton, bool shift, bool ctrl)
+void Recorder::recStartCommand(RecordStart how)
 {
-    if (fromButton && deck_.tape.fileOpened && deck_.tape.tapeFileReadOnly) {
-        deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
-        return;
-    }
     if (recStopArmed_) {
         stopRecStopArm();
-    } else if (fromButton && shift) {
+    } else if (how == RecordStart::armed) {
         startRecStartArm(false);
-    } else if (fromButton && ctrl) {
+    } else if (how == RecordStart::pingPong) {
         startPingPongRecording();
     } else {
         startRecording(false, 0, false);
     }
 }
 
-void Recorder::recStopCommand(bool fromButton, bool shift)
+void Recorder::recStopCommand(RecordStop how)
 {
-    if (fromButton && shift) {
+    if (how == RecordStop::armed) {
         startRecStopArm();
         return;
     }
@@ -102,7 +98,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     if (recording_ || !tape.fileOpened) {
         return false;
     }
-    // Timers and ping-pong start here without the button's guard.
+    // Timers and ping-pong start here without the window's read-only guard.
     if (tape.tapeFileReadOnly) {
         deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
         return false;
@@ -364,7 +360,7 @@ double Recorder::getRecordPosition()
         double pos = 0;
         if (!deck_.waveIo.getInputPosition(pos)) {
             positionLost_ = true;  // shown once: the stop does not ask again
-            recStopCommand(false, false);
+            recStopCommand(RecordStop::now);
             positionLost_ = false;
         }
     }

@@ -14,6 +14,11 @@ namespace tavisto {
 
 class Deck;
 
+// How a start or a stop command asks for it: at once, or armed (the start
+// waits for sound, the stop for silence); a start may record ping-pong.
+enum class RecordStart { now, armed, pingPong };
+enum class RecordStop { now, armed };
+
 class Recorder {
 public:
     explicit Recorder(Deck& deck);
@@ -58,13 +63,12 @@ public:
     // The date now (days); the command line runs it on the sound clock.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
-    // --- commands (menus, buttons, keys)
-    // F5 / the record button: disarms an armed stop, else starts; the button
-    // refuses a read-only tape and takes Shift (arm) and Ctrl (ping-pong).
-    void recStartCommand(bool fromButton, bool shift, bool ctrl);
-    // F6 / the stop button: ends intermittent recording, then disarms an
-    // armed start or stops; the button with Shift arms the stop.
-    void recStopCommand(bool fromButton, bool shift);
+    // --- commands
+    // Disarms an armed stop, else starts the recording as asked.
+    void recStartCommand(RecordStart how);
+    // Arms the stop; or ends intermittent recording, then disarms an armed
+    // start or stops.
+    void recStopCommand(RecordStop how);
     void startIntermittentRecording();
 
     // --- recording

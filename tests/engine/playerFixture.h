@@ -103,7 +103,7 @@ struct PlayerFixture : ::testing::Test, DeckProgram {
     void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
-            deck.timer1Tick();
+            deck.tick();
         }
     }
 
@@ -111,7 +111,7 @@ struct PlayerFixture : ::testing::Test, DeckProgram {
     void runToEnd(int limit = 2000)
     {
         for (int i = 0; i < limit && (player.playing() || deck.restartRequested()); ++i) {
-            deck.timer1Tick();
+            deck.tick();
         }
         ASSERT_FALSE(player.playing());
     }

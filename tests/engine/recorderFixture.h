@@ -103,7 +103,7 @@ struct RecorderFixture : ::testing::Test, DeckProgram {
     void tick()
     {
         deck->tickInterval = 0;
-        deck->timer1Tick();
+        deck->tick();
     }
     // Runs until the recording has ended (at most a minute of sound).
     void runUntilStopped()

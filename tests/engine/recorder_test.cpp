@@ -43,7 +43,7 @@ TEST_P(ManualStartStop, TheTapeHoldsExactlyTheBytesBetweenTheCommands)
     EXPECT_FALSE(r.levelCheck());
     EXPECT_EQ(r.recStatus(), "録音中");
     run(GetParam().beforeStop);
-    r.recStopCommand(false, false);
+    r.recStopCommand(RecordStop::now);
     EXPECT_FALSE(r.recording());
     EXPECT_FALSE(deck->waveIo.inputOpen());
 
@@ -112,7 +112,7 @@ TEST_P(ArmedStart, StartsWithTheWholeBufferWhereSoundFollowsSilence)
 {
     source->sounding = buffersSounding(GetParam().pattern);
     Recorder& r = deck->recorder;
-    r.recStartCommand(true, true, false);  // Shift + the record button
+    r.recStartCommand(RecordStart::armed);
     EXPECT_TRUE(r.recStartArmed());
     EXPECT_EQ(r.recStatus(), "録音開始待機中");
     run(0.512 * (static_cast<double>(GetParam().pattern.size()) + 1));
@@ -185,7 +185,7 @@ TEST_F(RecorderTest, SilenceStopsTheRecordingByThresholdOrArmedStop)
     settings.useAutoSongDelimiter = false;
     source->sounding = buffersSounding({true, true}, source->frames);
     ASSERT_TRUE(r.startRecording(false, 0, false));
-    r.recStopCommand(true, true);  // Shift + the stop button
+    r.recStopCommand(RecordStop::armed);
     EXPECT_EQ(r.recStatus(), "録音停止待機中");
     run(0.512 * 6 + 0.05);
     EXPECT_TRUE(r.recording());
@@ -295,7 +295,7 @@ TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
     EXPECT_EQ(tape.substr(0, bufferBytes), source->bytes(2 * bufferFrames, bufferFrames));
     EXPECT_EQ(tape.substr(static_cast<std::size_t>(starts[1]), bufferBytes), source->bytes(12 * bufferFrames, bufferFrames));
 
-    r.recStopCommand(false, false);
+    r.recStopCommand(RecordStop::now);
     EXPECT_FALSE(r.intermittentRecording());
     EXPECT_FALSE(r.recStartArmed());
     EXPECT_FALSE(deck->waveIo.inputOpen());
@@ -405,7 +405,7 @@ TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn
     ASSERT_TRUE(r.startRecording(false, 0, false));
     r.startRecStopArm();
     run(0.5);
-    r.recStartCommand(true, false, false);
+    r.recStartCommand(RecordStart::now);
     EXPECT_FALSE(r.recStopArmed());
     EXPECT_TRUE(r.recording());
     EXPECT_EQ(r.recStatus(), "録音中");
@@ -414,7 +414,7 @@ TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn
 TEST_F(RecorderTest, PingPongNeedsASecondWindowWithATape)
 {
     Recorder& r = deck->recorder;
-    r.recStartCommand(true, false, true);  // Ctrl + the record button
+    r.recStartCommand(RecordStart::pingPong);
     EXPECT_EQ(port.shown.back().text, "ピンポン録音をしようとしましたが再生側のウインドウが存在しません。");
     EXPECT_FALSE(r.recording());
 
@@ -446,10 +446,8 @@ TEST_F(RecorderTest, AReadOnlyTapeOrAHeldBlockRefusesTheStart)
 {
     Recorder& r = deck->recorder;
     deck->tape.tapeFileReadOnly = true;
-    r.recStartCommand(true, false, false);
-    EXPECT_EQ(port.shown.back().text, "このテープファイルは読み取り専用です");
     EXPECT_FALSE(r.startRecording(false, 0, false));
-    EXPECT_EQ(port.shown.size(), 2u);
+    EXPECT_EQ(port.shown.size(), 1u);
     EXPECT_FALSE(r.recording());
     deck->tape.tapeFileReadOnly = false;
 
@@ -612,7 +610,7 @@ TEST_F(RecorderTest, EverySampleOfAStoppedRecordingCarriesTheRecordGain)
         Recorder& r = deck->recorder;
         ASSERT_TRUE(r.startRecording(false, 0, false));
         run(2.5 * deck->waveIo.bufferBytes / (2.0 * rate));
-        r.recStopCommand(false, false);
+        r.recStopCommand(RecordStop::now);
         runUntilStopped();
         const std::string tape = tapeBytes();
         ASSERT_GT(tape.size(), 2 * static_cast<std::size_t>(deck->waveIo.bufferBytes));  // stopped amid a buffer

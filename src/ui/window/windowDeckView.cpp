@@ -36,7 +36,7 @@ void WindowDeckView::updatePlayPosDisplay()
     emit window_.deckShown();
 }
 
-void WindowDeckView::updatePicMarkers()
+void WindowDeckView::markersChanged()
 {
     window_.displays->updatePicMarkers();
 }
@@ -107,11 +107,6 @@ void WindowDeckView::beep()
 void WindowDeckView::setUndoEnabled(bool)
 {
     window_.refreshCommands();
-}
-
-bool WindowDeckView::isShiftDown() const
-{
-    return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
 }
 
 void WindowDeckView::refreshSongList()

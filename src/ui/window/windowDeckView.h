@@ -22,7 +22,7 @@ public:
     void updateCaption() override;
     void updateRecPosDisplay() override;
     void updatePlayPosDisplay() override;
-    void updatePicMarkers() override;
+    void markersChanged() override;
     void updatePlayListInfo() override;
     void setFileOpened(bool opened) override;
     void setRecStatus(const std::string& text) override;
@@ -36,7 +36,6 @@ public:
     void armPowerOff() override;
     void beep() override;
     void setUndoEnabled(bool enabled) override;
-    bool isShiftDown() const override;
 
     void refreshSongList() override;
     void updateListItem(int i) override;
