@@ -198,7 +198,7 @@ bool deleteAllSongs(EditDeck& w)
     }
     const bool made = tape.newTapeFile(path);
     w.undo.clearUndo();
-    w.markers.selectedMarker = -1;
+    w.markers.selection().setCurrent(-1);
     w.markers.refreshAfterChange();
     return made;
 }

@@ -9,7 +9,7 @@ namespace {
 bool selectedSongDelimiter(EditDeck& w, int& i)
 {
     w.markers.linkMarkers();
-    i = w.markers.selectedMarker;
+    i = w.markers.selection().current();
     return i >= 0 && i < w.tape.numMarkers && w.tape.markers[i].kind == MARKER_SONG;
 }
 

@@ -220,7 +220,7 @@ void Deck::tapeOpened()
     currentMarker = 0;
     currentSong = 0;
     // The list opens on the first song, so the first step through it starts there.
-    markers.selectedMarker = tape.numMarkers > 0 ? 0 : -1;
+    markers.selection().setCurrent(tape.numMarkers > 0 ? 0 : -1);
     view.setFileOpened(true);
     view.refreshSongList();
     view.updatePlayListInfo();
@@ -236,7 +236,7 @@ void Deck::tapeOpened()
 void Deck::tapeClosed()
 {
     undo.clearUndo();
-    markers.selectedMarker = -1;
+    markers.selection().setCurrent(-1);
     markers.linkMarkers();
     currentMarker = 0;
     currentSong = 0;

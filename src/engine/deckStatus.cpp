@@ -32,7 +32,7 @@ DeckStatus deckStatusOf(const Deck& deck)
     s.intermittent = r.intermittentRecording();
     s.pingPong = r.pingPongRecording();
 
-    const int i = deck.markers.selectedMarker;
+    const int i = deck.markers.selection().current();
     if (s.tapeOpen && i >= 0 && i < tape.numMarkers) {
         s.selectedRow = tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK ? RowKind::mark : RowKind::song;
     }

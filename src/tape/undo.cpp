@@ -143,9 +143,7 @@ void Undo::undo()
         notifyEdit(*it, false);
     }
     clearUndo();
-    if (markers_.selectedMarker >= tape_.numMarkers) {
-        markers_.selectedMarker = static_cast<std::int16_t>(tape_.numMarkers - 1);
-    }
+    markers_.selection().tableShrunk(tape_.numMarkers);
     markers_.refreshAfterChange();
 }
 

@@ -236,7 +236,7 @@ TEST_F(SongEdits, JoinsRemoveDelimitersOnlyAndKeepTheFirstName)
         record({4000, 4004, 4008, 4012, 4016});
         t.selectMarkers(c.selected);
         if (!c.selected.empty()) {
-            t.markers.selectedMarker = static_cast<std::int16_t>(c.selected[0]);
+            t.markers.selection().setCurrent(c.selected[0]);
         }
         for (std::size_t k = 0; k < c.checked.size(); ++k) {
             t.tape.markers[k].inPlayList = c.checked[k];

@@ -48,14 +48,14 @@ TEST_F(UndoTest, AddingAMarkIsUndoneAndUndoIsThenDisabled)
     EXPECT_EQ(tape.markers[0].kind, MARKER_SONG);
     EXPECT_FALSE(view.undoEnabled);
     EXPECT_FALSE(undo.undoEnabled);
-    EXPECT_EQ(markers.selectedMarker, 0);
+    EXPECT_EQ(markers.selection().current(), 0);
 }
 
 TEST_F(UndoTest, FiveAdjustmentsShareOneSnapshot)
 {
     recordTape(3);
     song(kSecond);
-    markers.selectedMarker = 0;
+    markers.selection().setCurrent(0);
     for (int i = 0; i < 5; ++i) {
         commands.adjustSelectedMarkerForward(MarkerStep::normal);
     }
@@ -68,7 +68,7 @@ TEST_F(UndoTest, AMarkAfterAnAdjustmentTakesItsOwnSnapshot)
 {
     recordTape(3);
     song(kSecond);
-    markers.selectedMarker = 0;
+    markers.selection().setCurrent(0);
     commands.adjustSelectedMarkerForward(MarkerStep::normal);
     commands.addMarkAtRecPos();
     ASSERT_EQ(tape.numMarkers, 2);

@@ -106,7 +106,7 @@ void paste(frmMain& window, TavistoApp& app, bool atTapeEnd)
         refreshAll(app);
         return;
     }
-    const int t = atTapeEnd ? window.deck.tape.numMarkers : window.deck.markers.selectedMarker;
+    const int t = atTapeEnd ? window.deck.tape.numMarkers : window.deck.markers.selection().current();
     EditResult result(window);
     const int count = clip.count();
     // A paste from another window says its end itself.

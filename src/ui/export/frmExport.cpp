@@ -1,7 +1,6 @@
 #include "ui/export/frmExport.h"
 
 #include "edit/exportDriver.h"
-#include "edit/editDeck.h"
 #include "edit/exportFormats.h"
 #include "edit/exportRequest.h"
 #include "edit/flacExport.h"
@@ -401,7 +400,7 @@ void frmExport::cmdOK_Click()
     ExportIo io{deck.tape, *messages_, speech_, *this, deck.waveIo.writeWavBuffer,
                 deck.waveIo.writeWavBuffer ? static_cast<std::size_t>(WaveIo::writeWavBufferBytes) : 0};
     ExportDriver driver(io, deck.markers, deck.undo, deck, deck.view);
-    succeeded_ = runExport(driver, deck.undo, request, editDeckOf(deck).selectedSongIndexes(), automatic_);
+    succeeded_ = runExport(driver, deck.undo, request, deck.markers.selection().songs(deck.tape), automatic_);
 
     cmdOK->setEnabled(true);
     busy_ = false;

@@ -424,7 +424,7 @@ TEST_F(MainWindowTest, TheCheckBoxIsTheIconOfASongRowOnly)
     QApplication::processEvents();
     tape().headerIsModified = false;
     clickRow(2, 4);  // the mark's icon
-    EXPECT_EQ(w->deck.markers.selectedMarker, 2);
+    EXPECT_EQ(w->deck.markers.selection().current(), 2);
     EXPECT_FALSE(tape().markers[0].inPlayList || tape().markers[1].inPlayList);
     EXPECT_FALSE(tape().headerIsModified);
     EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
@@ -621,7 +621,7 @@ TEST_F(MainWindowTest, TheListSaysItsNameOnFocusAndEachRowTheArrowsReach)
 
     w->songList->selectSongRow(0);
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
     EXPECT_EQ(w->spoken.back(), w->songList->getRowText(1, true));
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
     EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
@@ -636,14 +636,14 @@ TEST_F(MainWindowTest, AnOpenedTapeSelectsItsFirstRow)
     w->activateWindow();
     QApplication::processEvents();
     ASSERT_TRUE(tape().openTapeFile(path(), false));
-    EXPECT_EQ(w->deck.markers.selectedMarker, 0);
+    EXPECT_EQ(w->deck.markers.selection().current(), 0);
     ASSERT_GE(w->lvwSongList->topLevelItemCount(), 2);
     EXPECT_TRUE(w->lvwSongList->topLevelItem(0)->isSelected());
     EXPECT_FALSE(w->lvwSongList->topLevelItem(1)->isSelected());
     w->lvwSongList->setFocus();
     QApplication::processEvents();
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
 }
 
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
@@ -871,7 +871,7 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     w->songList->selectSongRow(1);
     w->spoken.clear();
     QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
     ASSERT_EQ(w->spoken.size(), 1u);
     EXPECT_EQ(w->spoken[0].rfind("録音", 0), 0u) << w->spoken[0];
     const std::vector<std::string> expected = {"フォーマット " + w->displays->lblFormat->text().toStdString(),
@@ -885,7 +885,7 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     EXPECT_EQ(w->spoken[3], expected[1]);
     EXPECT_EQ(w->spoken[4], w->displays->lblTimerSetting->text().toStdString());
     EXPECT_EQ(w->spoken[5], expected[1]);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
     // End is the window's: the tape's tail, not the list's last row.
     QTest::keyClick(w->lvwSongList, Qt::Key_End);
     EXPECT_EQ(tape().playPosition, tape().getTapeLength());
