@@ -7,11 +7,6 @@
 
 namespace tavisto {
 
-std::vector<int> EditDeck::selectedSongIndexes() const
-{
-    return markers.selection().songs(tape);
-}
-
 bool EditDeck::refuseReadOnly() const
 {
     if (tape.tapeFileReadOnly) {

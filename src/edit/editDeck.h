@@ -53,9 +53,6 @@ struct EditDeck {
             speech->speakText(text);
         }
     }
-    // The marker indexes of the selected song list rows that are song
-    // delimiters, ascending.
-    std::vector<int> selectedSongIndexes() const;
     // The read-only guard every deleting command passes first: false (told)
     // for a read-only tape.
     bool refuseReadOnly() const;

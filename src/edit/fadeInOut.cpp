@@ -85,9 +85,9 @@ bool fadeSong(EditDeck& w, int i, bool fadeOut, int seconds)
     return true;
 }
 
-bool fadeSelectedSongs(EditDeck& w, bool fadeOut, int seconds)
+bool fadeSelectedSongs(EditDeck& w, const std::vector<int>& selected, bool fadeOut, int seconds)
 {
-    for (const int i : w.selectedSongIndexes()) {
+    for (const int i : selected) {
         if (!fadeSong(w, i, fadeOut, seconds)) {
             return false;
         }
@@ -95,12 +95,12 @@ bool fadeSelectedSongs(EditDeck& w, bool fadeOut, int seconds)
     return true;
 }
 
-bool fadeInOut(EditDeck& w, bool fadeOut, int seconds)
+bool fadeInOut(EditDeck& w, const std::vector<int>& selected, bool fadeOut, int seconds)
 {
     if (w.refuseSampleEdit("ADPCMで録音したテープファイルではフェードイン・アウトはサポートされていません。")) {
         return false;
     }
-    const bool ok = inUndoBracket(w, [&] { return fadeSelectedSongs(w, fadeOut, seconds); });
+    const bool ok = inUndoBracket(w, [&] { return fadeSelectedSongs(w, selected, fadeOut, seconds); });
     w.markers.refreshAfterChange();
     return ok;
 }

@@ -81,10 +81,10 @@ bool insertBlankToSong(EditDeck& w, int i, bool atEnd, double seconds)
     return true;
 }
 
-bool insertBlankToSelectedSongs(EditDeck& w, bool atEnd, double seconds)
+bool insertBlankToSelectedSongs(EditDeck& w, const std::vector<int>& selected, bool atEnd, double seconds)
 {
     // A blank moves positions only, so the indexes still to come stay true.
-    for (const int i : w.selectedSongIndexes()) {
+    for (const int i : selected) {
         if (!insertBlankToSong(w, i, atEnd, seconds)) {
             return false;
         }
@@ -92,12 +92,12 @@ bool insertBlankToSelectedSongs(EditDeck& w, bool atEnd, double seconds)
     return true;
 }
 
-bool insertBlank(EditDeck& w, bool atEnd, double seconds)
+bool insertBlank(EditDeck& w, const std::vector<int>& selected, bool atEnd, double seconds)
 {
     if (w.refuseSampleEdit("ADPCMで録音したテープファイルではブランク挿入はサポートされていません。")) {
         return false;
     }
-    const bool ok = inUndoBracket(w, [&] { return insertBlankToSelectedSongs(w, atEnd, seconds); });
+    const bool ok = inUndoBracket(w, [&] { return insertBlankToSelectedSongs(w, selected, atEnd, seconds); });
     w.markers.refreshAfterChange();
     return ok;
 }

@@ -141,16 +141,12 @@ bool deleteSongIndexes(EditDeck& w, const std::vector<int>& indexes)
     return true;
 }
 
-bool deleteSelectedSongs(EditDeck& w)
+bool deleteSelectedSongs(EditDeck& w, const std::vector<int>& selected)
 {
-    if (w.refuseReadOnly()) {
+    if (w.refuseReadOnly() || selected.empty()) {
         return false;
     }
-    const std::vector<int> indexes = w.selectedSongIndexes();
-    if (indexes.empty()) {
-        return false;
-    }
-    return inUndoBracket(w, [&] { return deleteSongIndexes(w, indexes); });
+    return inUndoBracket(w, [&] { return deleteSongIndexes(w, selected); });
 }
 
 bool deleteSongsByPlayList(EditDeck& w, bool inPlayList)

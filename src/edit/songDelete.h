@@ -25,8 +25,9 @@ bool letSongsGo(EditDeck& w, const std::vector<int>& indexes);
 // asking once; true when all went.
 bool deleteSongIndexes(EditDeck& w, const std::vector<int>& indexes);
 
-// Deletes the selected songs, one undo step.
-bool deleteSelectedSongs(EditDeck& w);
+// Deletes the selected songs (their song delimiters, ascending), one undo
+// step.
+bool deleteSelectedSongs(EditDeck& w, const std::vector<int>& selected);
 
 // The songs in (inPlayList) or outside the play list, after a question.
 bool deleteSongsByPlayList(EditDeck& w, bool inPlayList);
