@@ -7,6 +7,7 @@
 // play-list playback and repeat are chains of runs that the engine tick
 // restarts. Fast play is the same machinery with the cell reader.
 
+#include "engine/deckStatus.h"
 #include "tape/tapeRecords.h"
 
 #include <cstdint>
@@ -82,10 +83,12 @@ public:
     void setPlayListAll(bool on);
     void setFastPlayAccelAll(bool on);
     void setFastPlayMomentalAll(bool on);
-    void setPlayStatusDisplay(const std::string& text);
-    // The "playStatus" text last shown, and how often one was shown: the
-    // same text shown again is news too (the end reached once more).
-    const std::string& playStatus() const { return playStatus_; }
+    void setPlayStatus(PlayStatus status);
+    // The play status last set, the fast play rate it was set with, and how
+    // often one was set: the same status set again is news too (the end
+    // reached once more).
+    PlayStatus playStatus() const { return playStatus_; }
+    int playStatusRate() const { return playStatusRate_; }
     std::uint64_t playStatusShown() const { return playStatusShown_; }
 
     // --- fast play
@@ -131,7 +134,8 @@ public:
 private:
     // "再生中", "ピンポン再生中" or the fast play's direction and rate.
     void showPlayingStatus();
-    std::string playStatus_;
+    PlayStatus playStatus_ = PlayStatus::none;
+    int playStatusRate_ = 0;
     std::uint64_t playStatusShown_ = 0;
     bool rewinding() const { return fastPlaying_ && fastDirection_ <= 0; }
     void beginFastPlay(int direction);

@@ -210,7 +210,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     if (intermittentRecording_) {
         startRecStopArm();
     }
-    setRecStatusDisplay();
+    recordingStateChanged();
     deck_.undo.clearUndo();
     return true;
 }
@@ -258,7 +258,7 @@ void Recorder::stopRecording()
         }
         pingPongRecording_ = false;
     }
-    setRecStatusDisplay();
+    recordingStateChanged();
     finishIfDrained();
 }
 
@@ -311,7 +311,7 @@ void Recorder::stopRecordingFinal()
     if (intermittentRecording_) {
         startRecStartArm(false);
     }
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::abortRecording()
@@ -377,22 +377,29 @@ double Recorder::currentTapeEnd() const
     return end;
 }
 
-void Recorder::setRecStatusDisplay()
+RecordingState Recorder::recordingState() const
 {
-    std::string text;
     if (intermittentRecording_) {
-        text = recording_ ? "間欠録音：録音中" : "間欠録音：録音開始待機中";
-    } else if (recStopArmed_) {
-        text = "録音停止待機中";
-    } else if (recStartArmed_) {
-        text = levelCheck_ ? "録音レベルチェック" : "録音開始待機中";
-    } else if (stopPending_) {
-        text = "録音停止処理中";
-    } else if (recording_) {
-        text = pingPongRecording_ ? "ピンポン録音中" : "録音中";
+        return recording_ ? RecordingState::intermittentRecording : RecordingState::intermittentWaiting;
     }
-    recStatus_ = text;
-    deck_.view.setRecStatus(text);
+    if (recStopArmed_) {
+        return RecordingState::stopArmed;
+    }
+    if (recStartArmed_) {
+        return levelCheck_ ? RecordingState::levelCheck : RecordingState::startArmed;
+    }
+    if (stopPending_) {
+        return RecordingState::stopping;
+    }
+    if (recording_) {
+        return pingPongRecording_ ? RecordingState::pingPongRecording : RecordingState::recording;
+    }
+    return RecordingState::idle;
+}
+
+void Recorder::recordingStateChanged()
+{
+    deck_.view.recordingStateChanged();
 }
 
 // --- the buffer paths -------------------------------------------------------
@@ -544,11 +551,11 @@ void Recorder::startRecStartArm(bool isLevelCheckOnly)
         recStartArmed_ = false;
         levelCheck_ = false;
         deck_.waveIo.stopWaveInputIfNecessary();
-        setRecStatusDisplay();
+        recordingStateChanged();
         return;
     }
     deck_.view.deckChanged();
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::stopRecStartArm()
@@ -559,7 +566,7 @@ void Recorder::stopRecStartArm()
         deck_.waveIo.stopWaveInputIfNecessary();
         deck_.view.deckChanged();
     }
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::startRecStopArm()
@@ -569,7 +576,7 @@ void Recorder::startRecStopArm()
     }
     recStopArmed_ = true;
     deck_.view.deckChanged();
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::stopRecStopArm()
@@ -579,7 +586,7 @@ void Recorder::stopRecStopArm()
     }
     recStopArmed_ = false;
     deck_.view.deckChanged();
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::stopIntermittentRecording()

@@ -3,6 +3,7 @@
 // time machine, silence detection with automatic song splitting, and the
 // armed, intermittent and ping-pong modes.
 
+#include "engine/deckStatus.h"
 #include "engine/silenceDetector.h"
 
 #include <cstdint>
@@ -55,7 +56,8 @@ public:
     // The automatic export after this stop should power off afterwards.
     bool shouldShutdownAfterExport() const { return shouldShutdownAfterExport_; }
     const SilenceDetector& silence() const { return silence_; }
-    const std::string& recStatus() const { return recStatus_; }
+    // What the recording side is doing, as its status shows it.
+    RecordingState recordingState() const;
 
     // An edit moved the tape before the recording by delta bytes.
     void shiftRecStartTapePos(double delta) { recStartTapePos_ += delta; }
@@ -84,7 +86,8 @@ public:
     double recordPositionKnown() const;
     // Where a song delimiter for the buffer being processed goes.
     double currentTapeEnd() const;
-    void setRecStatusDisplay();
+    // The recording side changed its state: the window shows it anew.
+    void recordingStateChanged();
 
     // --- the buffer paths (engine tick, wave layer, monitoring)
     void processInputBuffer(int index);
@@ -152,7 +155,6 @@ private:
     double nextIntervalDelimiterTime_ = 0;
     bool shouldShutdownAfterExport_ = false;
     SilenceDetector silence_;
-    std::string recStatus_;
 
     // Recorded bytes of the input buffer being processed (an automatic start
     // begins at its start).

@@ -6,6 +6,7 @@
 #include "engine/deck.h"
 #include "deckProgram.h"
 #include "engine/simulated/simulatedBackend.h"
+#include "ui/controls/statusTexts.h"
 #include "support/recordingMessagePort.h"
 #include "support/tapeEdits.h"
 #include "support/tempDir.h"
@@ -32,7 +33,10 @@ public:
     int powerOffs = 0;
     std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
 
-    void setPlayStatus(const std::string& text) override { statuses.push_back(text); }
+    void playStatusChanged(PlayStatus status, int fastRate) override
+    {
+        statuses.push_back(playStatusText(status, fastRate));
+    }
     void selectMarkerRow(int i) override { selected.push_back(i); }
     void armPowerOff() override { ++powerOffs; }
 };

@@ -52,12 +52,10 @@ public:
 
 class RecordingView : public DeckView {
 public:
-    std::vector<std::string> statuses;
     int stoppedByItself = 0;
     int powerOff = 0;
     void armPowerOff() override { ++powerOff; }
     int beeps = 0;
-    void setRecStatus(const std::string& text) override { statuses.push_back(text); }
     void recordingStoppedByItself() override { ++stoppedByItself; }
     void beep() override { ++beeps; }
 };

@@ -19,7 +19,7 @@ WORDS = [
     (r'\bTimer1\b', 'the window\'s timer'),
     (r'\b(Shift|Ctrl|Control|Alt|Enter|Esc|Del|Ins|F\d{1,2}|keypad|keyboard|arrow keys?)\b', 'a key or a modifier'),
     (r'(キー|ボタン|エンター|クリック|ステータスバー)', 'a key or a control, said to the user'),
-    (r'\b(set|update)\w*Status(Display|Bar)\b|\bset(Rec|Play)Status\b', 'a status bar text'),
+    (r'\b\w*Status(Display|Bar)\b|\bset(Rec|Play)Status\s*\(\s*(const\s+)?std::string', 'a status bar text'),
 ]
 
 # A message box's default button is the message's own style, not a control.

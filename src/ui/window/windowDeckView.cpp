@@ -1,4 +1,5 @@
 #include "ui/window/windowDeckView.h"
+#include "ui/controls/statusTexts.h"
 
 #include "ui/window/frmMain.h"
 #include "ui/controls/mainDisplays.h"
@@ -52,15 +53,15 @@ void WindowDeckView::setFileOpened(bool opened)
     emit window_.deckShown();
 }
 
-void WindowDeckView::setRecStatus(const std::string& text)
+void WindowDeckView::recordingStateChanged()
 {
-    window_.displays->setRecStatus(text);
+    window_.displays->setRecStatus(recStatusText(window_.deck.recorder.recordingState()));
     emit window_.deckShown();
 }
 
-void WindowDeckView::setPlayStatus(const std::string& text)
+void WindowDeckView::playStatusChanged(PlayStatus status, int fastRate)
 {
-    window_.displays->setPlayStatus(text);
+    window_.displays->setPlayStatus(playStatusText(status, fastRate));
 }
 
 void WindowDeckView::levelDisplayChanged(int meter)

@@ -25,8 +25,8 @@ public:
     void markersChanged() override;
     void updatePlayListInfo() override;
     void setFileOpened(bool opened) override;
-    void setRecStatus(const std::string& text) override;
-    void setPlayStatus(const std::string& text) override;
+    void recordingStateChanged() override;
+    void playStatusChanged(PlayStatus status, int fastRate) override;
     void levelDisplayChanged(int meter) override;
     void speakText(const std::string& text) override;
     void deckChanged() override;
