@@ -12,7 +12,7 @@ Deck::Deck(ProgramState& programState, MessagePort& messagePort, DeckView& deckV
       tape(messagePort, *this, programState.settings, programState.newTape),
       markers(tape, *this, deckView, messagePort, programState.settings),
       undo(tape, markers, *this, deckView, messagePort),
-      markerCommands(markers, undo, *this, deckView, messagePort),
+      markerCommands(markers, undo, *this, messagePort),
       waveIo(programState.backend, messagePort, programState.errorLog, programState.settings, *this),
       recorder(*this),
       player(*this)

@@ -4,8 +4,8 @@
 
 namespace tavisto {
 
-MarkerCommands::MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, TapeView& view, MessagePort& port)
-    : markers_(markers), undo_(undo), deck_(deck), view_(view), port_(port)
+MarkerCommands::MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, MessagePort& port)
+    : markers_(markers), undo_(undo), deck_(deck), port_(port)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The song list's selection: the rows the user has selected and the one of
-// them the user is on (the row last clicked or moved to). This is its one
+// them the user is on (the one chosen or moved to last). This is its one
 // place: the list tells it what the user did and shows what it holds;
 // playback, edits and the undo move it through here as the table changes,
 // and commands get the songs they act on from it.

@@ -100,7 +100,7 @@ struct MarkerFixture : ::testing::Test {
     Tape& tape = *tapePtr;
     Markers markers{tape, deck, view, port, settings};
     Undo undo{tape, markers, deck, view, port};
-    MarkerCommands commands{markers, undo, deck, view, port};
+    MarkerCommands commands{markers, undo, deck, port};
 
     std::string path() const { return dir.file("t.tap"); }
 
