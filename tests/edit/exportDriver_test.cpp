@@ -329,7 +329,7 @@ TEST_F(Export, AFailingWriterEndsTheExportAndLeavesNoPartialFile)
 
 // MP3 and WMA songs are encoded side by side; what the user hears and gets is
 // what one song after the other gives: each file its own song and track, the
-// progress spoken song by song, the songs deleted afterwards in tape order.
+// progress spoken song by song, the songs deleted afterwards, each once.
 TEST_F(Export, EncodedSongsAreWrittenSideBySideThenDeletedInOrder)
 {
     for (int format : {EXPORT_MP3, EXPORT_WMA}) {
