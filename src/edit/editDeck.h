@@ -78,6 +78,28 @@ bool inUndoBracket(EditDeck& w, Body body)
     return ok;
 }
 
+// A command that rewrites the samples of each selected song in turn (fades,
+// blanks): the guards first, then every song in one undo step, stopping at
+// the first failure. The selected indexes are read once: the edit must keep
+// the ones still to come true.
+template <typename EditSong>
+bool editSelectedSongSamples(EditDeck& w, const char* adpcmMessage, EditSong editSong)
+{
+    if (w.refuseSampleEdit(adpcmMessage)) {
+        return false;
+    }
+    const bool ok = inUndoBracket(w, [&] {
+        for (const int i : w.selectedSongIndexes()) {
+            if (!editSong(i)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    w.markers.refreshAfterChange();
+    return ok;
+}
+
 // The deck's tape, markers, undo and window as an edit target.
 EditDeck editDeckOf(Deck& deck, SpeechPort* speech = nullptr);
 

@@ -9,7 +9,6 @@ namespace tavisto {
 // A blank of `seconds` (at least one frame) at the start or the end of the
 // song of song delimiter i; the markers behind it move by its length.
 bool insertBlankToSong(EditDeck& w, int i, bool atEnd, double seconds);
-bool insertBlankToSelectedSongs(EditDeck& w, bool atEnd, double seconds);
 // The command: guards (ADPCM, read-only, recording), then the selected songs
 // in one undo step.
 bool insertBlank(EditDeck& w, bool atEnd, double seconds);
