@@ -75,6 +75,29 @@ bool inUndoBracket(EditDeck& w, Body body)
     return ok;
 }
 
+// A command that rewrites the samples of each selected song (song
+// delimiters, ascending) in turn (fades, blanks): the guards first, then
+// every song in one undo step, stopping at the first failure. The edit must
+// keep the indexes still to come true.
+template <typename EditSong>
+bool editSelectedSongSamples(EditDeck& w, const std::vector<int>& selected, const char* adpcmMessage,
+                             EditSong editSong)
+{
+    if (w.refuseSampleEdit(adpcmMessage)) {
+        return false;
+    }
+    const bool ok = inUndoBracket(w, [&] {
+        for (const int i : selected) {
+            if (!editSong(i)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    w.markers.refreshAfterChange();
+    return ok;
+}
+
 // The deck's tape, markers, undo and window as an edit target.
 EditDeck editDeckOf(Deck& deck, SpeechPort* speech = nullptr);
 

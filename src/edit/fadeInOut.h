@@ -13,9 +13,6 @@ namespace tavisto {
 // (told) when the song is not longer than that or the block table is short
 // of room.
 bool fadeSong(EditDeck& w, int i, bool fadeOut, int seconds);
-// Every selected song (song delimiters, ascending) in turn; stops at the
-// first failure.
-bool fadeSelectedSongs(EditDeck& w, const std::vector<int>& selected, bool fadeOut, int seconds);
 // The command: guards (ADPCM, read-only, recording), then the selected songs
 // in one undo step.
 bool fadeInOut(EditDeck& w, const std::vector<int>& selected, bool fadeOut, int seconds);

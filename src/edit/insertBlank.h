@@ -11,8 +11,6 @@ namespace tavisto {
 // A blank of `seconds` (at least one frame) at the start or the end of the
 // song of song delimiter i; the markers behind it move by its length.
 bool insertBlankToSong(EditDeck& w, int i, bool atEnd, double seconds);
-// The same for every selected song (song delimiters, ascending).
-bool insertBlankToSelectedSongs(EditDeck& w, const std::vector<int>& selected, bool atEnd, double seconds);
 // The command: guards (ADPCM, read-only, recording), then the selected songs
 // in one undo step.
 bool insertBlank(EditDeck& w, const std::vector<int>& selected, bool atEnd, double seconds);

@@ -83,9 +83,4 @@ bool pasteSongs(EditDeck& w, EditDeck* source, SongClipboard& clip, int t, Progr
     return ok;
 }
 
-bool pasteSongsToTapeEnd(EditDeck& w, EditDeck* source, SongClipboard& clip, ProgressPort& progress)
-{
-    return pasteSongs(w, source, clip, w.tape.numMarkers, progress);
-}
-
 }  // namespace tavisto

@@ -41,7 +41,5 @@ void copySongs(EditDeck& w, const std::vector<int>& selected, SongClipboard& cli
 // nothing to paste). Within one tape the songs move, even after a copy;
 // between tapes they move or copy, both tapes in an undo bracket.
 bool pasteSongs(EditDeck& w, EditDeck* source, SongClipboard& clip, int t, ProgressPort& progress);
-// "テープの最後に貼り付け": pasteSongs at the tape's end.
-bool pasteSongsToTapeEnd(EditDeck& w, EditDeck* source, SongClipboard& clip, ProgressPort& progress);
 
 }  // namespace tavisto

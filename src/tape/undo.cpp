@@ -32,7 +32,7 @@ void Undo::takeSnapshot()
 {
     ++snapshotsTaken_;
     undoEnabled = true;
-    view_.setUndoEnabled(true);
+    view_.undoChanged();
     blocks_ = tape_.blocks;
     posList_ = tape_.posList;
     timeList_ = tape_.timeList;
@@ -151,7 +151,7 @@ void Undo::clearUndo()
 {
     undoIsAdjust = false;
     undoEnabled = false;
-    view_.setUndoEnabled(false);
+    view_.undoChanged();
     records_.clear();
 }
 

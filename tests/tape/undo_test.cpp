@@ -41,12 +41,15 @@ TEST_F(UndoTest, AddingAMarkIsUndoneAndUndoIsThenDisabled)
     recordTape(2);
     commands.addSongDelimiterAtRecPos();
     ASSERT_EQ(tape.numMarkers, 1);
+    const int told = view.undoChanges;
     EXPECT_EQ(commands.addMarkAtRecPos(), 1);
-    EXPECT_TRUE(view.undoEnabled);
+    EXPECT_TRUE(undo.undoEnabled);
+    EXPECT_GT(view.undoChanges, told) << "the window hears of the new step";
+    const int toldBeforeUndo = view.undoChanges;
     undo.undo();
     EXPECT_EQ(tape.numMarkers, 1);
     EXPECT_EQ(tape.markers[0].kind, MARKER_SONG);
-    EXPECT_FALSE(view.undoEnabled);
+    EXPECT_GT(view.undoChanges, toldBeforeUndo) << "and of its end";
     EXPECT_FALSE(undo.undoEnabled);
     EXPECT_EQ(markers.selection().current(), 0);
 }

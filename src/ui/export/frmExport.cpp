@@ -6,6 +6,7 @@
 #include "edit/flacExport.h"
 #include "edit/mp3BitRates.h"
 #include "edit/opusExport.h"
+#include "edit/wmaExport.h"
 #include "engine/deck.h"
 #include "native/wmaEncoder.h"
 #include "ui/dialogs/dialogButtons.h"
@@ -36,7 +37,6 @@ namespace tavisto {
 
 namespace {
 
-const int kWmaBitRates[] = {6, 20, 32, 64, 96, 128};
 
 // The two smallest WMA choices are below what the encoder writes: they give
 // its smallest files instead, at a rate that depends on the tape's, and the
@@ -111,8 +111,10 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     cboWMABitRate = new QComboBox(fraFormat);
     cboWMABitRate->setObjectName(QStringLiteral("cboWMABitRate"));
     cboWMABitRate->setAccessibleName(QStringLiteral("ビットレート"));
-    for (int rate : kWmaBitRates) {
-        cboWMABitRate->addItem(QString::number(rate));
+    std::size_t wmaRates = 0;
+    const std::int32_t* wmaRate = wmaBitRates(wmaRates);
+    for (std::size_t i = 0; i < wmaRates; ++i) {
+        cboWMABitRate->addItem(QString::number(wmaRate[i]), wmaRate[i]);
     }
     lblWMABitRate = new QLabel(QStringLiteral("kbps"), fraFormat);
     lblWMABitRate->setObjectName(QStringLiteral("lblWMABitRate"));
@@ -301,13 +303,7 @@ bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)
     ProgressBar1->setValue(0);
 
     const EncoderOptions& encoder = stored.encoder;
-    int nearest = 0;
-    for (int i = 1; i < cboWMABitRate->count(); ++i) {
-        if (std::abs(kWmaBitRates[i] - encoder.wmaBitRate) < std::abs(kWmaBitRates[nearest] - encoder.wmaBitRate)) {
-            nearest = i;
-        }
-    }
-    cboWMABitRate->setCurrentIndex(nearest);
+    cboWMABitRate->setCurrentIndex(nearestItem(cboWMABitRate, encoder.wmaBitRate));
     cboFLACLevel->setCurrentIndex(nearestItem(cboFLACLevel, encoder.flacCompressionLevel));
     cboOpusBitRate->setCurrentIndex(nearestItem(cboOpusBitRate, encoder.opusBitRate));
     cboOpusBitRate->setAccessibleDescription(opusNote(cboOpusBitRate->currentData().toInt()).trimmed());

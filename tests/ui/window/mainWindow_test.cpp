@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, TheRecordButtonsRunTheRecorder)
     window->cmdRecStart->click();
     ASSERT_TRUE(window->deck.recorder.recording()) << window->displays->statusRec->text().toStdString();
     EXPECT_TRUE(window->cmdRecStop->isEnabled());
-    EXPECT_TRUE(window->mnuRecStop->isEnabled());
+    EXPECT_TRUE(window->commands->action(CommandId::RecStop)->isEnabled());
     EXPECT_FALSE(window->displays->statusRec->text().isEmpty());
     window->cmdRecStop->click();
     EXPECT_TRUE(!window->deck.recorder.recording() || window->deck.recorder.stopPending());
@@ -278,27 +278,27 @@ TEST_F(MainWindowTest, TheFormatIsOfferedOnlyWhileTheTapeCanTakeANewOne)
 {
     int dialogs = 0;
     w->commands->define(CommandId::Format, [&dialogs] { ++dialogs; });
-    EXPECT_TRUE(w->mnuFormat->isEnabled());  // nothing open: the next tape's format
+    EXPECT_TRUE(w->commands->action(CommandId::Format)->isEnabled());  // nothing open: the next tape's format
     buildTape(0, {});
-    EXPECT_TRUE(w->mnuFormat->isEnabled());
+    EXPECT_TRUE(w->commands->action(CommandId::Format)->isEnabled());
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
     w->deck.recorder.startRecStartArm(true);  // the input runs at the format
-    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::Format)->isEnabled());
     w->deck.recorder.stopRecStartArm();
-    EXPECT_TRUE(w->mnuFormat->isEnabled());
+    EXPECT_TRUE(w->commands->action(CommandId::Format)->isEnabled());
 
     ASSERT_TRUE(w->deck.recorder.startRecording(false, 0, false));
-    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::Format)->isEnabled());
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
     w->deck.recorder.abortRecording();
     tape().closeTapeFile();
-    EXPECT_TRUE(w->mnuFormat->isEnabled());
+    EXPECT_TRUE(w->commands->action(CommandId::Format)->isEnabled());
 
     ASSERT_EQ(std::remove(path().c_str()), 0);
     buildTape(2, {{MARKER_SONG, 0, "A"}});
-    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::Format)->isEnabled());
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
 }
@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, RecordControlsNeedTheRecordableWindowAndAWritableTape)
     EXPECT_FALSE(other->displays->lblTimerSetting->isEnabled());
     EXPECT_TRUE(other->cmdPlayStart->isEnabled());
     EXPECT_TRUE(other->cmdHead->isEnabled());
-    EXPECT_TRUE(other->mnuCheckAll->isEnabled());
+    EXPECT_TRUE(other->commands->action(CommandId::CheckAll)->isEnabled());
     EXPECT_TRUE(other->tbCheckAll->isEnabled());
     frmMain::setRecordableWindow(*app, other);
     EXPECT_TRUE(other->cmdRecStart->isEnabled());
@@ -383,7 +383,7 @@ TEST_F(MainWindowTest, RecordControlsNeedTheRecordableWindowAndAWritableTape)
     ASSERT_TRUE(tape().openTapeFile(path(), false));
     ASSERT_TRUE(tape().tapeFileReadOnly);
     EXPECT_FALSE(w->cmdRecStart->isEnabled());
-    EXPECT_FALSE(w->mnuRecStart->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::RecStart)->isEnabled());
     EXPECT_FALSE(w->displays->lblTimerSetting->isEnabled());
     EXPECT_TRUE(w->cmdPlayStart->isEnabled());
     EXPECT_NE(w->windowTitle().toStdString().find(" 読み取り専用"), std::string::npos);
@@ -559,7 +559,7 @@ TEST_F(MainWindowTest, TheFormatLabelAndTheMeterLabelsFollowTheFormat)
     EXPECT_EQ(w->displays->lblFormat->text().toStdString(), "PCM, ステレオ, 44kHz, 16ビット, 172KB/s");
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
-    w->mnuFormat->setEnabled(false);
+    w->commands->action(CommandId::Format)->setEnabled(false);
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
 
