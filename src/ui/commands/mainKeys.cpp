@@ -123,8 +123,9 @@ bool MainKeys::keyPreview(QObject* watched, QKeyEvent* event)
         }
         return false;
     }
-    // A plain Up or Down in the list is the list's own one-row move.
-    if (inList && (code == kUp || code == kDown) && shift == 0) {
+    // A plain Up or Down in the list is the list's own one-row move; with
+    // Shift the list extends its selection, as joining several songs needs.
+    if (inList && (code == kUp || code == kDown) && (shift == 0 || shift == kShiftMask)) {
         return false;
     }
     const bool consumed = Form_KeyDown(code, shift);

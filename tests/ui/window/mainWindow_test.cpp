@@ -891,6 +891,30 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     EXPECT_EQ(tape().playPosition, tape().getTapeLength());
 }
 
+TEST_F(MainWindowTest, ShiftArrowsInTheListSelectSeveralSongsForAJoin)
+{
+    buildTape(10, {{MARKER_SONG, 0, "A"}, {MARKER_SONG, 3, "B"}, {MARKER_SONG, 6, "C"}});
+    w->show();
+    w->activateWindow();
+    w->lvwSongList->setFocus();
+    QApplication::processEvents();
+    w->songList->selectSongRow(0);
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
+    EXPECT_EQ(w->deck.markers.selection().songs(tape()), (std::vector<int>{0, 1}));
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(w->lvwSongList, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(w->deck.markers.selection().songs(tape()), (std::vector<int>{0, 1})) << "back up shrinks it";
+    w->refreshCommands();
+    ASSERT_TRUE(w->commands->action(CommandId::JoinSelectedSongs)->isEnabled());
+    w->commands->action(CommandId::JoinSelectedSongs)->trigger();
+    EXPECT_TRUE(w->messages.empty()) << w->messages.front();
+    EXPECT_EQ(tape().numMarkers, 2);
+    // A plain arrow selects one row again.
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down);
+    EXPECT_EQ(w->deck.markers.selection().songs(tape()).size(), 1u);
+}
+
 TEST_F(MainWindowTest, ReleasingFastForwardStopsItOnlyWhenMomentary)
 {
     buildTwoSongs();
