@@ -7,7 +7,11 @@
 
 namespace tavisto {
 
-PositionLine::PositionLine(QWidget* parent) : QLabel(parent) {}
+PositionLine::PositionLine(QWidget* parent) : QLabel(parent)
+{
+    // The shaped glyphs are kept for the paint, or it shapes the text again.
+    layout_.setCacheEnabled(true);
+}
 
 bool PositionLine::drawsItself() const
 {
