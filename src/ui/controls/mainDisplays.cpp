@@ -81,7 +81,8 @@ void MainDisplays::resetPlayLine()
 
 void MainDisplays::clearTapeLines()
 {
-    for (QLabel* l : {lblRecPos, lblRecPos2, lblPlayPos, lblPlayPos2, statusPlayListTotal}) {
+    for (QLabel* l : {static_cast<QLabel*>(lblRecPos), static_cast<QLabel*>(lblRecPos2), static_cast<QLabel*>(lblPlayPos),
+                      static_cast<QLabel*>(lblPlayPos2), statusPlayListTotal}) {
         setLine(l, QString());
     }
     resetPlayLine();

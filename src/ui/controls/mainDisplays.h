@@ -4,6 +4,8 @@
 // labels, the status bar panels and the caption. The window places the
 // parts between its buttons, so the tab order follows the design.
 
+#include "ui/controls/positionLine.h"
+
 #include <QObject>
 
 #include <string>
@@ -68,8 +70,8 @@ public:
     QWidget* picTimerSetting = nullptr;
     ClickLabel* lblTimerSetting = nullptr;
     QFrame* shpIntermittent = nullptr;
-    QLabel* lblRecPos = nullptr;
-    QLabel* lblRecPos2 = nullptr;
+    PositionLine* lblRecPos = nullptr;
+    PositionLine* lblRecPos2 = nullptr;
     MeterPicture* picLevel[2] = {};
     QLabel* lblRecLevelL = nullptr;
     QLabel* lblRecLevelR = nullptr;
@@ -81,8 +83,8 @@ public:
     QLabel* lblPlayBlank = nullptr;
     QLabel* shpBlank[2] = {};
     BufferPicture* picBufferDisplay = nullptr;
-    QLabel* lblPlayPos = nullptr;
-    QLabel* lblPlayPos2 = nullptr;
+    PositionLine* lblPlayPos = nullptr;
+    PositionLine* lblPlayPos2 = nullptr;
     PlayPosBar* picPlayPos = nullptr;
     QWidget* picMarkers = nullptr;
     std::vector<MarkTick*> imgMark;

@@ -74,7 +74,7 @@ void MainDisplays::buildPositionLines()
     QWidget* central = window_.centralWidget();
     const QFont bold = positionFont();
     auto positionLine = [&](const char* name, const QString& accessible, bool isBold, int left, int top) {
-        auto* l = new QLabel(central);
+        auto* l = new PositionLine(central);
         l->setObjectName(QString::fromLatin1(name));
         l->setAccessibleName(accessible);
         l->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);

@@ -31,6 +31,23 @@ const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kServiceName = QStringLiteral("org.mpris.MediaPlayer2.tavisto");
 
+const QString kMetadata = QStringLiteral("Metadata");
+const QString kLength = QStringLiteral("mpris:length");
+
+// A song being recorded grows on every engine tick; the media controls show
+// its length in whole seconds.
+constexpr qint64 kLengthPeriodMs = 1000;
+
+bool onlyLengthDiffers(QVariantMap told, QVariantMap now)
+{
+    if (told.value(kLength) == now.value(kLength)) {
+        return false;
+    }
+    told.remove(kLength);
+    now.remove(kLength);
+    return told == now;
+}
+
 bool busyRecording(const frmMain& w)
 {
     const DeckStatus s = deckStatusOf(w.deck);
@@ -183,11 +200,19 @@ void MprisPlayer::announce()
     announcing_ = false;
     const frmMain* w = target();
     const MprisState now = state();
-    const QVariantMap properties = mprisPlayerProperties(now);
+    QVariantMap properties = mprisPlayerProperties(now);
     QVariantMap changed;
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         if (shown_.value(it.key()) != it.value()) {
             changed.insert(it.key(), it.value());
+        }
+    }
+    if (changed.contains(kMetadata)) {
+        if (onlyLengthDiffers(shown_.value(kMetadata).toMap(), changed.value(kMetadata).toMap()) && lengthWaits()) {
+            changed.remove(kMetadata);
+            properties.insert(kMetadata, shown_.value(kMetadata));
+        } else {
+            lengthTold_.start();
         }
     }
     shown_ = properties;
@@ -212,6 +237,23 @@ void MprisPlayer::announce()
     shownWindow_ = w;
     shownPlayPosition_ = playPosition;
     shownPlaying_ = playing;
+}
+
+bool MprisPlayer::lengthWaits()
+{
+    const qint64 since = lengthTold_.isValid() ? lengthTold_.elapsed() : kLengthPeriodMs;
+    if (since >= kLengthPeriodMs) {
+        return false;
+    }
+    // The length it has when the period is over is told then.
+    if (!lengthPending_) {
+        lengthPending_ = true;
+        QTimer::singleShot(static_cast<int>(kLengthPeriodMs - since), this, [this] {
+            lengthPending_ = false;
+            announceLater();
+        });
+    }
+    return true;
 }
 
 void MprisPlayer::propertiesChanged(const QString& interface, const QVariantMap& changed)

@@ -12,6 +12,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -73,6 +74,9 @@ private:
     void follow();
     void announceLater();
     void announce();
+    // A change of the track's length alone is told at most once a second,
+    // the last one always: true when this one waits.
+    bool lengthWaits();
     void propertiesChanged(const QString& interface, const QVariantMap& changed);
     // A method's command runs in the target window, unless a dialog is up
     // (its answer is awaited; a long operation lets events in meanwhile).
@@ -93,6 +97,8 @@ private:
     const frmMain* shownWindow_ = nullptr;
     double shownPlayPosition_ = -1;
     bool shownPlaying_ = false;
+    QElapsedTimer lengthTold_;
+    bool lengthPending_ = false;
 };
 
 // Offers the program's player on the session bus, or takes it off, as the

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace tavisto {
 
 SongListView::SongListView(QWidget* parent) : QTreeWidget(parent)
@@ -43,6 +45,21 @@ void SongListView::selectionChanged(const QItemSelection& selected, const QItemS
 {
     const QScopedValueRollback<bool> cells(numbersChildrenAsCells_, true);
     QTreeWidget::selectionChanged(selected, deselected);
+}
+
+void SongListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // The length of the song being recorded changes on every engine tick.
+    // A time in the length or mark position column never changes the rows'
+    // height, which the tree would otherwise measure again from all cells of
+    // the first row: the cell is only drawn anew.
+    const bool timeText = topLeft == bottomRight && (topLeft.column() == 2 || topLeft.column() == 3) && !roles.isEmpty() &&
+                          std::all_of(roles.begin(), roles.end(), [](int r) { return r == Qt::DisplayRole || r == Qt::EditRole; });
+    if (timeText) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QTreeWidget::dataChanged(topLeft, bottomRight, roles);
 }
 
 int SongListView::rowAt(const QPoint& viewportPos) const

@@ -338,6 +338,34 @@ TEST_F(MprisPlayerTest, PlaybackWhileRecordingIsAllowedAsTheMenuAllowsIt)
     EXPECT_FALSE(w->deck.recorder.recording() && !w->deck.recorder.stopPending());
 }
 
+// The song being recorded grows on every tick; its length is told less
+// often than it grows, but the length it stops at is always told.
+TEST_F(MprisPlayerTest, TheLengthASongBeingRecordedReachesIsTold)
+{
+    frmMain* w = openWindow("radio.tap");
+    // The track is the song at the play position: the new one.
+    w->deck.tape.playPosition = w->deck.tape.getTapeLength();
+    startPlayer();
+    w->commands->run(CommandId::RecStart, 0);
+    ASSERT_TRUE(w->deck.recorder.recording());
+    const auto toldLength = [&] {
+        return qdbus_cast<QVariantMap>(watch.last(QStringLiteral("Metadata"))).value(QStringLiteral("mpris:length")).toLongLong();
+    };
+    const auto length = [&] { return mprisMetadata(app->mpris->state()).value(QStringLiteral("mpris:length")).toLongLong(); };
+    ASSERT_TRUE(settle([&] { return toldLength() >= 1000000; })) << toldLength();
+    // A few more ticks, right after a length was told, then the deck keeps
+    // still: the length it shows now must reach the bus.
+    w->Timer1->stop();
+    const qlonglong before = length();
+    for (int i = 0; i < 3; ++i) {
+        w->deck.timer1Tick();
+    }
+    ASSERT_TRUE(w->deck.recorder.recording());
+    ASSERT_GT(length(), before);
+    EXPECT_TRUE(settle([&] { return toldLength() == length(); })) << toldLength() << " " << length();
+    EXPECT_EQ(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}).out.toLongLong(), length());
+}
+
 TEST_F(MprisPlayerTest, ThePlayerFollowsTheWindowUsedLastAndOutlivesItsClosing)
 {
     frmMain* radio = openWindow("radio.tap");
