@@ -358,7 +358,7 @@ TEST_F(MprisPlayerTest, TheLengthASongBeingRecordedReachesIsTold)
     w->Timer1->stop();
     const qlonglong before = length();
     for (int i = 0; i < 3; ++i) {
-        w->deck.timer1Tick();
+        w->deck.tick();
     }
     ASSERT_TRUE(w->deck.recorder.recording());
     ASSERT_GT(length(), before);
