@@ -41,6 +41,7 @@ Deck::~Deck()
 void Deck::timer1Tick()
 {
     program.backend.engineTick(tickInterval / 1000.0);
+    waveIo.inputTick();
     if (isRecordableWindow() && checkTimer) {
         checkTimer();
     }
@@ -292,6 +293,16 @@ WaveInputUse Deck::waveInputUse() const
     use.armed = recorder.recStartArmed() || recorder.recStopArmed();
     use.intermittent = recorder.intermittentRecording();
     return use;
+}
+
+void Deck::streamNotice(const StreamNotice& notice)
+{
+    if (notice.kind == StreamNotice::title) {
+        recorder.streamTitle(notice.text, notice.atByte);
+        return;
+    }
+    program.errorLog.writeErrorLog(notice.text);
+    view.speakText(notice.text);
 }
 
 }  // namespace tavisto
