@@ -1,11 +1,14 @@
 #include "engine/stream/streamDecoder.h"
 
+#include "base/streamUrl.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -14,7 +17,10 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace tavisto {
 
@@ -108,6 +114,17 @@ std::string icyStreamTitle(const std::string& packet)
         }
     }
     return packet.substr(from, end - from);
+}
+
+void maskedLog(void* context, int level, const char* format, va_list args)
+{
+    if (level > av_log_get_level()) {
+        return;
+    }
+    char line[2048];
+    int printPrefix = 1;
+    av_log_format_line2(context, level, format, args, line, sizeof line, &printPrefix);
+    std::fputs(maskUrlUserInfo(line).c_str(), stderr);
 }
 
 }  // namespace
@@ -311,7 +328,18 @@ struct StreamDecoder::Impl {
     }
 };
 
-StreamDecoder::StreamDecoder(int rate, int channels) : d_(std::make_unique<Impl>(rate, channels)) {}
+StreamDecoder::StreamDecoder(int rate, int channels) : d_(std::make_unique<Impl>(rate, channels))
+{
+    // libavformat's own lines would name the URL, password and all, on
+    // stderr; what went wrong reaches the user as a notice instead.
+    // Other parts of the program may raise the level again, so whatever is
+    // printed goes through the mask.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_log_set_callback(&maskedLog);
+    });
+}
 
 StreamDecoder::~StreamDecoder() = default;
 

@@ -47,7 +47,7 @@ struct Shared {
     std::uint64_t framesQueued = 0;   // every frame the reader has queued
     std::uint64_t framesTaken = 0;    // every frame the device has taken
     bool stop = false;
-    bool fault = false;  // no connection now: due time is silence
+    bool silent = false;  // no sound coming now (no connection): due time is silence
     bool ended = false;  // the stream has ended: silence from here on
     bool finished = false;
     std::deque<StreamNotice> notices;
@@ -74,6 +74,7 @@ struct ReaderJob {
         Shared& s = *shared;
         const std::string shown = maskUrlUserInfo(url);
         bool everConnected = false;
+        bool faultTold = false;
         double pause = timing.firstRetrySeconds;
         std::vector<std::int16_t> sound;
         for (;;) {
@@ -120,10 +121,9 @@ struct ReaderJob {
                     if (!connected) {
                         connected = true;
                         pause = timing.firstRetrySeconds;
-                        if (s.fault && everConnected) {
+                        if (faultTold) {
                             s.notice(StreamNotice::connected, "ストリームがつながりました：" + shown);
-                        } else if (s.fault) {
-                            s.notice(StreamNotice::connected, "ストリームにつながりました：" + shown);
+                            faultTold = false;
                         }
                         everConnected = true;
                     }
@@ -140,9 +140,8 @@ struct ReaderJob {
                     }
                     s.pcm.insert(s.pcm.end(), sound.begin(), sound.end());
                     s.framesQueued += sound.size() / static_cast<std::size_t>(channels);
-                    // The sound is in while a fault is still being waited out: the
-                    // silence has covered the gap up to now.
-                    s.fault = false;
+                    // The silence has covered the gap up to now; the sound goes on from here.
+                    s.silent = false;
                     s.changed.notify_all();
                     lock.unlock();
                     lastData = secondsSince(opened);
@@ -158,11 +157,12 @@ struct ReaderJob {
                 s.changed.notify_all();
                 break;
             }
-            if (!s.fault) {
-                s.fault = true;
-                s.notice(StreamNotice::fault, std::string(everConnected ? "ストリームが途切れました" : "ストリームに接続できません") +
-                                                  "（" + error + "）：" + shown);
-                s.changed.notify_all();
+            s.silent = true;
+            s.changed.notify_all();
+            if (!faultTold) {
+                faultTold = true;
+                const char* what = everConnected ? "ストリームが途切れました" : "ストリームに接続できません";
+                s.notice(StreamNotice::fault, std::string(what) + "（" + error + "）：" + shown);
             }
             s.changed.wait_for(lock, std::chrono::duration<double>(pause), [&] { return s.stop; });
             pause = std::min(pause * 2, timing.lastRetrySeconds);
@@ -198,6 +198,10 @@ public:
         channels_ = codec_.channels();
         shared_->capacity = static_cast<std::size_t>(queueSeconds * format_.nSamplesPerSec) *
                             static_cast<std::size_t>(channels_);
+        // On the wall clock the time before the station answers is silence,
+        // as after a fault, so the tape's clock starts at the command; on a
+        // virtual clock the ticks wait for the first sound instead.
+        shared_->silent = !timing_.virtualClock;
         ReaderJob job{shared_, url_, static_cast<int>(format_.nSamplesPerSec), channels_, timing_};
         job.timing.clock = nullptr;  // the clock belongs to the UI thread
         reader_ = std::thread([job]() mutable { job.run(); });
@@ -277,7 +281,7 @@ public:
             std::unique_lock<std::mutex> lock(s.mutex);
             if (timing_.virtualClock) {
                 s.changed.wait_for(lock, virtualWait, [&] {
-                    return s.pcm.size() / ch >= want || s.fault || s.ended || s.finished;
+                    return s.pcm.size() / ch >= want || s.silent || s.ended || s.finished;
                 });
             }
             const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(want, s.pcm.size() / ch));
@@ -291,7 +295,7 @@ public:
                 s.titles.pop_front();
             }
             // Only a connection that is gone owes silence: a slow one is waited for.
-            if (take < want && (s.fault || s.ended)) {
+            if (take < want && (s.silent || s.ended)) {
                 silence = want - take;
             }
             framesDue_ += take + silence;
