@@ -145,11 +145,11 @@ def main(source):
     texts = {name: ''.join(page.text).replace('\n', '') for name, page in pages.items()}
 
     # Every command of the command table, on its page by its caption.
-    ids_text = read(os.path.join(source, 'src/ui/commandId.h'))
+    ids_text = read(os.path.join(source, 'src/ui/commands/commandId.h'))
     enum = re.search(r'enum class CommandId[^{]*\{(.*?)\bCount\b', ids_text, re.S).group(1)
     enum = re.sub(r'//[^\n]*', '', enum)
     ids = [i.strip() for i in enum.split(',') if i.strip()]
-    captions = dict(re.findall(r'\{C::(\w+), "\w+",\s*"([^"]*)"', read(os.path.join(source, 'src/ui/commandRules.cpp'))))
+    captions = dict(re.findall(r'\{C::(\w+), "\w+",\s*"([^"]*)"', read(os.path.join(source, 'src/ui/commands/commandRules.cpp'))))
     for cid in ids:
         topic = COMMAND_TOPICS.get(cid)
         if topic is None:
@@ -168,15 +168,16 @@ def main(source):
             faults.append(f'command {cid} of this check is no command of commandId.h')
 
     # Every dialog, in the F1 table of the program, with a page that exists.
-    table = dict(re.findall(r'\{"(\w+)", "(\w+\.htm)"\}', read(os.path.join(source, 'src/ui/dialogHelp.cpp'))))
+    table = dict(re.findall(r'\{"(\w+)", "(\w+\.htm)"\}', read(os.path.join(source, 'src/ui/dialogs/dialogHelp.cpp'))))
     ui = os.path.join(source, 'src/ui')
     dialogs = set()
-    for name in os.listdir(ui):
-        path = os.path.join(ui, name)
-        if name.endswith('.h'):
-            dialogs.update(re.findall(r'class (\w+) : public (?:QDialog|QFileDialog|EditTimeDialog)\b', read(path)))
-        if name.endswith('.cpp'):
-            dialogs.update(re.findall(r'setObjectName\(QStringLiteral\("(CommonDialog\w+)"\)\)', read(path)))
+    for room, _, names in os.walk(ui):
+        for name in names:
+            path = os.path.join(room, name)
+            if name.endswith('.h'):
+                dialogs.update(re.findall(r'class (\w+) : public (?:QDialog|QFileDialog|EditTimeDialog)\b', read(path)))
+            if name.endswith('.cpp'):
+                dialogs.update(re.findall(r'setObjectName\(QStringLiteral\("(CommonDialog\w+)"\)\)', read(path)))
     for dialog in sorted(dialogs):
         if dialog in NOT_DIALOGS_OF_THEIR_OWN:
             continue

@@ -2,10 +2,10 @@
 // accessibility walk. "demoWindow OUT.png" saves the window as the screen
 // shows it and ends; "demoWindow" stays until it is ended.
 
-#include "ui/frmMain.h"
-#include "ui/mainDisplays.h"
-#include "ui/songListPanel.h"
-#include "ui/tavistoApp.h"
+#include "ui/window/frmMain.h"
+#include "ui/controls/mainDisplays.h"
+#include "ui/songlist/songListPanel.h"
+#include "ui/program/tavistoApp.h"
 
 #include "support/tempDir.h"
 

@@ -3,7 +3,7 @@
 // heard and shown; message boxes answer from a script, OK once it is empty.
 
 #include "base/lib.h"
-#include "ui/frmMain.h"
+#include "ui/window/frmMain.h"
 
 #include <deque>
 #include <functional>

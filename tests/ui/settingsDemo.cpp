@@ -3,12 +3,12 @@
 // format, setting, extended, volume: with OUT the dialog is saved as the screen
 // shows it and the program ends; without, it stays until it is ended.
 
-#include "ui/frmExtendedSetting.h"
-#include "ui/frmFormat.h"
-#include "ui/frmMain.h"
-#include "ui/frmSetting.h"
-#include "ui/frmVolume.h"
-#include "ui/tavistoApp.h"
+#include "ui/settings/frmExtendedSetting.h"
+#include "ui/settings/frmFormat.h"
+#include "ui/window/frmMain.h"
+#include "ui/settings/frmSetting.h"
+#include "ui/volume/frmVolume.h"
+#include "ui/program/tavistoApp.h"
 
 #include "support/tempDir.h"
 

@@ -1,0 +1,104 @@
+#include "ui/program/tavistoApp.h"
+
+#include "base/dateTime.h"
+#include "edit/editDeck.h"
+#include "engine/simulated/simulatedBackend.h"
+#include "ui/dialogs/dialogHelp.h"
+#include "ui/window/frmMain.h"
+#include "ui/accessibility/comboBoxAccessible.h"
+#include "ui/desktop/keyHookLink.h"
+#include "ui/mpris/mprisPlayer.h"
+#include "ui/controls/radioTabStops.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <cmath>
+
+namespace tavisto {
+
+namespace {
+
+bool virtualClockAsked()
+{
+    return qEnvironmentVariable("TAVISTO_SIM_CLOCK") == QLatin1String("virtual");
+}
+
+}  // namespace
+
+TavistoApp::TavistoApp(const std::string& settingsPath)
+    : ini(settingsPath),
+      audio(createAudioBackend(virtualClockAsked())),
+      program(settings, errorLog, *audio, newTape),
+      clock(nowDate)
+{
+    if (auto* sim = dynamic_cast<SimulatedBackend*>(audio.get()); sim && virtualClockAsked()) {
+        // From a whole minute, so a timed recording's length does not depend
+        // on the second the program started in.
+        const double start = std::floor(nowDate() * 1440.0 + 1e-9) / 1440.0;
+        clock = [start, sim] { return start + sim->elapsedSeconds() / 86400.0; };
+        fastTicks = true;
+    }
+    abortRecording = [](frmMain& window) { window.deck.recorder.abortRecording(); };
+    installEditOperations(program);
+    installRadioTabStops();
+    installComboBoxAccessible();
+    if (QCoreApplication::instance()) {
+        dialogHelp = std::make_unique<DialogHelp>([this](const QString& topic) {
+            if (currentWindow) {
+                currentWindow->showHelpTopic(topic);
+            }
+        });
+    }
+}
+
+TavistoApp::~TavistoApp()
+{
+    // While the call it plugged in is still there to unplug.
+    mpris.reset();
+}
+
+frmMain* TavistoApp::windowOf(const Deck* deck)
+{
+    auto* view = deck ? dynamic_cast<WindowDeckView*>(&deck->view) : nullptr;
+    return view ? &view->window() : nullptr;
+}
+
+std::vector<frmMain*> TavistoApp::windows() const
+{
+    std::vector<frmMain*> open;
+    for (const Deck* d : program.decks) {
+        if (frmMain* w = windowOf(d)) {
+            open.push_back(w);
+        }
+    }
+    return open;
+}
+
+frmMain* TavistoApp::recordableWindow() const
+{
+    return windowOf(program.recordableWindow);
+}
+
+void TavistoApp::endProgram()
+{
+    // Newest first, so the first window is the last and saves the settings.
+    const std::vector<frmMain*> open = windows();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        (*it)->close();
+    }
+}
+
+void TavistoApp::requestEnd()
+{
+    ending = true;
+    QCoreApplication::exit(0);
+    // A progress dialog declined aborts its operation at the next chunk.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+}
+
+}  // namespace tavisto

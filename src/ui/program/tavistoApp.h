@@ -1,0 +1,111 @@
+#pragma once
+// What the whole program shares: settings, speech, the windows and their two
+// roles, and the calls a feature plugs in (unset, they do nothing).
+
+#include "base/errorLog.h"
+#include "base/iniFileLib.h"
+#include "base/settings.h"
+#include "engine/audioBackend.h"
+#include "engine/programState.h"
+#include "engine/timerSchedule.h"
+#include "tape/newTapeSettings.h"
+#include "ui/export/exportRequests.h"
+#include "ui/speech/voice.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavisto {
+
+class Deck;
+class DialogHelp;
+class frmMain;
+class frmVolume;
+class KeypadLink;
+class MprisPlayer;
+
+class TavistoApp {
+public:
+    explicit TavistoApp(const std::string& settingsPath);
+    ~TavistoApp();
+
+    IniFile ini;
+    Settings settings;
+    NewTapeSettings newTape;
+    ErrorLog errorLog;
+    // The sound server (TAVISTO_AUDIO picks the simulated one) and what every
+    // deck shares.
+    std::unique_ptr<AudioBackend> audio;
+    ProgramState program;
+    Voice voice;
+    // The volume dialog, made with the first window; it follows every deck's
+    // wave-out and overloads (program.mixerEvents) from then on.
+    std::shared_ptr<frmVolume> volumeDialog;
+    bool debugMode = false;
+    std::string helpPath;
+    std::string handOverName;  // the address kept in "General"/"HWND"
+    // The global keypad (keyHookLink.h), made on first use.
+    std::unique_ptr<KeypadLink> keypad;
+    // F1 in a dialog: its topic in the current window's help.
+    std::unique_ptr<DialogHelp> dialogHelp;
+    // The deck on the desktop's media controls (mprisPlayer.h), while the
+    // setting "UseMediaControls" is on.
+    std::unique_ptr<MprisPlayer> mpris;
+
+    // The simple and extended timers and the running timer recording.
+    TimerSchedule timers;
+    // The wall clock as a local day count; tests move it. With
+    // TAVISTO_SIM_CLOCK=virtual (simulated sound only) it is the sound
+    // clock, which the engine ticks run forward as fast as they can.
+    std::function<double()> clock;
+    double now() const { return clock(); }
+    bool fastTicks = false;
+    // The keep-awake lock is held for a timer start less than a day away.
+    bool timerHoldsSleepLock = false;
+    double lastTimerLockAttempt = -1;  // timer minutes
+    // A power-off countdown is showing.
+    bool shutdownArmed = false;
+
+    // The open windows, in the order they were made, and the one that may
+    // record: the program's decks are the one registry, each deck's view is
+    // its window.
+    std::vector<frmMain*> windows() const;
+    frmMain* recordableWindow() const;
+    static frmMain* windowOf(const Deck* deck);
+    frmMain* currentWindow = nullptr;
+    // Another window became the current one (or none is left).
+    std::function<void()> currentWindowChanged;
+
+    // Abort a window's recording; run the batch export of all songs of a
+    // window's tape. Unset, nothing happens.
+    std::function<void(frmMain& window)> abortRecording;
+    std::function<void(frmMain& window, bool automatic)> runExport;
+    // Runs the export now, or after the one the dialog serves; then follows it.
+    void requestExport(frmMain& window, bool automatic, std::function<void()> then = {})
+    {
+        exportRequests.request(runExport, window, automatic, std::move(then));
+    }
+    ExportRequests exportRequests;
+
+    // Asks for a tape file name (save: a new one); "" when cancelled. Tests
+    // replace the file dialogs with a script.
+    std::function<std::string(frmMain& window, const std::string& title, const std::string& proposed, bool save)>
+        askFileName;
+
+    // Closes every window, newest first, as closing the last one by hand
+    // does: tapes closed, settings saved.
+    void endProgram();
+
+    // SIGTERM or SIGHUP: every open dialog answers as if declined, every
+    // event loop ends (later dialogs return at once), and the start-up code
+    // then ends the program with endProgram outside any handler, so nothing
+    // a handler still holds is deleted under it.
+    void requestEnd();
+    bool ending = false;
+};
+
+}  // namespace tavisto
