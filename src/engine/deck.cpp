@@ -68,6 +68,15 @@ void Deck::timer1Tick()
         waveIo.getOutputPosition(position);
     }
     waveIo.collectDoneBuffers();
+    // A timer's own source is given back once its recording is over: the
+    // time machine goes on from the chosen device.
+    if (waveIo.inputOpen() && !waveIo.inputIsChosen() && !recorder.recording() && !recorder.recStartArmed() &&
+        !player.monitoring()) {
+        waveIo.stopWaveInput();
+        if (program.settings.timeMachineOn && isRecordableWindow() && tape.fileOpened) {
+            waveIo.startWaveInput();
+        }
+    }
     if (restartRequested_) {
         restartRequested_ = false;
         player.restartPlaying();

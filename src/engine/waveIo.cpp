@@ -403,6 +403,7 @@ bool WaveIo::startWaveInput()
         return false;
     }
     AudioError err;
+    openedChoice_ = chosenInput();
     inStream_ = openInput(err);
     if (!inStream_) {
         host_.finishRecordBlockIfHeld();

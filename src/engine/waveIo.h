@@ -61,6 +61,9 @@ public:
     const std::string& inputSource() const { return inputSource_; }
     // The name or URL wave-in opens now.
     std::string chosenInput() const;
+    // Wave-in is open on what is chosen now (false when closed, or opened
+    // from a source since given back).
+    bool inputIsChosen() const { return inputOpen_ && openedChoice_ == chosenInput(); }
     // Timing of stream inputs opened from now on; the clock defaults to the
     // backend's virtual clock where it has one, else the wall clock.
     void setStreamTiming(const StreamTiming& timing) { streamTiming_ = timing; }
@@ -198,6 +201,7 @@ private:
 
     Tape* tape_ = nullptr;
     std::string inputSource_;
+    std::string openedChoice_;  // chosenInput() when wave-in opened
     StreamTiming streamTiming_;
     bool cacheKept_ = false;
     AllocationFailure allocationFails_;
