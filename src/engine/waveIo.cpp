@@ -403,8 +403,9 @@ bool WaveIo::startWaveInput()
         return false;
     }
     AudioError err;
-    openedChoice_ = chosenInput();
     inStream_ = openInput(err);
+    // After the open: it may have brought the device's shown name up to date.
+    openedChoice_ = chosenInput();
     if (!inStream_) {
         host_.finishRecordBlockIfHeld();
         showDeviceError("waveInOpen", true, err);

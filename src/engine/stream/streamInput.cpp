@@ -133,8 +133,11 @@ struct ReaderJob {
                             s.titles.pop_front();
                         }
                     }
-                    // The queue is bounded: a stream faster than the clock waits here.
-                    s.changed.wait(lock, [&] { return s.stop || s.pcm.size() + sound.size() <= s.capacity; });
+                    // The queue is bounded: a stream faster than the clock waits
+                    // here (a piece larger than the queue waits for it to empty).
+                    s.changed.wait(lock, [&] {
+                        return s.stop || s.pcm.empty() || s.pcm.size() + sound.size() <= s.capacity;
+                    });
                     if (s.stop) {
                         break;
                     }
