@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -588,7 +589,28 @@ bool frmSetting::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         speakFocus(watched);
     }
+    if (watched == cboRecDevice && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        removeSavedStream();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmSetting::removeSavedStream()
+{
+    const std::string url = cboRecDevice->currentData().toString().toStdString();
+    const auto saved = std::find_if(streams_.begin(), streams_.end(), [&](const SavedStream& st) { return st.url == url; });
+    if (saved == streams_.end()) {
+        return;
+    }
+    if (messages_.myMsgBox("保存したストリーム「" + saved->name + "」を一覧から削除しますか？", vbYesNo, "") != vbYes) {
+        return;
+    }
+    streams_.erase(saved);
+    cboRecDevice->removeItem(cboRecDevice->currentIndex());
+    cboRecDevice->setCurrentIndex(0);
+    speech_.speakText(cboRecDevice->currentText().toStdString());
 }
 
 void frmSetting::speakFocus(QObject* control)

@@ -94,6 +94,9 @@ private:
     // "ストリーム (URL)…" is chosen: asks for the URL and offers to save it
     // under a name; false (the dialog stays) when cancelled or not a URL.
     bool askStream();
+    // Delete on a saved stream in the recording list takes it off the list
+    // (asked first); the standard device is chosen instead.
+    void removeSavedStream();
     QString askText(const QString& prompt, const QString& title, const QString& initial, bool& cancelled);
     void updateDependents();
     void speakFocus(QObject* control);

@@ -639,6 +639,22 @@ TEST_F(SettingsDialogTest, AStreamUrlIsAskedForOfferedForSavingAndRecordedFromAf
     EXPECT_EQ(app->settings.savedStreams.size(), 1u);
     dialog.loadControls();
     EXPECT_EQ(dialog.cboRecDevice->currentText(), QStringLiteral("ストリーム：http://***@radio.example:8000/live"));
+
+    // Delete on a saved stream takes it off the list once confirmed.
+    messages.shown.clear();
+    messages.answers = {vbYes};
+    EXPECT_TRUE(runSetting([&](frmSetting& d) {
+        d.cboRecDevice->setCurrentIndex(d.cboRecDevice->findText(QStringLiteral("ストリーム：朝のニュース")));
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(d.cboRecDevice, &del);
+        EXPECT_EQ(d.cboRecDevice->findText(QStringLiteral("ストリーム：朝のニュース")), -1);
+        EXPECT_EQ(d.cboRecDevice->currentText(), QStringLiteral("標準デバイス"));
+    }));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "保存したストリーム「朝のニュース」を一覧から削除しますか？");
+    EXPECT_TRUE(app->settings.savedStreams.empty());
+    EXPECT_EQ(iniValue("Streams", "NumStreams"), "0");
+    EXPECT_EQ(app->settings.recDeviceName, "");
 }
 
 }  // namespace
