@@ -95,13 +95,13 @@ int main(int argc, char** argv)
     for (long i = 0; i < ticks; ++i) {
         backend.advance(tick);
         const double t0 = threadSeconds();
-        deck.timer1Tick();
+        deck.tick();
         cpu += threadSeconds() - t0;
     }
     deck.recorder.stopRecording();
     for (int i = 0; i < 1000 && deck.recorder.recording(); ++i) {
         backend.advance(tick);
-        deck.timer1Tick();
+        deck.tick();
     }
     const double recorded = deck.tape.getTapeLength() / deck.tape.format.nAvgBytesPerSec;
     deck.tape.closeTapeFile();

@@ -17,6 +17,9 @@ public:
     // What is being worked on now (a song name, a file); UI thread.
     virtual void setCaption(const std::string& /*text*/) {}
 
+    // Says, for the ear, which item begins; the window adds how to cancel.
+    virtual void announceItem(const std::string& /*text*/) {}
+
     // The current item is percent (0 … 100) done; lets pending events run and
     // may speak the figure; UI thread.
     virtual void setProgress(int /*percent*/) {}

@@ -32,11 +32,11 @@ SongClipboard& songClipboard();
 // Fills clip from the window's selected song rows.
 void collectSelectedSongs(EditDeck& w, SongClipboard& clip);
 
-// Ctrl+X and Ctrl+C: collect the selected songs as the next paste's source.
+// Cut and copy: collect the selected songs as the next paste's source.
 void cutSongs(EditDeck& w, SongClipboard& clip);
 void copySongs(EditDeck& w, SongClipboard& clip);
 
-// Ctrl+V: the clipboard's songs go before marker t of w (numMarkers: the
+// Paste: the clipboard's songs go before marker t of w (numMarkers: the
 // tape's end). source is the window whose tape is clip.pasteSource (null:
 // nothing to paste). Within one tape the songs move, even after a copy;
 // between tapes they move or copy, both tapes in an undo bracket.

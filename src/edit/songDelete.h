@@ -20,7 +20,7 @@ bool deleteSong(EditDeck& w, int i, bool confirm, bool firstOfSeveral);
 // asking once; true when all went.
 bool deleteSongIndexes(EditDeck& w, const std::vector<int>& indexes);
 
-// Shift+Del: the selected songs, one undo step.
+// Deletes the selected songs, one undo step.
 bool deleteSelectedSongs(EditDeck& w);
 
 // The songs in (inPlayList) or outside the play list, after a question.

@@ -47,7 +47,7 @@ bool joinWithNextSong(EditDeck& w)
     return true;
 }
 
-bool joinSelectedSongs(EditDeck& w)
+bool joinSelectedSongs(EditDeck& w, const std::string& refusal)
 {
     const std::vector<int> selected = w.selectedSongIndexes();
     std::vector<int> collected;
@@ -69,7 +69,7 @@ bool joinSelectedSongs(EditDeck& w)
         }
     }
     if (collected.empty()) {
-        w.port.myMsgBox("ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。", vbOKOnly, "");
+        w.port.myMsgBox(refusal, vbOKOnly, "");
         return false;
     }
     removeJoined(w, collected);

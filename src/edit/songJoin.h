@@ -12,8 +12,9 @@ bool joinWithPrevSong(EditDeck& w);
 // The next song becomes the tail of the selected one.
 bool joinWithNextSong(EditDeck& w);
 // The first contiguous run of selected songs becomes one song with the first
-// one's name; false (told) when no two adjacent songs are selected.
-bool joinSelectedSongs(EditDeck& w);
+// one's name; false when no two adjacent songs are selected, after telling
+// the user `refusal` (how to select them is the caller's to say).
+bool joinSelectedSongs(EditDeck& w, const std::string& refusal);
 // Every run of adjacent checked (play list) songs becomes one song.
 bool joinCheckedSongs(EditDeck& w);
 

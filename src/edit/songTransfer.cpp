@@ -132,8 +132,8 @@ bool moveSongFromAnotherTapeBody(EditDeck& w, EditDeck& v, SongReadStart& song, 
 {
     if (w.speech) {
         w.speech->stopSpeaking();
-        w.speech->speakText(spokenItem + " " + caption + " エンターはキャンセル");
     }
+    progress.announceItem(spokenItem + " " + caption);
     std::vector<unsigned char> buffer(TRANSFER_BUFFER_BYTES);
     double remaining = song.length;
     while (remaining > 0) {

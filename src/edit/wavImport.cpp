@@ -148,7 +148,7 @@ bool WavImport::importFilesBody(const std::vector<std::string>& paths, int posit
         const std::string caption = path + " を読み込んでいます";
         progress_.setCaption(caption);
         const std::string spokenNo = count > 1 ? std::to_string(count) + "分の" + std::to_string(i + 1) : "";
-        deck_.view.speakText(spokenNo + " " + caption + " エンターはキャンセル");
+        progress_.announceItem(spokenNo + " " + caption);
 
         File file;
         if (!openWav(path, file) || !checkFormat(file.header.format)) {

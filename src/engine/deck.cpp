@@ -38,7 +38,7 @@ Deck::~Deck()
     }
 }
 
-void Deck::timer1Tick()
+void Deck::tick()
 {
     program.backend.engineTick(tickInterval / 1000.0);
     waveIo.inputTick();
@@ -229,7 +229,7 @@ void Deck::tapeOpened()
     player.setCellBytes();
     currentMarker = 0;
     currentSong = 0;
-    // The list opens on the first song, so the first arrow key moves from it.
+    // The list opens on the first song, so the first step through it starts there.
     markers.selectedMarker = tape.numMarkers > 0 ? 0 : -1;
     view.setFileOpened(true);
     view.refreshSongList();

@@ -1,7 +1,7 @@
 #pragma once
 // One window's deck: its tape with markers and undo, its wave devices, the
 // recorder and the player, and the engine tick that drives them. The window
-// owns a deck and shows it; logic never reaches for widgets.
+// owns a deck and shows it; the deck never reaches for the window.
 
 #include "base/messagePort.h"
 #include "engine/deckView.h"
@@ -52,9 +52,9 @@ public:
     // start or stop a recording). Empty: no timer.
     std::function<void()> checkTimer;
 
-    // Timer1: one engine tick, in its fixed order.
-    void timer1Tick();
-    // Timer1's interval in milliseconds, set from the wave buffer time.
+    // One engine tick, in its fixed order.
+    void tick();
+    // The interval of the ticks in milliseconds, set from the wave buffer time.
     int tickInterval = 200;
     // Playback asks for its next run; the next tick starts it.
     void requestRestart() { restartRequested_ = true; }

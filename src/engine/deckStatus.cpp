@@ -31,6 +31,9 @@ DeckStatus deckStatusOf(const Deck& deck)
     s.levelCheck = r.levelCheck();
     s.intermittent = r.intermittentRecording();
     s.pingPong = r.pingPongRecording();
+    s.recordingState = r.recordingState();
+    s.playStatus = p.playStatus();
+    s.playStatusRate = p.playStatusRate();
 
     const int i = deck.markers.selectedMarker;
     if (s.tapeOpen && i >= 0 && i < tape.numMarkers) {

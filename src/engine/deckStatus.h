@@ -1,7 +1,7 @@
 #pragma once
 // What a deck is doing and what its tape holds, read in one go: the window
-// draws its buttons, captions and checks and enables its commands from this
-// alone, so the same state always looks the same.
+// shows the deck and enables its commands from this alone, so the same state
+// always looks the same.
 
 namespace tavisto {
 
@@ -9,6 +9,39 @@ class Deck;
 
 // The output side: at most one of these runs.
 enum class DeckActivity { idle, playing, forwarding, rewinding, monitoring };
+
+// The recording side's state, first match wins: intermittent recording
+// (recording or waiting), a stop armed, a start armed (or checking the
+// level), the last bytes coming in after a stop, recording (or ping-pong).
+enum class RecordingState {
+    idle,
+    intermittentRecording,
+    intermittentWaiting,
+    stopArmed,
+    levelCheck,
+    startArmed,
+    stopping,
+    pingPongRecording,
+    recording,
+};
+
+// What the play side's status says, as the player last set it: its state
+// (playing, fast play, monitoring, nothing) or where a command ended.
+enum class PlayStatus {
+    none,
+    playing,
+    pingPongPlaying,
+    forwarding,
+    rewinding,
+    monitoring,
+    noTape,
+    tapeEmpty,
+    playListEmpty,
+    playListHead,
+    playListEnd,
+    tapeHead,
+    tapeEnd,
+};
 
 // The kind of the selected song list row.
 enum class RowKind { none, song, mark };
@@ -33,6 +66,11 @@ struct DeckStatus {
     bool levelCheck = false;
     bool intermittent = false;
     bool pingPong = false;
+    RecordingState recordingState = RecordingState::idle;
+
+    PlayStatus playStatus = PlayStatus::none;
+    // The fast play rate the play status was set with.
+    int playStatusRate = 0;
 
     RowKind selectedRow = RowKind::none;
     bool undoAvailable = false;

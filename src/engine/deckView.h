@@ -4,6 +4,7 @@
 // window (the command-line tool, tests) needs no code. All calls come on the
 // UI thread and cannot fail.
 
+#include "engine/deckStatus.h"
 #include "tape/tapeView.h"
 
 #include <string>
@@ -12,16 +13,16 @@ namespace tavisto {
 
 class DeckView : public TapeView {
 public:
-    // Status bar panel texts ("recStatus", "playStatus").
-    virtual void setRecStatus(const std::string& /*text*/) {}
-    virtual void setPlayStatus(const std::string& /*text*/) {}
+    // The recording side's state changed; the play side set its status
+    // (fastRate: the fast play rate it was set with).
+    virtual void recordingStateChanged() {}
+    virtual void playStatusChanged(PlayStatus /*status*/, int /*fastRate*/) {}
 
     // A meter (0 recording, 1 playback) has a new state to draw.
     virtual void levelDisplayChanged(int /*meter*/) {}
 
     // What the deck does changed (transport, recording mode, program-wide
-    // play switches): the window redraws its buttons, checks and enabling
-    // from the deck's state.
+    // play switches): the window shows the deck's state anew.
     virtual void deckChanged() {}
 
     // A tape was opened (true) or closed (false): enabling and history.

@@ -40,11 +40,11 @@ struct MeterBar {
 };
 
 struct MeterDisplay {
-    bool shown = false;  // false: the picture is cleared
+    bool shown = false;  // false: nothing is shown
     bool stereo = false;
     MeterBar bars[2];
-    bool overLamp = false;   // red, else the button face
-    bool blankLamp = false;  // yellow, else the button face
+    bool overLamp = false;   // lit: the level went over
+    bool blankLamp = false;  // lit: silence is being heard
 };
 
 struct LevelUpdate {
@@ -74,11 +74,11 @@ public:
     void setLevelPeakHoldSub(bool on);
     void setLevelOverHoldSub(bool on);
 
-    // The meter was clicked: held peaks back to 0, picture cleared.
+    // The user let go of the held peaks: back to 0, nothing shown.
     void clearHeldPeaks();
-    // The over label or lamp was clicked.
+    // The user let go of the held over.
     void clearHeldOver();
-    // The device closed: picture cleared, both lamps off.
+    // The device closed: nothing shown, both lamps off.
     void clearDisplay();
 
     // " ピークレベル右 -12デシベル 左 -14デシベル レベルオーバー" and the like;

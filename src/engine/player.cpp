@@ -4,18 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tavisto {
 
 namespace {
 
-const char* const noTape = "テープファイルが開かれていません。";
-const char* const tapeEmpty = "テープが空です";
-const char* const playListEmpty = "プレイリストが空です";
-const char* const playListHead = "プレイリストの先頭まで来ました";
-const char* const playListEnd = "プレイリストの終わりまで来ました";
-const char* const tapeHead = "テープの先頭まで来ました";
-const char* const tapeEndReached = "テープの終わりまで来ました";
+constexpr PlayStatus noTape = PlayStatus::noTape;
+constexpr PlayStatus tapeEmpty = PlayStatus::tapeEmpty;
+constexpr PlayStatus playListEmpty = PlayStatus::playListEmpty;
+constexpr PlayStatus playListHead = PlayStatus::playListHead;
+constexpr PlayStatus playListEnd = PlayStatus::playListEnd;
+constexpr PlayStatus tapeHead = PlayStatus::tapeHead;
+constexpr PlayStatus tapeEndReached = PlayStatus::tapeEnd;
 
 }  // namespace
 
@@ -26,11 +27,12 @@ double Player::tapeEnd() const
     return currentTapeEnd(deck_, deck_.tape);
 }
 
-void Player::setPlayStatusDisplay(const std::string& text)
+void Player::setPlayStatus(PlayStatus status)
 {
-    playStatus_ = text;
+    playStatus_ = status;
+    playStatusRate_ = fastRate_;
     ++playStatusShown_;
-    deck_.view.setPlayStatus(text);
+    deck_.view.playStatusChanged(status, fastRate_);
 }
 
 // Play-list summary -----------------------------------------------------------
@@ -82,8 +84,8 @@ bool Player::reportEmptyPlayList()
     if (playListCount() > 0) {
         return false;
     }
-    setPlayStatusDisplay(playListEmpty);
-    deck_.port.myMsgBox(playListEmpty, vbOKOnly, "");
+    setPlayStatus(playListEmpty);
+    deck_.port.myMsgBox("プレイリストが空です", vbOKOnly, "");
     return true;
 }
 
@@ -92,7 +94,7 @@ bool Player::reportEmptyTape()
     if (deck_.tape.numMarkers > 0 && !deck_.markers.isTapeEmpty()) {
         return false;
     }
-    setPlayStatusDisplay(tapeEmpty);
+    setPlayStatus(tapeEmpty);
     return true;
 }
 
@@ -113,10 +115,10 @@ void Player::startPlaying(bool isPingPong)
 
 bool Player::startPlayingCommon(bool isPingPong)
 {
-    // The keys reach here whatever the buttons show.
+    // Commands reach here whatever the window shows enabled.
     if (!deck_.tape.fileOpened) {
-        setPlayStatusDisplay(noTape);
-        deck_.port.myMsgBox(noTape, vbOKOnly, "");
+        setPlayStatus(noTape);
+        deck_.port.myMsgBox("テープファイルが開かれていません。", vbOKOnly, "");
         return false;
     }
     if (monitoring_) {
@@ -143,7 +145,7 @@ bool Player::startPlayingCommon(bool isPingPong)
                 }
             }
             if (s < 0) {
-                setPlayStatusDisplay(rewinding() ? playListHead : playListEnd);
+                setPlayStatus(rewinding() ? playListHead : playListEnd);
                 return false;
             }
             t.headerIsModified = true;
@@ -162,7 +164,7 @@ bool Player::startPlayingCommonSub()
     Tape& t = deck_.tape;
     WaveIo& w = deck_.waveIo;
     if (t.numMarkers <= 0) {
-        setPlayStatusDisplay(tapeEmpty);
+        setPlayStatus(tapeEmpty);
         return false;
     }
     if (!w.startWaveOutput()) {
@@ -188,10 +190,9 @@ bool Player::startPlayingCommonSub()
 void Player::showPlayingStatus()
 {
     if (fastPlaying_) {
-        setPlayStatusDisplay(std::string(fastDirection_ > 0 ? "早送り(" : "巻き戻し(") + std::to_string(fastRate_) +
-                             "倍速)");
+        setPlayStatus(fastDirection_ > 0 ? PlayStatus::forwarding : PlayStatus::rewinding);
     } else {
-        setPlayStatusDisplay(pingPongPlaying_ ? "ピンポン再生中" : "再生中");
+        setPlayStatus(pingPongPlaying_ ? PlayStatus::pingPongPlaying : PlayStatus::playing);
     }
 }
 
@@ -207,7 +208,7 @@ void Player::stopPlaying(bool isEndOfData)
     if (!playing_) {
         return;
     }
-    setPlayStatusDisplay("");
+    setPlayStatus(PlayStatus::none);
     Tape& t = deck_.tape;
     const Settings& settings = deck_.program.settings;
     if (!isEndOfData) {
@@ -218,7 +219,7 @@ void Player::stopPlaying(bool isEndOfData)
             s = searchPrevPlayListItem(playListSong_);
             if (s < 0) {
                 t.playPosition = playListSongStart_;
-                setPlayStatusDisplay(playListHead);
+                setPlayStatus(playListHead);
             } else {
                 t.playPosition = deck_.markers.getNextSongPos(s);
             }
@@ -229,7 +230,7 @@ void Player::stopPlaying(bool isEndOfData)
             }
             if (s < 0) {
                 t.playPosition = playListSongEnd_;
-                setPlayStatusDisplay(playListEnd);
+                setPlayStatus(playListEnd);
                 if (!fastPlaying_ && settings.playStopShutdown) {
                     deck_.armPowerOff();
                 }
@@ -245,14 +246,14 @@ void Player::stopPlaying(bool isEndOfData)
         }
     } else if (rewinding()) {
         t.playPosition = 0;
-        setPlayStatusDisplay(tapeHead);
+        setPlayStatus(tapeHead);
     } else if (settings.useRepeat && t.getTapeLength() > 0) {
         // (A tape without audio would be restarted on every tick.)
         t.playPosition = 0;
         deck_.requestRestart();
     } else {
         t.playPosition = t.getTapeLength();
-        setPlayStatusDisplay(tapeEndReached);
+        setPlayStatus(tapeEndReached);
         if (settings.playStopShutdown) {
             deck_.armPowerOff();
         }
@@ -397,7 +398,7 @@ int Player::currentPlayListSong(double position, double& start) const
 
 void Player::playPrev()
 {
-    setPlayStatusDisplay("");
+    setPlayStatus(PlayStatus::none);
     if (reportEmptyTape()) {
         return;
     }
@@ -405,7 +406,7 @@ void Player::playPrev()
     const double p = getPlayPosition();
     const double second = t.format.nAvgBytesPerSec;
     int target = 0;
-    const char* status = nullptr;
+    std::optional<PlayStatus> status;
     if (deck_.program.settings.usePlayList) {
         if (reportEmptyPlayList()) {
             return;
@@ -429,13 +430,13 @@ void Player::playPrev()
     }
     moveToMarker(target, true);
     if (status && !playing_) {
-        setPlayStatusDisplay(status);
+        setPlayStatus(*status);
     }
 }
 
 void Player::playNext()
 {
-    setPlayStatusDisplay("");
+    setPlayStatus(PlayStatus::none);
     if (reportEmptyTape()) {
         return;
     }
@@ -450,7 +451,7 @@ void Player::playNext()
         const int cur = currentPlayListSong(p, start);
         const int last = lastPlayListSong();
         if (cur >= last) {
-            setPlayStatusDisplay(playListEnd);
+            setPlayStatus(playListEnd);
             return;
         }
         target = searchNextPlayListItem(cur);
@@ -472,7 +473,7 @@ void Player::playNext()
 
 void Player::playHead()
 {
-    setPlayStatusDisplay("");
+    setPlayStatus(PlayStatus::none);
     if (deck_.tape.numMarkers <= 0) {
         return;
     }
@@ -488,7 +489,7 @@ void Player::playHead()
 
 void Player::playTail()
 {
-    setPlayStatusDisplay("");
+    setPlayStatus(PlayStatus::none);
     Tape& t = deck_.tape;
     if (t.numMarkers <= 0) {
         return;
@@ -660,13 +661,13 @@ void Player::fastPlayPressed(int direction)
     }
 }
 
-void Player::fastPlayReleased(bool byKey)
+void Player::fastPlayReleased(bool mayPlayAfter)
 {
-    if (!deck_.program.settings.isFastPlayMomental || (byKey && !playing_)) {
+    if (!deck_.program.settings.isFastPlayMomental || (mayPlayAfter && !playing_)) {
         return;
     }
     stopFastPlayCommon();
-    if (byKey && deck_.program.settings.playAfterRewind) {
+    if (mayPlayAfter && deck_.program.settings.playAfterRewind) {
         startPlaying(false);
     }
 }
@@ -745,18 +746,18 @@ bool Player::startMonitoring()
         stopPlaying(false);
     }
     WaveIo& w = deck_.waveIo;
-    setPlayStatusDisplay("モニタ中");
+    setPlayStatus(PlayStatus::monitoring);
     if (deck_.recorder.recording()) {
         deck_.monitoringStarts();
     }
     if (!w.inputOpen() && !w.startWaveInput()) {
-        setPlayStatusDisplay("");
+        setPlayStatus(PlayStatus::none);
         return false;
     }
     // Without an output every input buffer would fail to queue again and
     // again; monitoring does not start and the input goes on as before.
     if (!w.startWaveOutput()) {
-        setPlayStatusDisplay("");
+        setPlayStatus(PlayStatus::none);
         w.stopWaveInputIfNecessary();
         return false;
     }
@@ -772,7 +773,7 @@ void Player::stopMonitoring()
     if (!monitoring_) {
         return;
     }
-    setPlayStatusDisplay("");
+    setPlayStatus(PlayStatus::none);
     deck_.waveIo.stopWaveOutput();
     monitoring_ = false;
     deck_.waveIo.stopWaveInputIfNecessary();

@@ -7,6 +7,7 @@
 // play-list playback and repeat are chains of runs that the engine tick
 // restarts. Fast play is the same machinery with the cell reader.
 
+#include "engine/deckStatus.h"
 #include "tape/tapeRecords.h"
 
 #include <cstdint>
@@ -82,10 +83,12 @@ public:
     void setPlayListAll(bool on);
     void setFastPlayAccelAll(bool on);
     void setFastPlayMomentalAll(bool on);
-    void setPlayStatusDisplay(const std::string& text);
-    // The "playStatus" text last shown, and how often one was shown: the
-    // same text shown again is news too (the end reached once more).
-    const std::string& playStatus() const { return playStatus_; }
+    void setPlayStatus(PlayStatus status);
+    // The play status last set, the fast play rate it was set with, and how
+    // often one was set: the same status set again is news too (the end
+    // reached once more).
+    PlayStatus playStatus() const { return playStatus_; }
+    int playStatusRate() const { return playStatusRate_; }
     std::uint64_t playStatusShown() const { return playStatusShown_; }
 
     // --- fast play
@@ -99,12 +102,12 @@ public:
     void stopFastPlayCommon();
     // The cell reader: fills up to bufferBytes; bytes read, or -1.
     std::int32_t readForFastPlay(std::uint8_t* buffer);
-    // A fast-play button or key went down / up (direction 1 forward, -1
-    // rewind). Momentary buttons and keys stop on release; a released key also
-    // starts playback with PlayAfterRewind.
+    // Fast play was asked for / let go (direction 1 forward, -1 rewind).
+    // Momentary fast play stops when let go; letting go may also start
+    // playback, with PlayAfterRewind, when mayPlayAfter.
     void fastPlayPressed(int direction);
-    void fastPlayReleased(bool byKey);
-    // The accelerator (Shift, keypad 5) went down or up.
+    void fastPlayReleased(bool mayPlayAfter);
+    // The accelerator went down or up.
     void setAccelerating(bool held);
 
     // --- monitoring
@@ -131,7 +134,8 @@ public:
 private:
     // "再生中", "ピンポン再生中" or the fast play's direction and rate.
     void showPlayingStatus();
-    std::string playStatus_;
+    PlayStatus playStatus_ = PlayStatus::none;
+    int playStatusRate_ = 0;
     std::uint64_t playStatusShown_ = 0;
     bool rewinding() const { return fastPlaying_ && fastDirection_ <= 0; }
     void beginFastPlay(int direction);

@@ -41,26 +41,22 @@ double Recorder::lagBytes(double inPos, double outPos) const
 
 // --- commands ---------------------------------------------------------------
 
-void Recorder::recStartCommand(bool fromButton, bool shift, bool ctrl)
+void Recorder::recStartCommand(RecordStart how)
 {
-    if (fromButton && deck_.tape.fileOpened && deck_.tape.tapeFileReadOnly) {
-        deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
-        return;
-    }
     if (recStopArmed_) {
         stopRecStopArm();
-    } else if (fromButton && shift) {
+    } else if (how == RecordStart::armed) {
         startRecStartArm(false);
-    } else if (fromButton && ctrl) {
+    } else if (how == RecordStart::pingPong) {
         startPingPongRecording();
     } else {
         startRecording(false, 0, false);
     }
 }
 
-void Recorder::recStopCommand(bool fromButton, bool shift)
+void Recorder::recStopCommand(RecordStop how)
 {
-    if (fromButton && shift) {
+    if (how == RecordStop::armed) {
         startRecStopArm();
         return;
     }
@@ -102,7 +98,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     if (recording_ || !tape.fileOpened) {
         return false;
     }
-    // Timers and ping-pong start here without the button's guard.
+    // Timers and ping-pong start here without the window's read-only guard.
     if (tape.tapeFileReadOnly) {
         deck_.port.myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
         return false;
@@ -219,7 +215,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     if (intermittentRecording_) {
         startRecStopArm();
     }
-    setRecStatusDisplay();
+    recordingStateChanged();
     deck_.undo.clearUndo();
     return true;
 }
@@ -267,7 +263,7 @@ void Recorder::stopRecording()
         }
         pingPongRecording_ = false;
     }
-    setRecStatusDisplay();
+    recordingStateChanged();
     finishIfDrained();
 }
 
@@ -320,7 +316,7 @@ void Recorder::stopRecordingFinal()
     if (intermittentRecording_) {
         startRecStartArm(false);
     }
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::abortRecording()
@@ -369,7 +365,7 @@ double Recorder::getRecordPosition()
         double pos = 0;
         if (!deck_.waveIo.getInputPosition(pos)) {
             positionLost_ = true;  // shown once: the stop does not ask again
-            recStopCommand(false, false);
+            recStopCommand(RecordStop::now);
             positionLost_ = false;
         }
     }
@@ -386,22 +382,29 @@ double Recorder::currentTapeEnd() const
     return end;
 }
 
-void Recorder::setRecStatusDisplay()
+RecordingState Recorder::recordingState() const
 {
-    std::string text;
     if (intermittentRecording_) {
-        text = recording_ ? "間欠録音：録音中" : "間欠録音：録音開始待機中";
-    } else if (recStopArmed_) {
-        text = "録音停止待機中";
-    } else if (recStartArmed_) {
-        text = levelCheck_ ? "録音レベルチェック" : "録音開始待機中";
-    } else if (stopPending_) {
-        text = "録音停止処理中";
-    } else if (recording_) {
-        text = pingPongRecording_ ? "ピンポン録音中" : "録音中";
+        return recording_ ? RecordingState::intermittentRecording : RecordingState::intermittentWaiting;
     }
-    recStatus_ = text;
-    deck_.view.setRecStatus(text);
+    if (recStopArmed_) {
+        return RecordingState::stopArmed;
+    }
+    if (recStartArmed_) {
+        return levelCheck_ ? RecordingState::levelCheck : RecordingState::startArmed;
+    }
+    if (stopPending_) {
+        return RecordingState::stopping;
+    }
+    if (recording_) {
+        return pingPongRecording_ ? RecordingState::pingPongRecording : RecordingState::recording;
+    }
+    return RecordingState::idle;
+}
+
+void Recorder::recordingStateChanged()
+{
+    deck_.view.recordingStateChanged();
 }
 
 // --- the buffer paths -------------------------------------------------------
@@ -553,11 +556,11 @@ void Recorder::startRecStartArm(bool isLevelCheckOnly)
         recStartArmed_ = false;
         levelCheck_ = false;
         deck_.waveIo.stopWaveInputIfNecessary();
-        setRecStatusDisplay();
+        recordingStateChanged();
         return;
     }
     deck_.view.deckChanged();
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::stopRecStartArm()
@@ -568,7 +571,7 @@ void Recorder::stopRecStartArm()
         deck_.waveIo.stopWaveInputIfNecessary();
         deck_.view.deckChanged();
     }
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::startRecStopArm()
@@ -578,7 +581,7 @@ void Recorder::startRecStopArm()
     }
     recStopArmed_ = true;
     deck_.view.deckChanged();
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::stopRecStopArm()
@@ -588,7 +591,7 @@ void Recorder::stopRecStopArm()
     }
     recStopArmed_ = false;
     deck_.view.deckChanged();
-    setRecStatusDisplay();
+    recordingStateChanged();
 }
 
 void Recorder::stopIntermittentRecording()

@@ -3,6 +3,7 @@
 // time machine, silence detection with automatic song splitting, and the
 // armed, intermittent and ping-pong modes.
 
+#include "engine/deckStatus.h"
 #include "engine/silenceDetector.h"
 
 #include <cstdint>
@@ -13,6 +14,11 @@
 namespace tavisto {
 
 class Deck;
+
+// How a start or a stop command asks for it: at once, or armed (the start
+// waits for sound, the stop for silence); a start may record ping-pong.
+enum class RecordStart { now, armed, pingPong };
+enum class RecordStop { now, armed };
 
 class Recorder {
 public:
@@ -50,7 +56,8 @@ public:
     // The automatic export after this stop should power off afterwards.
     bool shouldShutdownAfterExport() const { return shouldShutdownAfterExport_; }
     const SilenceDetector& silence() const { return silence_; }
-    const std::string& recStatus() const { return recStatus_; }
+    // What the recording side is doing, as its status shows it.
+    RecordingState recordingState() const;
 
     // An edit moved the tape before the recording by delta bytes.
     void shiftRecStartTapePos(double delta) { recStartTapePos_ += delta; }
@@ -58,13 +65,12 @@ public:
     // The date now (days); the command line runs it on the sound clock.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
-    // --- commands (menus, buttons, keys)
-    // F5 / the record button: disarms an armed stop, else starts; the button
-    // refuses a read-only tape and takes Shift (arm) and Ctrl (ping-pong).
-    void recStartCommand(bool fromButton, bool shift, bool ctrl);
-    // F6 / the stop button: ends intermittent recording, then disarms an
-    // armed start or stops; the button with Shift arms the stop.
-    void recStopCommand(bool fromButton, bool shift);
+    // --- commands
+    // Disarms an armed stop, else starts the recording as asked.
+    void recStartCommand(RecordStart how);
+    // Arms the stop; or ends intermittent recording, then disarms an armed
+    // start or stops.
+    void recStopCommand(RecordStop how);
     void startIntermittentRecording();
 
     // --- recording
@@ -80,7 +86,8 @@ public:
     double recordPositionKnown() const;
     // Where a song delimiter for the buffer being processed goes.
     double currentTapeEnd() const;
-    void setRecStatusDisplay();
+    // The recording side changed its state: the window shows it anew.
+    void recordingStateChanged();
 
     // --- the buffer paths (engine tick, wave layer, monitoring)
     void processInputBuffer(int index);
@@ -158,7 +165,6 @@ private:
     double nextIntervalDelimiterTime_ = 0;
     bool shouldShutdownAfterExport_ = false;
     SilenceDetector silence_;
-    std::string recStatus_;
 
     // Recorded bytes of the input buffer being processed (an automatic start
     // begins at its start).

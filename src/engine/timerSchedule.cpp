@@ -157,7 +157,9 @@ TimerCheck TimerSchedule::checkRecTimer(double now, bool recording, double recSt
     if (!recording) {
         return check;
     }
-    if (recStopDateRounded != 0 && n == recStopDateRounded) {
+    // A recording's own stop minute may pass between two checks (a stalled
+    // or suspended machine): it still stops, never runs on unattended.
+    if (recStopDateRounded != 0 && n >= recStopDateRounded) {
         check.action = TimerCheck::stopRecording;
         check.closeWindowAfter = timerRecordingKind == byStartOption;
     } else if (simple.recStopMode == 1 && n == toTimerMinutes(simple.recStopDate)) {

@@ -1,5 +1,5 @@
 #pragma once
-// The volume dialog's mixer rows without widgets: the recording source with
+// The volume dialog's mixer rows as plain values: the recording source with
 // its input selector (row 0), the input's monitoring loopback (row 1), this
 // program's playback "WAVE" (row 2) and the output device (row 3), each with
 // level, balance and mute; the automatic mute and record level. The dialog

@@ -68,23 +68,23 @@ bool MarkerCommands::deleteSelectedMark()
     return true;
 }
 
-void MarkerCommands::adjustSelectedMarkerBackward()
+void MarkerCommands::adjustSelectedMarkerBackward(MarkerStep step)
 {
-    adjust(-1);
+    adjust(-1, step);
 }
 
-void MarkerCommands::adjustSelectedMarkerForward()
+void MarkerCommands::adjustSelectedMarkerForward(MarkerStep step)
 {
-    adjust(+1);
+    adjust(+1, step);
 }
 
-void MarkerCommands::adjust(int direction)
+void MarkerCommands::adjust(int direction, MarkerStep step)
 {
     if (markers_.tape().numMarkers == 0) {
         return;
     }
     undo_.prepareForUndo(true);
-    markers_.adjustCurrentMarker(direction);
+    markers_.adjustCurrentMarker(direction, step);
 }
 
 }  // namespace tavisto

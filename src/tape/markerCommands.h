@@ -1,5 +1,5 @@
 #pragma once
-// The marker commands of the menus, buttons and keys, as the deck runs them:
+// The marker commands as the deck runs them:
 // each guards against an empty tape and takes its undo snapshot first.
 
 #include "base/messagePort.h"
@@ -13,17 +13,18 @@ public:
     MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, TapeView& view, MessagePort& port);
 
     // Each returns the new marker's index, or -1 when nothing was added.
-    int addMarkAtRecPos();            // Shift+Ins
-    int addSongDelimiterAtRecPos();   // Ctrl+B
-    int addMarkAtPlayPos();           // Ctrl+Ins
-    int addSongDelimiterAtPlayPos();  // Ctrl+S: both halves keep the song's name
+    int addMarkAtRecPos();
+    int addSongDelimiterAtRecPos();
+    int addMarkAtPlayPos();
+    // Both halves keep the song's name.
+    int addSongDelimiterAtPlayPos();
     // Removes the marks among the selected rows (songs stay); false when refused.
-    bool deleteSelectedMark();        // Del
-    void adjustSelectedMarkerBackward();  // Alt+Up
-    void adjustSelectedMarkerForward();   // Alt+Down
+    bool deleteSelectedMark();
+    void adjustSelectedMarkerBackward(MarkerStep step);
+    void adjustSelectedMarkerForward(MarkerStep step);
 
 private:
-    void adjust(int direction);
+    void adjust(int direction, MarkerStep step);
 
     Markers& markers_;
     Undo& undo_;

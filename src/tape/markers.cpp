@@ -178,26 +178,27 @@ int Markers::previousSongDelimiter(int i) const
     return m.kind == MARKER_SONG ? m.prevSong : m.ownerSong;
 }
 
-void Markers::adjustCurrentMarker(int direction)
+void Markers::adjustCurrentMarker(int direction, MarkerStep step)
 {
     const int i = selectedMarker;
     if (tape_.numMarkers == 0 || i < 0 || i >= tape_.numMarkers || direction == 0) {
         return;
     }
     const WaveFormat& f = tape_.format;
-    const double seconds = (view_.isShiftDown() || settings_.fastPlayAccel) ? settings_.adjustStep2 : settings_.adjustStep;
+    const double seconds =
+        (step == MarkerStep::large || settings_.fastPlayAccel) ? settings_.adjustStep2 : settings_.adjustStep;
     const double align = f.nBlockAlign > 0 ? f.nBlockAlign : 1;
     const double b = std::nearbyint(f.nAvgBytesPerSec * seconds);
     const double c = std::nearbyint(b / align);
-    const double step = std::max(c, 1.0) * align;
+    const double bytes = std::max(c, 1.0) * align;
 
     Marker& m = tape_.markers[i];
     if (direction < 0) {
         const double floor = i > 0 ? tape_.markers[i - 1].pos : 0;
-        m.pos = std::max(m.pos - step, floor);
+        m.pos = std::max(m.pos - bytes, floor);
     } else {
         const double ceiling = i + 1 < tape_.numMarkers ? tape_.markers[i + 1].pos : currentTapeEnd(deck_, tape_);
-        m.pos = std::min(m.pos + step, ceiling);
+        m.pos = std::min(m.pos + bytes, ceiling);
     }
     tape_.headerIsModified = true;
     view_.updateListItem(i);
@@ -207,7 +208,7 @@ void Markers::adjustCurrentMarker(int direction)
             view_.updateListItem(prev);
         }
     }
-    view_.updatePicMarkers();
+    view_.markersChanged();
 }
 
 std::string Markers::getComment(int i) const

@@ -15,6 +15,10 @@
 
 namespace tavisto {
 
+// The size of a marker adjustment: the adjust step, or the second, larger
+// one (also taken while fast play accelerates).
+enum class MarkerStep { normal, large };
+
 class Markers {
 public:
     Markers(Tape& tape, DeckState& deck, TapeView& view, MessagePort& port, const Settings& settings);
@@ -35,7 +39,7 @@ public:
     void linkMarkers();
     // Moves the selected marker one step (+1 later, -1 earlier), never past
     // its neighbours or the tape's ends. The caller takes the undo snapshot.
-    void adjustCurrentMarker(int direction);
+    void adjustCurrentMarker(int direction, MarkerStep step);
 
     std::string getComment(int i) const;
     void setComment(int i, const std::string& text);

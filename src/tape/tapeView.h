@@ -16,7 +16,8 @@ public:
     virtual void updateRecPosDisplay() {}
     virtual void updatePlayPosDisplay() {}
     virtual void updateCaption() {}
-    virtual void updatePicMarkers() {}
+    // Markers moved, came or went: the displays of them follow.
+    virtual void markersChanged() {}
     // Redraws the song list row of marker i (row i + 1).
     virtual void updateListItem(int /*markerIndex*/) {}
     // Selects or deselects a song list row (row n + 1 shows marker n).
@@ -24,8 +25,6 @@ public:
     // The selected song list rows, ascending.
     virtual std::vector<int> selectedRows() const { return {}; }
     virtual void setUndoEnabled(bool /*enabled*/) {}
-    // Shift is held: marker adjustments take the larger step.
-    virtual bool isShiftDown() const { return false; }
 };
 
 }  // namespace tavisto

@@ -137,7 +137,7 @@ int joinCommand(const std::vector<std::string>& args)
     for (int i = first; i <= last; ++i) {
         t.view.rows.push_back(i + 1);
     }
-    return finish(t, joinSelectedSongs(t.edit));
+    return finish(t, joinSelectedSongs(t.edit, "join needs two or more songs in a row"));
 }
 
 int moveCommand(const std::vector<std::string>& args)

@@ -166,7 +166,7 @@ int playCommand(const std::vector<std::string>& args)
         if (!virtualClock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
         }
-        deck.timer1Tick();
+        deck.tick();
         elapsed += deck.tickInterval / 1000.0;
     }
     player.stopPlaying(false);

@@ -208,7 +208,7 @@ int recordCommand(const std::vector<std::string>& args)
         if (!simulated) {
             std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
         }
-        deck.timer1Tick();
+        deck.tick();
         if (simulated) {
             soundSeconds += deck.tickInterval / 1000.0;
         } else {
@@ -226,7 +226,7 @@ int recordCommand(const std::vector<std::string>& args)
         if (!simulated) {
             std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
         }
-        deck.timer1Tick();
+        deck.tick();
     }
     deck.stopAllActivities();
     tape.closeTapeFile();

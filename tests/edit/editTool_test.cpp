@@ -146,7 +146,7 @@ TEST_F(EditTool, ARefusedEditPrintsItsMessageAndLeavesTheFileAsItWas)
         const char* message;
     };
     const Case cases[] = {
-        {"join", "2 2", "ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。"},
+        {"join", "2 2", "join needs two or more songs in a row"},
         {"delete", "9", "there is no song 9"},
         {"move", "1 x", "there is no song x"},
     };

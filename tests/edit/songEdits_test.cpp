@@ -220,10 +220,11 @@ TEST_F(SongEdits, JoinsRemoveDelimitersOnlyAndKeepTheFirstName)
         std::vector<std::string> names;  // after
         std::string message;           // when refused
     };
+    const auto joinSelected = [](EditDeck& e) { return joinSelectedSongs(e, "select a run first"); };
     const Case cases[] = {
-        {"selection with a gap joins the first run", {0, 1, 3}, {}, joinSelectedSongs, {"S1", "S3", "S4", "S5"}, ""},
+        {"selection with a gap joins the first run", {0, 1, 3}, {}, joinSelected, {"S1", "S3", "S4", "S5"}, ""},
         {"two checked runs", {}, {true, true, false, true, true}, joinCheckedSongs, {"S1", "S3", "S4"}, ""},
-        {"nothing adjacent selected", {0, 2}, {}, joinSelectedSongs, {}, "ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。"},
+        {"nothing adjacent selected", {0, 2}, {}, joinSelected, {}, "select a run first"},
         {"no adjacent checks", {}, {true, false, true}, joinCheckedSongs, {}, "プレイリストに複数の連続した曲が入っていませんでした。"},
         {"with previous", {2}, {}, joinWithPrevSong, {"S1", "S2", "S4", "S5"}, ""},
         {"with next", {2}, {}, joinWithNextSong, {"S1", "S2", "S3", "S5"}, ""},

@@ -23,11 +23,14 @@ public:
     void speakText(const std::string& text) override { spoken.push_back(text); }
 };
 
-// Cancels once setProgress was called `after` times.
+// Cancels once setProgress was called `after` times; keeps what it was told
+// to announce.
 class CancellingProgress : public ProgressPort {
 public:
     int after = -1;
     int calls = 0;
+    std::vector<std::string> announced;
+    void announceItem(const std::string& text) override { announced.push_back(text); }
     void setProgress(int) override { ++calls; }
     bool cancelled() override { return after >= 0 && calls >= after; }
 };
@@ -109,7 +112,7 @@ TEST_F(WavImportTest, AFileBecomesOneSongNamedAfterItAndOneUndoTakesItBack)
     EXPECT_EQ(tapeBytes(), samples);
     EXPECT_EQ(deck.tape.recordingBlock, -1);
     EXPECT_EQ(deck.tape.blocks[deck.tape.timeList.first].startDate, 45000.5);
-    EXPECT_EQ(view.spoken.front(), " " + dir.file("Live.WAV") + " を読み込んでいます エンターはキャンセル");
+    EXPECT_EQ(progress.announced.front(), " " + dir.file("Live.WAV") + " を読み込んでいます");
     EXPECT_EQ(view.spoken.back(), "全て終了しました");
     EXPECT_EQ(import.createdSongs(), std::vector<int>{0});
 
@@ -197,7 +200,7 @@ TEST_F(WavImportTest, SeveralFilesComeInTheirOrderWithAllSongsOfEachTogether)
     ASSERT_TRUE(import.importFiles({a, b}, 0, false));
     EXPECT_EQ(names(), (std::vector<std::string>{"a001", "a002", "b001"}));
     EXPECT_EQ(import.createdSongs(), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(view.spoken[0], "2分の1 " + a + " を読み込んでいます エンターはキャンセル");
+    EXPECT_EQ(progress.announced[0], "2分の1 " + a + " を読み込んでいます");
     // One undo step for the whole import.
     deck.undo.undo();
     EXPECT_EQ(deck.tape.numMarkers, 0);

@@ -82,18 +82,18 @@ TEST_F(DeckTest, TheHeaderIsWrittenBackAfterTenSecondsOfModifiedTicks)
         const int ticks = 10000 / interval;
         ASSERT_TRUE(deck.tape.writeBackHeader());
         for (int i = 0; i < ticks - 1; ++i) {
-            deck.timer1Tick();
+            deck.tick();
         }
         for (const std::string label : {"ラベル", "二番目"}) {
             const std::string before = test::readFile(path);
             deck.markers.setAutoNameLabel(label);
             ASSERT_TRUE(deck.tape.headerIsModified);
             for (int i = 0; i < ticks - 1; ++i) {
-                deck.timer1Tick();
+                deck.tick();
             }
             EXPECT_TRUE(deck.tape.headerIsModified) << interval << label;
             EXPECT_TRUE(test::readFile(path) == before) << interval << label;
-            deck.timer1Tick();
+            deck.tick();
             EXPECT_FALSE(deck.tape.headerIsModified) << interval << label;
             EXPECT_EQ(test::readFile(path).substr(34, 6), toAnsi(label)) << interval;
         }
@@ -106,7 +106,7 @@ TEST_F(DeckTest, WithoutATapeNoHeaderIsWritten)
     Deck deck(program, port, view);
     deck.tape.headerIsModified = true;
     for (int i = 0; i < 60; ++i) {
-        deck.timer1Tick();
+        deck.tick();
     }
     EXPECT_TRUE(deck.tape.headerIsModified);
     EXPECT_TRUE(port.shown.empty());

@@ -6,6 +6,7 @@
 #include "engine/deck.h"
 #include "deckProgram.h"
 #include "engine/simulated/simulatedBackend.h"
+#include "ui/controls/statusTexts.h"
 #include "support/recordingMessagePort.h"
 #include "support/tapeEdits.h"
 #include "support/tempDir.h"
@@ -32,7 +33,10 @@ public:
     int powerOffs = 0;
     std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
 
-    void setPlayStatus(const std::string& text) override { statuses.push_back(text); }
+    void playStatusChanged(PlayStatus status, int fastRate) override
+    {
+        statuses.push_back(playStatusText(status, fastRate));
+    }
     void selectMarkerRow(int i) override { selected.push_back(i); }
     void armPowerOff() override { ++powerOffs; }
 };
@@ -103,7 +107,7 @@ struct PlayerFixture : ::testing::Test, DeckProgram {
     void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
-            deck.timer1Tick();
+            deck.tick();
         }
     }
 
@@ -111,7 +115,7 @@ struct PlayerFixture : ::testing::Test, DeckProgram {
     void runToEnd(int limit = 2000)
     {
         for (int i = 0; i < limit && (player.playing() || deck.restartRequested()); ++i) {
-            deck.timer1Tick();
+            deck.tick();
         }
         ASSERT_FALSE(player.playing());
     }

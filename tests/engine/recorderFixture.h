@@ -52,12 +52,10 @@ public:
 
 class RecordingView : public DeckView {
 public:
-    std::vector<std::string> statuses;
     int stoppedByItself = 0;
     int powerOff = 0;
     void armPowerOff() override { ++powerOff; }
     int beeps = 0;
-    void setRecStatus(const std::string& text) override { statuses.push_back(text); }
     void recordingStoppedByItself() override { ++stoppedByItself; }
     void beep() override { ++beeps; }
 };
@@ -103,7 +101,7 @@ struct RecorderFixture : ::testing::Test, DeckProgram {
     void tick()
     {
         deck->tickInterval = 0;
-        deck->timer1Tick();
+        deck->tick();
     }
     // Runs until the recording has ended (at most a minute of sound).
     void runUntilStopped()

@@ -2,6 +2,7 @@
 
 #include "engine/softwareVolume.h"
 #include "tape/tapeCheck.h"
+#include "ui/controls/statusTexts.h"
 
 namespace tavisto::test {
 namespace {
@@ -35,15 +36,15 @@ TEST_P(ManualStartStop, TheTapeHoldsExactlyTheBytesBetweenTheCommands)
     r.startRecStartArm(true);
     run(GetParam().beforeStart);
     EXPECT_EQ(deck->tape.getTapeLength(), 0);
-    EXPECT_EQ(r.recStatus(), "録音レベルチェック");
+    EXPECT_EQ(recStatusText(r.recordingState()), "録音レベルチェック");
 
     ASSERT_TRUE(r.startRecording(false, 0, false));
     EXPECT_EQ(r.recStartIn(), deck->waveIo.inPosition());
     EXPECT_NE(static_cast<int>(r.recStartIn()) % bufferBytes, 0);
     EXPECT_FALSE(r.levelCheck());
-    EXPECT_EQ(r.recStatus(), "録音中");
+    EXPECT_EQ(recStatusText(r.recordingState()), "録音中");
     run(GetParam().beforeStop);
-    r.recStopCommand(false, false);
+    r.recStopCommand(RecordStop::now);
     EXPECT_FALSE(r.recording());
     EXPECT_FALSE(deck->waveIo.inputOpen());
 
@@ -51,7 +52,7 @@ TEST_P(ManualStartStop, TheTapeHoldsExactlyTheBytesBetweenTheCommands)
     ASSERT_GT(length, 0);
     EXPECT_EQ(tapeBytes(), source->bytes(static_cast<std::uint64_t>(r.recStartIn() / 2), static_cast<std::uint64_t>(length / 2)));
     EXPECT_EQ(songStarts(), std::vector<double>{0});
-    EXPECT_EQ(r.recStatus(), "");
+    EXPECT_EQ(recStatusText(r.recordingState()), "");
     EXPECT_TRUE(checkTapeInvariants(deck->tape).empty());
 }
 
@@ -84,7 +85,7 @@ TEST_P(TimeMachine, StartReachesBackByThePrerollAndTheStopLandsInALaterBuffer)
     run(0.7);
     r.stopRecording();
     EXPECT_TRUE(r.recording());  // until the buffer holding the stop arrives
-    EXPECT_EQ(r.recStatus(), "録音停止処理中");
+    EXPECT_EQ(recStatusText(r.recordingState()), "録音停止処理中");
     runUntilStopped();
     EXPECT_TRUE(deck->waveIo.inputOpen());
 
@@ -112,9 +113,9 @@ TEST_P(ArmedStart, StartsWithTheWholeBufferWhereSoundFollowsSilence)
 {
     source->sounding = buffersSounding(GetParam().pattern);
     Recorder& r = deck->recorder;
-    r.recStartCommand(true, true, false);  // Shift + the record button
+    r.recStartCommand(RecordStart::armed);
     EXPECT_TRUE(r.recStartArmed());
-    EXPECT_EQ(r.recStatus(), "録音開始待機中");
+    EXPECT_EQ(recStatusText(r.recordingState()), "録音開始待機中");
     run(0.512 * (static_cast<double>(GetParam().pattern.size()) + 1));
     if (GetParam().startBuffer < 0) {
         EXPECT_FALSE(r.recording());
@@ -185,8 +186,8 @@ TEST_F(RecorderTest, SilenceStopsTheRecordingByThresholdOrArmedStop)
     settings.useAutoSongDelimiter = false;
     source->sounding = buffersSounding({true, true}, source->frames);
     ASSERT_TRUE(r.startRecording(false, 0, false));
-    r.recStopCommand(true, true);  // Shift + the stop button
-    EXPECT_EQ(r.recStatus(), "録音停止待機中");
+    r.recStopCommand(RecordStop::armed);
+    EXPECT_EQ(recStatusText(r.recordingState()), "録音停止待機中");
     run(0.512 * 6 + 0.05);
     EXPECT_TRUE(r.recording());
     run(0.6);
@@ -279,12 +280,12 @@ TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
                                         false, true, true, true});
     Recorder& r = deck->recorder;
     r.startIntermittentRecording();
-    EXPECT_EQ(r.recStatus(), "間欠録音：録音開始待機中");
+    EXPECT_EQ(recStatusText(r.recordingState()), "間欠録音：録音開始待機中");
     EXPECT_TRUE(r.intermittentRecording());
     run(0.512 * 3 + 0.2);
     EXPECT_TRUE(r.recording());
     EXPECT_TRUE(r.recStopArmed());
-    EXPECT_EQ(r.recStatus(), "間欠録音：録音中");
+    EXPECT_EQ(recStatusText(r.recordingState()), "間欠録音：録音中");
     run(0.512 * 26);
     EXPECT_FALSE(r.recording());
     EXPECT_TRUE(r.recStartArmed());
@@ -295,11 +296,11 @@ TEST_F(RecorderTest, IntermittentRecordingKeepsOnlyTheSoundingStretches)
     EXPECT_EQ(tape.substr(0, bufferBytes), source->bytes(2 * bufferFrames, bufferFrames));
     EXPECT_EQ(tape.substr(static_cast<std::size_t>(starts[1]), bufferBytes), source->bytes(12 * bufferFrames, bufferFrames));
 
-    r.recStopCommand(false, false);
+    r.recStopCommand(RecordStop::now);
     EXPECT_FALSE(r.intermittentRecording());
     EXPECT_FALSE(r.recStartArmed());
     EXPECT_FALSE(deck->waveIo.inputOpen());
-    EXPECT_EQ(r.recStatus(), "");
+    EXPECT_EQ(recStatusText(r.recordingState()), "");
 }
 
 // Three buffers of sound, a pause, three more of sound. Wave-in stays open
@@ -405,16 +406,16 @@ TEST_F(RecorderTest, TheRecordButtonWhileAStopIsArmedDisarmsItAndRecordingGoesOn
     ASSERT_TRUE(r.startRecording(false, 0, false));
     r.startRecStopArm();
     run(0.5);
-    r.recStartCommand(true, false, false);
+    r.recStartCommand(RecordStart::now);
     EXPECT_FALSE(r.recStopArmed());
     EXPECT_TRUE(r.recording());
-    EXPECT_EQ(r.recStatus(), "録音中");
+    EXPECT_EQ(recStatusText(r.recordingState()), "録音中");
 }
 
 TEST_F(RecorderTest, PingPongNeedsASecondWindowWithATape)
 {
     Recorder& r = deck->recorder;
-    r.recStartCommand(true, false, true);  // Ctrl + the record button
+    r.recStartCommand(RecordStart::pingPong);
     EXPECT_EQ(port.shown.back().text, "ピンポン録音をしようとしましたが再生側のウインドウが存在しません。");
     EXPECT_FALSE(r.recording());
 
@@ -436,7 +437,7 @@ TEST_F(RecorderTest, PingPongNeedsASecondWindowWithATape)
     EXPECT_TRUE(r.recording());
     EXPECT_TRUE(other.player.playing());
     EXPECT_TRUE(other.player.pingPongPlaying());
-    EXPECT_EQ(r.recStatus(), "ピンポン録音中");
+    EXPECT_EQ(recStatusText(r.recordingState()), "ピンポン録音中");
     r.stopRecording();
     EXPECT_FALSE(r.pingPongRecording());
     EXPECT_FALSE(other.player.playing());  // the pair stops together
@@ -446,10 +447,8 @@ TEST_F(RecorderTest, AReadOnlyTapeOrAHeldBlockRefusesTheStart)
 {
     Recorder& r = deck->recorder;
     deck->tape.tapeFileReadOnly = true;
-    r.recStartCommand(true, false, false);
-    EXPECT_EQ(port.shown.back().text, "このテープファイルは読み取り専用です");
     EXPECT_FALSE(r.startRecording(false, 0, false));
-    EXPECT_EQ(port.shown.size(), 2u);
+    EXPECT_EQ(port.shown.size(), 1u);
     EXPECT_FALSE(r.recording());
     deck->tape.tapeFileReadOnly = false;
 
@@ -612,7 +611,7 @@ TEST_F(RecorderTest, EverySampleOfAStoppedRecordingCarriesTheRecordGain)
         Recorder& r = deck->recorder;
         ASSERT_TRUE(r.startRecording(false, 0, false));
         run(2.5 * deck->waveIo.bufferBytes / (2.0 * rate));
-        r.recStopCommand(false, false);
+        r.recStopCommand(RecordStop::now);
         runUntilStopped();
         const std::string tape = tapeBytes();
         ASSERT_GT(tape.size(), 2 * static_cast<std::size_t>(deck->waveIo.bufferBytes));  // stopped amid a buffer

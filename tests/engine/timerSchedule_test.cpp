@@ -149,6 +149,15 @@ TEST_F(Schedule, TheMinuteCheckStartsStopsAndActsOncePerMinute)
     EXPECT_TRUE(c.closeWindowAfter) << "a -r recording ends the window with it";
 }
 
+TEST_F(Schedule, ARecordingStopsEvenWhenNoCheckFellInItsStopMinute)
+{
+    t.scheduleTimers(kSunday10);
+    const double stop = toTimerMinutes(at(2026, 12, 13, 11, 31));
+    EXPECT_EQ(t.checkRecTimer(at(2026, 12, 13, 11, 30, 50), true, stop).action, TimerCheck::nothing);
+    // The machine stalled for two minutes.
+    EXPECT_EQ(t.checkRecTimer(at(2026, 12, 13, 11, 32, 50), true, stop).action, TimerCheck::stopRecording);
+}
+
 TEST_F(Schedule, TheSimpleTimersStopDateStopsARecording)
 {
     t.simple.recStopMode = 1;

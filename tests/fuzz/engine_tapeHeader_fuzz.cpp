@@ -51,7 +51,7 @@ void playTapeFile(const std::uint8_t* data, std::size_t size)
     deck.waveIo.afterBufferParamsChange();
     deck.player.startPlaying(false);
     for (int i = 0; i < 20 && deck.player.playing(); ++i) {
-        deck.timer1Tick();
+        deck.tick();
     }
     deck.player.stopPlaying(false);
     deck.tape.closeTapeFile();

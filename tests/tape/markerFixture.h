@@ -63,7 +63,6 @@ public:
 class FakeView : public TapeView {
 public:
     std::vector<int> rows;  // selected rows, ascending
-    bool shift = false;
     bool undoEnabled = false;
     int songListRefreshes = 0;
     std::vector<int> updatedItems;
@@ -85,7 +84,6 @@ public:
     }
     std::vector<int> selectedRows() const override { return rows; }
     void setUndoEnabled(bool enabled) override { undoEnabled = enabled; }
-    bool isShiftDown() const override { return shift; }
 };
 
 // 44100 Hz 16-bit stereo: one second is 176400 bytes.

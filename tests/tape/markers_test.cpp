@@ -148,26 +148,27 @@ TEST_F(Markers_, AdjustmentsStepBySamplesAndStopAtTheNeighbours)
     song(8820);            // 0.05 s
     song(2 * kSecond - 4000);  // near the end
     markers.selectedMarker = 0;
-    commands.adjustSelectedMarkerBackward();
+    MarkerStep step = MarkerStep::normal;
+    commands.adjustSelectedMarkerBackward(step);
     EXPECT_EQ(tape.markers[0].pos, 0);  // stops at 0
-    commands.adjustSelectedMarkerForward();
+    commands.adjustSelectedMarkerForward(step);
     EXPECT_EQ(tape.markers[0].pos, 17640);  // 0.1 s = 4410 frames of 4 bytes
-    view.shift = true;
-    commands.adjustSelectedMarkerForward();
+    step = MarkerStep::large;
+    commands.adjustSelectedMarkerForward(step);
     EXPECT_EQ(tape.markers[0].pos, 17640 + 88200);
 
     markers.selectedMarker = 1;
-    commands.adjustSelectedMarkerForward();
+    commands.adjustSelectedMarkerForward(step);
     EXPECT_EQ(tape.markers[1].pos, 2 * kSecond);  // stops at the tape end
     tape.markers[1].pos = 110000;
-    commands.adjustSelectedMarkerBackward();
+    commands.adjustSelectedMarkerBackward(step);
     EXPECT_EQ(tape.markers[1].pos, 17640 + 88200);  // stops at the previous marker
 
     settings.adjustStep = 0.00001;  // less than a frame still moves one frame
-    view.shift = false;
+    step = MarkerStep::normal;
     markers.selectedMarker = 0;
     tape.markers[0].pos = 1000;
-    commands.adjustSelectedMarkerForward();
+    commands.adjustSelectedMarkerForward(step);
     EXPECT_EQ(tape.markers[0].pos, 1004);
 }
 

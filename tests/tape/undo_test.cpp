@@ -57,7 +57,7 @@ TEST_F(UndoTest, FiveAdjustmentsShareOneSnapshot)
     song(kSecond);
     markers.selectedMarker = 0;
     for (int i = 0; i < 5; ++i) {
-        commands.adjustSelectedMarkerForward();
+        commands.adjustSelectedMarkerForward(MarkerStep::normal);
     }
     EXPECT_EQ(tape.markers[0].pos, kSecond + 5 * 17640);
     undo.undo();
@@ -69,7 +69,7 @@ TEST_F(UndoTest, AMarkAfterAnAdjustmentTakesItsOwnSnapshot)
     recordTape(3);
     song(kSecond);
     markers.selectedMarker = 0;
-    commands.adjustSelectedMarkerForward();
+    commands.adjustSelectedMarkerForward(MarkerStep::normal);
     commands.addMarkAtRecPos();
     ASSERT_EQ(tape.numMarkers, 2);
     undo.undo();

@@ -1,4 +1,5 @@
 #include "ui/accessibility/statusSpeaker.h"
+#include "ui/controls/statusTexts.h"
 
 #include "engine/deck.h"
 #include "ui/speech/voice.h"
@@ -46,10 +47,11 @@ StatusSpeaker::StatusSpeaker(Deck& deck, Voice& voice, std::function<void(const 
 StatusTexts StatusSpeaker::now() const
 {
     StatusTexts t;
-    t.rec = deck_.recorder.recStatus();
-    t.play = deck_.player.playStatus();
+    const DeckStatus s = deckStatusOf(deck_);
+    t.rec = recStatusText(s.recordingState);
+    t.play = playStatusText(s.playStatus, s.playStatusRate);
     t.playShown = deck_.player.playStatusShown();
-    t.activity = deckStatusOf(deck_).activity;
+    t.activity = s.activity;
     return t;
 }
 

@@ -239,6 +239,7 @@ void MainKeys::Form_KeyUp(int keyCode, int shift)
     case kPad0 + 3:
     case 'F':
         // Momentary only; sticky fast play runs until another command.
+        // A released key may go on playing (PlayAfterRewind).
         window_.deck.player.fastPlayReleased(true);
         break;
     case kPad0 + 5:

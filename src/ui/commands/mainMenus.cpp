@@ -146,20 +146,34 @@ void MainMenus::defineCommands()
         window_.lvwSongList->selectAll();
         window_.speakText(editResultText("すべての曲を選択しました", songCount(window_.deck.tape)));
     });
-    c.define(C::AdjustSelectedMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(); });
-    c.define(C::AdjustSelectedMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(); });
+    // Shift held takes the larger step.
+    const auto step = [] {
+        return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) ? MarkerStep::large : MarkerStep::normal;
+    };
+    c.define(C::AdjustSelectedMarkerBackward, [&mc, step] { mc.adjustSelectedMarkerBackward(step()); });
+    c.define(C::AdjustSelectedMarkerForward, [&mc, step] { mc.adjustSelectedMarkerForward(step()); });
 
-    c.define(C::RecStart, [&rec] { rec.recStartCommand(false, false, false); });
+    c.define(C::RecStart, [&rec] { rec.recStartCommand(RecordStart::now); });
     c.define(C::RecLevelCheck, [&rec] { rec.startRecStartArm(true); });
     c.define(C::ArmRecStart, [&rec] { rec.startRecStartArm(false); });
     c.define(C::PingPongRecStart, [&rec] { rec.startPingPongRecording(); });
     c.define(C::IntermittentRecStart, [&rec] { rec.startIntermittentRecording(); });
-    c.define(C::RecStop, [&rec] { rec.recStopCommand(false, false); });
+    c.define(C::RecStop, [&rec] { rec.recStopCommand(RecordStop::now); });
     c.define(C::ArmRecStop, [&rec] { rec.startRecStopArm(); });
     c.define(C::SetRecordable, [this] { window_.mnuSetRecordable_Click(); });
-    // The record buttons (and X, C) read Shift and Ctrl themselves.
-    c.define(C::RecStartButton, [&rec, &c] { rec.recStartCommand(true, (c.shift() & 1) != 0, (c.shift() & 2) != 0); });
-    c.define(C::RecStopButton, [&rec, &c] { rec.recStopCommand(true, (c.shift() & 1) != 0); });
+    // The record buttons (and X, C) read Shift (arm) and Ctrl (ping-pong)
+    // themselves; the record button says why a read-only tape won't record.
+    c.define(C::RecStartButton, [this, &rec, &c] {
+        const Tape& tape = window_.deck.tape;
+        if (tape.fileOpened && tape.tapeFileReadOnly) {
+            window_.messages().myMsgBox("このテープファイルは読み取り専用です", vbOKOnly | vbExclamation, "");
+            return;
+        }
+        rec.recStartCommand((c.shift() & 1) ? RecordStart::armed
+                            : (c.shift() & 2) ? RecordStart::pingPong
+                                              : RecordStart::now);
+    });
+    c.define(C::RecStopButton, [&rec, &c] { rec.recStopCommand((c.shift() & 1) ? RecordStop::armed : RecordStop::now); });
 
     c.define(C::PlayStart, [&player] { player.startPlaying(false); });
     // From the menu fast play runs until another command, as the sticky
@@ -209,8 +223,8 @@ void MainMenus::defineCommands()
 
     c.define(C::MovePlayPos, [&player] { player.movePlayPos(); });
     c.define(C::DeleteMark, [&mc] { mc.deleteSelectedMark(); });
-    c.define(C::AdjustMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(); });
-    c.define(C::AdjustMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(); });
+    c.define(C::AdjustMarkerBackward, [&mc, step] { mc.adjustSelectedMarkerBackward(step()); });
+    c.define(C::AdjustMarkerForward, [&mc, step] { mc.adjustSelectedMarkerForward(step()); });
     defineImportCommands(window_, app_);
     installEditCommands(w, app_);
 }

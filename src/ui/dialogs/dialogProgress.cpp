@@ -44,6 +44,12 @@ void DialogProgress::setCaption(const std::string& text)
     dialog_->lblCaption->setText(QString::fromStdString(text));
 }
 
+void DialogProgress::announceItem(const std::string& text)
+{
+    showDialog();
+    dialog_->announceItem(text);
+}
+
 void DialogProgress::setProgress(int percent)
 {
     showDialog();

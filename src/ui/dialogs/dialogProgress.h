@@ -19,6 +19,7 @@ public:
 
     void setItem(int i, int n) override;
     void setCaption(const std::string& text) override;
+    void announceItem(const std::string& text) override;
     void setProgress(int percent) override;
     bool cancelled() override;
 

@@ -64,6 +64,16 @@ void frmProgress::speakProgress(int value)
     progressSpeech_.speakProgress(speech_, value, ProgressBar1->maximum());
 }
 
+void frmProgress::announceItem(const std::string& text)
+{
+    speech_.speakText(announcement(text));
+}
+
+std::string frmProgress::announcement(const std::string& item)
+{
+    return item + " エンターはキャンセル";
+}
+
 void frmProgress::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

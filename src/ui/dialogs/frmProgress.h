@@ -40,6 +40,9 @@ public:
 
     // Moves the bar and now and then speaks the percentage.
     void speakProgress(int value);
+    // Says which item begins, and how to cancel.
+    void announceItem(const std::string& text);
+    static std::string announcement(const std::string& item);
 
     QLabel* lblSongNo;
     QLabel* lblSongNoYomiage;

@@ -232,8 +232,11 @@ void installEditCommands(frmMain& window, TavistoApp& app)
     c.define(C::JoinWithPrevSong, edit(joinWithPrevSong, joined, false));
     c.define(C::DeleteNextOfSelectedSongDelimiter, edit(joinWithNextSong, joined, false));
     c.define(C::JoinWithNextSong, edit(joinWithNextSong, joined, false));
-    c.define(C::JoinSelectedSongs, edit(joinSelectedSongs, joined, false));
-    c.define(C::JoinSongs, edit(joinSelectedSongs, joined, false));
+    const auto joinSelected = [](EditDeck& e) {
+        return joinSelectedSongs(e, "ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。");
+    };
+    c.define(C::JoinSelectedSongs, edit(joinSelected, joined, false));
+    c.define(C::JoinSongs, edit(joinSelected, joined, false));
     c.define(C::JoinCheckedSongs, edit(joinCheckedSongs, joined, false));
     c.define(C::DeleteSelectedSong, edit(deleteSelectedSongs, removed, true));
     c.define(C::DeleteThisSong, edit(deleteSelectedSongs, removed, true));

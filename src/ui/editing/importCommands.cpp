@@ -32,11 +32,13 @@ const char* const kSongListFilter = "テキストファイル (*.txt);;すべて
 
 // The progress dialog as the import sees it: the bar, the file, and the
 // cancel button heard between chunks.
-class DialogProgress : public ProgressPort {
+class ImportProgress : public ProgressPort {
 public:
-    explicit DialogProgress(frmProgress& dialog) : dialog_(dialog) {}
+    ImportProgress(frmProgress& dialog, frmMain& window) : dialog_(dialog), window_(window) {}
     void setItem(int i, int n) override { dialog_.setSongNo(i, n); }
     void setCaption(const std::string& text) override { dialog_.lblCaption->setText(QString::fromStdString(text)); }
+    // Through the window, as the import's other texts.
+    void announceItem(const std::string& text) override { window_.speakText(frmProgress::announcement(text)); }
     void setProgress(int percent) override
     {
         dialog_.speakProgress(percent);
@@ -50,6 +52,7 @@ public:
 
 private:
     frmProgress& dialog_;
+    frmMain& window_;
 };
 
 SongNames songNamesOf(frmMain& window)
@@ -144,7 +147,7 @@ bool importFilesIntoWindow(frmMain& window, TavistoApp& app, const std::vector<s
                            bool confirm)
 {
     frmProgress dialog(app.voice, window.messages(), &window);
-    DialogProgress progress(dialog);
+    ImportProgress progress(dialog, window);
     WavImport import(window.deck, progress);
     import.formatChanged = [&window] { window.waveFormatChanged(window.deck.tape.format); };
     import.runBody = [&](const std::function<bool()>& body) {

@@ -1,4 +1,5 @@
 #include "ui/mpris/mprisState.h"
+#include "ui/controls/statusTexts.h"
 
 #include "base/settings.h"
 #include "engine/deck.h"
@@ -72,7 +73,7 @@ MprisState mprisStateOf(const Deck& deck, const Settings& settings)
     }
     // A recording is told first: a media applet shows the title, and the
     // user must not take the deck for idle.
-    const QString recording = QString::fromStdString(deck.recorder.recStatus());
+    const QString recording = QString::fromStdString(recStatusText(deck.recorder.recordingState()));
     if (recording.isEmpty()) {
         m.title = name;
     } else {

@@ -124,7 +124,7 @@ void frmMain::buildControls()
         });
         connect(button, &QPushButton::released, this, [this] {
             const StatusSpeaker::UserAction action(*statusSpeaker);
-            deck.player.fastPlayReleased(false);
+            deck.player.fastPlayReleased(false);  // a released button never starts playback
         });
     }
 
@@ -193,7 +193,7 @@ void frmMain::buildControls()
 
 void frmMain::timer1Tick()
 {
-    deck.timer1Tick();
+    deck.tick();
     statusSpeaker->afterTick();
     const DeckStatus status = deckStatusOf(deck);
     if (status.startArmed || status.stopArmed || status.stopPending) {

@@ -1,4 +1,5 @@
 #include "ui/window/windowDeckView.h"
+#include "ui/controls/statusTexts.h"
 
 #include "ui/window/frmMain.h"
 #include "ui/controls/mainDisplays.h"
@@ -36,7 +37,7 @@ void WindowDeckView::updatePlayPosDisplay()
     emit window_.deckShown();
 }
 
-void WindowDeckView::updatePicMarkers()
+void WindowDeckView::markersChanged()
 {
     window_.displays->updatePicMarkers();
 }
@@ -52,15 +53,15 @@ void WindowDeckView::setFileOpened(bool opened)
     emit window_.deckShown();
 }
 
-void WindowDeckView::setRecStatus(const std::string& text)
+void WindowDeckView::recordingStateChanged()
 {
-    window_.displays->setRecStatus(text);
+    window_.displays->setRecStatus(recStatusText(window_.deck.recorder.recordingState()));
     emit window_.deckShown();
 }
 
-void WindowDeckView::setPlayStatus(const std::string& text)
+void WindowDeckView::playStatusChanged(PlayStatus status, int fastRate)
 {
-    window_.displays->setPlayStatus(text);
+    window_.displays->setPlayStatus(playStatusText(status, fastRate));
 }
 
 void WindowDeckView::levelDisplayChanged(int meter)
@@ -107,11 +108,6 @@ void WindowDeckView::beep()
 void WindowDeckView::setUndoEnabled(bool)
 {
     window_.refreshCommands();
-}
-
-bool WindowDeckView::isShiftDown() const
-{
-    return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
 }
 
 void WindowDeckView::refreshSongList()

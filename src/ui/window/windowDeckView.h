@@ -22,11 +22,11 @@ public:
     void updateCaption() override;
     void updateRecPosDisplay() override;
     void updatePlayPosDisplay() override;
-    void updatePicMarkers() override;
+    void markersChanged() override;
     void updatePlayListInfo() override;
     void setFileOpened(bool opened) override;
-    void setRecStatus(const std::string& text) override;
-    void setPlayStatus(const std::string& text) override;
+    void recordingStateChanged() override;
+    void playStatusChanged(PlayStatus status, int fastRate) override;
     void levelDisplayChanged(int meter) override;
     void speakText(const std::string& text) override;
     void deckChanged() override;
@@ -36,7 +36,6 @@ public:
     void armPowerOff() override;
     void beep() override;
     void setUndoEnabled(bool enabled) override;
-    bool isShiftDown() const override;
 
     void refreshSongList() override;
     void updateListItem(int i) override;

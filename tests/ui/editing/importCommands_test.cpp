@@ -235,6 +235,7 @@ TEST_F(ImportCommandsTest, CancelInTheProgressDialogTakesTheWholeImportBack)
     const std::string second = wav("second.wav", 40);
     w->onSpeak = [&](const std::string& text) {
         if (text.find(second) != std::string::npos) {
+            EXPECT_EQ(text, "2分の2 " + second + " を読み込んでいます エンターはキャンセル");
             auto* progress = qobject_cast<frmProgress*>(QApplication::activeModalWidget());
             ASSERT_NE(progress, nullptr);
             EXPECT_EQ(progress->lblCaption->text().toStdString(), second + " を読み込んでいます");

@@ -149,7 +149,7 @@ protected:
         startTimerRecording(*app, *w, bySimpleTimer, "", 0, 1, "");
         ASSERT_TRUE(w->deck.recorder.recording());
         QTest::qWait(100);
-        w->deck.timer1Tick();
+        w->deck.tick();
     }
 
     // The clock half a minute on every 100 ms while the window ticks; it
@@ -239,7 +239,7 @@ TEST_F(AutomaticPowerOff, AHandStopNeverArms)
     ASSERT_TRUE(bus_.startTemplate("logind", "{}", "org.freedesktop.login1"));
     app->settings.recStopShutdown = true;
     recordByTimer();
-    w->deck.recorder.recStopCommand(false, false);
+    w->deck.recorder.recStopCommand(RecordStop::now);
     runFor(1500);
     EXPECT_FALSE(w->deck.recorder.recording());
     EXPECT_FALSE(countdownShowing());

@@ -86,7 +86,7 @@ protected:
     void tickAt(double moment)
     {
         now = moment;
-        w->deck.timer1Tick();
+        w->deck.tick();
     }
 
     // Ticks until the stop placed in the stream has been reached.
@@ -94,7 +94,7 @@ protected:
     {
         for (int i = 0; i < 250 && w->deck.recorder.recording(); ++i) {
             QTest::qWait(20);
-            w->deck.timer1Tick();
+            w->deck.tick();
         }
         ASSERT_FALSE(w->deck.recorder.recording());
     }
@@ -158,7 +158,7 @@ TEST_F(TimerWindowTest, AStartWhileRecordingGoesOnWithANewSongAndStopMinute)
     scheduleTimers(*app);
     EXPECT_EQ(label(), "拡張タイマー 0 夜の番組 2026年12月13日10時0分に録音開始、1時間0分後に停止");
 
-    w->deck.recorder.recStartCommand(false, false, false);
+    w->deck.recorder.recStartCommand(RecordStart::now);
     ASSERT_TRUE(w->deck.recorder.recording());
     tickAt(at(9, 59, 30));
     QTest::qWait(100);  // some sound, so the new song has a place to start
@@ -330,7 +330,7 @@ TEST_F(TimerWindowTest, TheMachineIsKeptAwakeWhileAStartIsLessThanADayAway)
     ASSERT_TRUE(w->deck.recorder.recording());
     EXPECT_EQ(inhibitor.held, (std::vector<std::string>{"録音中"}));
     w->deck.recorder.abortRecording();
-    w->deck.timer1Tick();
+    w->deck.tick();
     EXPECT_TRUE(inhibitor.held.empty());
     app->program.sleepInhibitor = nullptr;
 }
