@@ -64,7 +64,7 @@ struct TimedStream : ::testing::Test, test::DeckProgram {
             if (check.reschedule) {
                 timers.scheduleTimers(now());
             }
-            deck.timer1Tick();
+            deck.tick();
         }
     }
 
