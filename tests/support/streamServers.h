@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -137,18 +138,39 @@ inline std::string httpStatus(int port, const std::string& path, const std::stri
     return line;
 }
 
-// Waits (generously: a loaded machine is slow to start servers) until
-// GET path answers 200.
-inline bool waitForHttp200(int port, const std::string& path, double seconds = 30)
+// Something listens on the loopback port.
+inline bool acceptsConnections(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+
+// Waits (generously: a loaded machine is slow to start servers) until done
+// holds; false when it never does.
+inline bool settleUntil(const std::function<bool()>& done, double seconds = 30)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-        if (httpStatus(port, path).find(" 200") != std::string::npos) {
+        if (done()) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// GET path answers 200.
+inline bool waitForHttp200(int port, const std::string& path, double seconds = 30)
+{
+    return settleUntil([&] { return httpStatus(port, path).find(" 200") != std::string::npos; }, seconds);
 }
 
 inline std::string randomPassword()
@@ -248,14 +270,7 @@ public:
             return false;
         }
         // The admin page answers 401 without a password: the server is up.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            if (!httpStatus(port_, "/admin/").empty()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return settleUntil([&] { return !httpStatus(port_, "/admin/").empty(); });
     }
 
     // Feeds the mount with the signal at real time, encoded by codec

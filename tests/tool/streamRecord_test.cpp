@@ -238,5 +238,50 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStream{"formatChange", "/changing.mp3", "ストリームが終わりました"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(StreamFaults, anHttpsServerWhoseCertificateTheSystemDoesNotTrustIsRefused)
+{
+    for (const char* p : {"openssl", "ffmpeg"}) {
+        if (!test::programInstalled(p)) {
+            GTEST_SKIP() << p << " is not installed";
+        }
+    }
+    TempDir dir;
+    writeSettings(dir);
+    const std::string www = dir.file("www");
+    ::mkdir(www.c_str(), 0755);
+    ASSERT_EQ(test::runCommand("cd '" + dir.path() +
+                               "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 1 "
+                               "-subj /CN=127.0.0.1 && ffmpeg -hide_banner -loglevel error -f lavfi -i sine=f=1000:d=3 "
+                               "-c:a libmp3lame www/a.mp3")
+                  .status,
+              0);
+    // A self-signed certificate, as a man in the middle would present.
+    test::writeFile(dir.file("tls.py"),
+                    "import http.server, ssl, sys\n"
+                    "s = http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), http.server.SimpleHTTPRequestHandler)\n"
+                    "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                    "c.load_cert_chain(sys.argv[2] + '/cert.pem', sys.argv[2] + '/key.pem')\n"
+                    "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+                    "s.serve_forever()\n");
+    const int port = test::freeLoopbackPort();
+    test::ChildProcess server;
+    ASSERT_TRUE(server.start({"sh", "-c", "cd '" + www + "' && exec /usr/bin/python3 '" + dir.file("tls.py") + "' " +
+                                              std::to_string(port) + " '" + dir.path() + "'"},
+                             dir.file("tls.txt")));
+    // Up when it takes connections (a plain GET gets no HTTP answer from it).
+    ASSERT_TRUE(test::settleUntil([&] { return test::acceptsConnections(port); }));
+
+    const std::string tape = dir.file("tls.tap");
+    const test::ToolRun r = test::runTool(
+        env(dir), "record '" + tape + "' --url https://127.0.0.1:" + std::to_string(port) + "/a.mp3 --seconds 3", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("ストリームに接続できません（サーバーに接続できないか、サーバーの証明書を確かめられません）"),
+              std::string::npos)
+        << r.err;
+    const test::TapeSound sound = test::readTapeSound(tape, dir);
+    EXPECT_EQ(test::measureSignal(sound.all(), sound.channels, sound.rate, 1000).soundingSeconds, 0)
+        << "nothing of the untrusted server's sound";
+}
+
 }  // namespace
 }  // namespace tavisto

@@ -146,6 +146,7 @@ struct StreamDecoder::Impl {
     int audioIndex = -1;
     AVCodecID codecId = AV_CODEC_ID_NONE;
     int badPackets = 0;
+    int openCode = 0;  // avformat_open_input's answer
     std::string icyPacket;
     std::string title;
     bool titleChanged = false;
@@ -202,6 +203,7 @@ struct StreamDecoder::Impl {
         fmt->probesize = probeBytes;
         fmt->max_analyze_duration = analyzeMicroseconds;
         int r = avformat_open_input(&fmt, url, nullptr, options);
+        openCode = r;
         if (r < 0) {
             error = avErrorText(r);
             return false;  // avformat_open_input freed the context
@@ -365,6 +367,13 @@ bool StreamDecoder::openUrl(const std::string& url, Interrupt interrupt, std::st
     }
     const bool ok = d_->finishOpen(&options, url.c_str(), error);
     av_dict_free(&options);
+    // libavformat says only "I/O error" for a name that does not resolve or,
+    // over https, a certificate it could not verify.
+    if (!ok && d_->openCode == AVERROR(EIO)) {
+        error = url.compare(0, 6, "https:") == 0 || url.compare(0, 6, "HTTPS:") == 0
+                    ? "サーバーに接続できないか、サーバーの証明書を確かめられません"
+                    : "サーバーに接続できません";
+    }
     return ok;
 }
 

@@ -136,11 +136,7 @@ int fillRecordingSources(QComboBox* combo, AudioBackend& audio, const Settings& 
     } else {
         fillDevices(combo, audio, AudioDirection::input, "", "");
     }
-    std::vector<RecordingSource> saved;
-    for (const SavedStream& st : streams) {
-        saved.push_back({streamCaption(QString::fromStdString(st.name)), QString::fromStdString(st.url), QString()});
-    }
-    addRecordingSources(combo, saved);
+    addRecordingSources(combo, savedStreamSources(streams));
     if (isStreamUrl(s.recDeviceName)) {
         chosen = selectRecordingSource(combo, QString::fromStdString(s.recDeviceName));
     }

@@ -11,6 +11,15 @@ QString streamCaption(const QString& name)
     return QStringLiteral("ストリーム：") + name;
 }
 
+std::vector<RecordingSource> savedStreamSources(const std::vector<SavedStream>& streams)
+{
+    std::vector<RecordingSource> out;
+    for (const SavedStream& s : streams) {
+        out.push_back({streamCaption(QString::fromStdString(s.name)), QString::fromStdString(s.url), QString()});
+    }
+    return out;
+}
+
 std::vector<RecordingSource> recordingSources(AudioBackend& audio, const std::vector<SavedStream>& streams)
 {
     std::vector<RecordingSource> out;
@@ -22,9 +31,8 @@ std::vector<RecordingSource> recordingSources(AudioBackend& audio, const std::ve
             out.push_back({name, name, QString::fromStdString(d.serverName)});
         }
     }
-    for (const SavedStream& s : streams) {
-        out.push_back({streamCaption(QString::fromStdString(s.name)), QString::fromStdString(s.url), QString()});
-    }
+    const std::vector<RecordingSource> saved = savedStreamSources(streams);
+    out.insert(out.end(), saved.begin(), saved.end());
     return out;
 }
 

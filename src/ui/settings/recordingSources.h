@@ -23,6 +23,9 @@ struct RecordingSource {
 // "ストリーム：NAME".
 QString streamCaption(const QString& name);
 
+// The saved streams as sources.
+std::vector<RecordingSource> savedStreamSources(const std::vector<SavedStream>& streams);
+
 // The inputs the server lists (none when it cannot be asked), then the
 // saved streams.
 std::vector<RecordingSource> recordingSources(AudioBackend& audio, const std::vector<SavedStream>& streams);
