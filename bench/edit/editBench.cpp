@@ -115,7 +115,7 @@ BENCHMARK(BM_MoveSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_JoinSongs(benchmark::State& state)
 {
     timeEdit(state, [](EditDeck& w) {
-        w.markers.selectedMarker = 100;
+        w.markers.selection().setCurrent(100);
         return joinWithNextSong(w);
     });
 }

@@ -148,9 +148,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("mp3_one %.3f\n", seconds([&] {
-                    return writeMP3File(first.song, dir + "/ours.mp3", "1", settings, quietProgress(), port);
+                    return writeMP3File(first.song, dir + "/ours.mp3", "1", EncoderOptions{}, quietProgress(), port);
                 }));
-    settings.wmaBitRate = 128;
     std::printf("wma_one %.3f\n", seconds([&] {
                     return writeWMAFile(first.song, dir + "/ours.wma", "1", 128, quietProgress(), port);
                 }));
@@ -169,16 +168,16 @@ int main(int argc, char** argv)
         if (::mkdir(out.c_str(), 0755) != 0) {
             return 1;
         }
-        Settings exportSettings = settings;
-        exportSettings.exportFolder = out;
-        exportSettings.exportFormat = static_cast<std::int16_t>(format);
-        exportSettings.exportType = 2;
-        exportSettings.exportOverWrite = 1;
-        exportSettings.flacCompressionLevel = 5;
-        exportSettings.opusBitRate = 96;
-        ExportIo io{tape, port, silentSpeech(), quietProgress(), buffer.data(), buffer.size(), &exportSettings};
-        ExportDriver driver(io, markers, undo, deck, view, exportSettings);
-        std::printf("%s_tape %.3f\n", name, seconds([&] { return runExport(driver, undo, false); }));
+        ExportRequest request;
+        request.folder = out;
+        request.format = format;
+        request.songs = ExportSongs::All;
+        request.overwrite = OverwriteRule::Always;
+        request.encoder.flacCompressionLevel = 5;
+        request.encoder.opusBitRate = 96;
+        ExportIo io{tape, port, silentSpeech(), quietProgress(), buffer.data(), buffer.size()};
+        ExportDriver driver(io, markers, undo, deck, view);
+        std::printf("%s_tape %.3f\n", name, seconds([&] { return runExport(driver, undo, request, {}, false); }));
         std::fflush(stdout);
     }
     tape.closeTapeFile();

@@ -121,12 +121,13 @@ int main(int argc, char* argv[])
         ::close(fd);
     }
 
-    settings.exportFolder = out;
-    settings.exportType = 2;
-    settings.exportOverWrite = 1;
+    ExportRequest request;
+    request.folder = out;
+    request.songs = ExportSongs::All;
+    request.overwrite = OverwriteRule::Always;
     std::vector<std::uint8_t> transfer(524288);
     ExportIo io{tape, port, silentSpeech(), quietProgress(), transfer.data(), transfer.size()};
-    ExportDriver driver(io, markers, undo, deck, view, settings);
+    ExportDriver driver(io, markers, undo, deck, view);
 
     for (int r = 0; r < runs; ++r) {
         removeFolder(out);
@@ -134,7 +135,7 @@ int main(int argc, char* argv[])
         ::sync();
         coldCache(tapePath);
         double t0 = now();
-        if (!runExport(driver, undo, false)) {
+        if (!runExport(driver, undo, request, {}, false)) {
             return 1;
         }
         std::printf("export %.3f\n", now() - t0);

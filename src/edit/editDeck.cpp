@@ -4,24 +4,8 @@
 #include "edit/songDelete.h"
 #include "engine/deck.h"
 
-#include <algorithm>
 
 namespace tavisto {
-
-std::vector<int> EditDeck::selectedSongIndexes() const
-{
-    std::vector<int> rows = view.selectedRows();
-    std::sort(rows.begin(), rows.end());
-    std::vector<int> out;
-    for (const int row : rows) {
-        const int i = row - 1;
-        if (i >= 0 && i < tape.numMarkers && tape.markers[i].kind == MARKER_SONG &&
-            (out.empty() || out.back() != i)) {
-            out.push_back(i);
-        }
-    }
-    return out;
-}
 
 bool EditDeck::refuseReadOnly() const
 {

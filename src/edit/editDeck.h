@@ -53,9 +53,6 @@ struct EditDeck {
             speech->speakText(text);
         }
     }
-    // The marker indexes of the selected song list rows that are song
-    // delimiters, ascending.
-    std::vector<int> selectedSongIndexes() const;
     // The read-only guard every deleting command passes first: false (told)
     // for a read-only tape.
     bool refuseReadOnly() const;
@@ -75,6 +72,29 @@ bool inUndoBracket(EditDeck& w, Body body)
     w.undo.startPrepareForUndo(false);
     const bool ok = body();
     w.undo.endPrepareForUndo(ok);
+    return ok;
+}
+
+// A command that rewrites the samples of each selected song (song
+// delimiters, ascending) in turn (fades, blanks): the guards first, then
+// every song in one undo step, stopping at the first failure. The edit must
+// keep the indexes still to come true.
+template <typename EditSong>
+bool editSelectedSongSamples(EditDeck& w, const std::vector<int>& selected, const char* adpcmMessage,
+                             EditSong editSong)
+{
+    if (w.refuseSampleEdit(adpcmMessage)) {
+        return false;
+    }
+    const bool ok = inUndoBracket(w, [&] {
+        for (const int i : selected) {
+            if (!editSong(i)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    w.markers.refreshAfterChange();
     return ok;
 }
 

@@ -17,9 +17,8 @@
 
 namespace tavisto {
 
-ExportDriver::ExportDriver(ExportIo& io, Markers& markers, Undo& undo, DeckState& deck, TapeView& view,
-                           const Settings& settings)
-    : io_(io), markers_(markers), undo_(undo), deck_(deck), view_(view), settings_(settings)
+ExportDriver::ExportDriver(const ExportIo& io, Markers& markers, Undo& undo, DeckState& deck, TapeView& view)
+    : io_(io), markers_(markers), undo_(undo), deck_(deck), view_(view)
 {
 }
 
@@ -37,7 +36,7 @@ void ExportDriver::setSongNo(int i, int n)
 
 bool ExportDriver::destinationIsFolder()
 {
-    const std::string& dest = settings_.exportFolder;
+    const std::string& dest = request_.folder;
     struct stat st {};
     if (dest.empty() || ::stat(dest.c_str(), &st) != 0) {
         io_.port.myMsgBox("指定されたフォルダ " + dest + " が存在しません", vbOKOnly, "");
@@ -50,25 +49,27 @@ bool ExportDriver::destinationIsFolder()
     return true;
 }
 
-bool ExportDriver::doExport(bool automatic)
+bool ExportDriver::doExport(const ExportRequest& request, const std::vector<int>& selected, bool automatic)
 {
+    request_ = request;
+    io_.encoder = request.encoder;
     if (!destinationIsFolder()) {
         return false;
     }
     pathsWritten_.clear();
-    removeLeftoverTemporaries(settings_.exportFolder);
-    const ExportFormatInfo& format = exportFormatInfo(settings_.exportFormat);
+    removeLeftoverTemporaries(request_.folder);
+    const ExportFormatInfo& format = exportFormatInfo(request_.format);
     if (!format.write) {
         io_.port.myMsgBox(format.unavailable, vbOKOnly, "");
         return false;
     }
-    std::vector<int> songs = chosenSongs(automatic);
-    if (songs.empty() && settings_.exportType == 0) {
+    std::vector<int> songs = chosenSongs(selected, automatic);
+    if (songs.empty() && request_.songs == ExportSongs::Selected) {
         io_.port.myMsgBox("曲が一つも選択されていません", vbOKOnly, "");
         return false;
     }
-    const bool encoded = settings_.exportFormat == EXPORT_MP3 || settings_.exportFormat == EXPORT_WMA ||
-                         settings_.exportFormat == EXPORT_FLAC || settings_.exportFormat == EXPORT_OPUS;
+    const bool encoded = request_.format == EXPORT_MP3 || request_.format == EXPORT_WMA ||
+                         request_.format == EXPORT_FLAC || request_.format == EXPORT_OPUS;
     if (encoded ? !exportTogether(songs, automatic) : !exportOneByOne(songs, automatic)) {
         return false;
     }
@@ -76,32 +77,33 @@ bool ExportDriver::doExport(bool automatic)
     return true;
 }
 
-std::vector<int> ExportDriver::chosenSongs(bool automatic) const
+std::vector<int> ExportDriver::chosenSongs(const std::vector<int>& selected, bool automatic) const
 {
     const Tape& tape = markers_.tape();
     std::vector<int> songs;
-    switch (settings_.exportType) {
-    case 0:
-        return selectedSongs(tape, view_).indexes;
-    case 1:
+    switch (request_.songs) {
+    case ExportSongs::Selected:
+        return selected;
+    case ExportSongs::PlayList:
         for (int i = 0; i < tape.numMarkers; ++i) {
             if (tape.markers[i].kind == MARKER_SONG && tape.markers[i].inPlayList) {
                 songs.push_back(i);
             }
         }
         return songs;
-    default:
-        for (int i = 0; i < tape.numMarkers; ++i) {
-            if (tape.markers[i].kind == MARKER_SONG) {
-                songs.push_back(i);
-            }
-        }
-        // The song being recorded is left out of an automatic export.
-        if (automatic && deck_.isRecording() && !songs.empty()) {
-            songs.pop_back();
-        }
-        return songs;
+    case ExportSongs::All:
+        break;
     }
+    for (int i = 0; i < tape.numMarkers; ++i) {
+        if (tape.markers[i].kind == MARKER_SONG) {
+            songs.push_back(i);
+        }
+    }
+    // The song being recorded is left out of an automatic export.
+    if (automatic && deck_.isRecording() && !songs.empty()) {
+        songs.pop_back();
+    }
+    return songs;
 }
 
 bool ExportDriver::exportOneByOne(std::vector<int> songs, bool automatic)
@@ -152,15 +154,12 @@ bool ExportDriver::exportTogether(const std::vector<int>& songs, bool automatic)
         numbers.push_back(i + 1);
     }
     if (!jobs.empty()) {
-        Settings own = settings_;
-        Settings& encoder = io_.settings ? *io_.settings : own;
-        if (settings_.exportFormat == EXPORT_MP3) {
-            // The stored rates move to those the tape's rate allows.
-            fitMP3BitRates(encoder, markers_.tape().format.nSamplesPerSec);
+        if (request_.format == EXPORT_MP3) {
+            fitMP3BitRates(io_.encoder, markers_.tape().format.nSamplesPerSec);
         }
         io_.progress.setProgress(0);
         const std::vector<bool> ok = encodeInParallel(
-            jobs, settings_.exportFormat, encoder, io_.progress, io_.port, 0, [&](std::size_t k) {
+            jobs, request_.format, io_.encoder, io_.progress, io_.port, 0, [&](std::size_t k) {
                 setSongNo(numbers[k], count);
                 io_.progress.setCaption(prepared[k].path);
                 io_.speech.speakProgressText(songNoYomiage_ + " " + prepared[k].path + " に書きこみちゅう");
@@ -177,49 +176,35 @@ bool ExportDriver::exportTogether(const std::vector<int>& songs, bool automatic)
             return false;
         }
     }
-    return deleteExported(prepared);
+    return deleteWrittenSongs(prepared);
 }
 
-bool ExportDriver::deleteExported(const std::vector<ExportJob>& exported)
+bool ExportDriver::deleteWrittenSongs(const std::vector<ExportJob>& exported)
 {
     Tape& tape = markers_.tape();
-    if (!settings_.autoDeleteOnExport || tape.tapeFileReadOnly) {
+    if (!request_.deleteExported || tape.tapeFileReadOnly || exported.empty()) {
         return true;
     }
-    // In tape order: each deletion moves the later songs up by its entries
-    // and its length.
-    int entries = 0;
-    double bytes = 0;
+    std::vector<int> indexes;
     for (const ExportJob& job : exported) {
-        const int index = job.index - entries;
-        const double start = job.start - bytes;
-        if (index < 0 || index >= tape.numMarkers || tape.markers[index].kind != MARKER_SONG ||
-            tape.markers[index].pos != start) {
+        if (job.index < 0 || job.index >= tape.numMarkers || tape.markers[job.index].kind != MARKER_SONG ||
+            tape.markers[job.index].pos != job.start) {
             // Endless recording dropped songs meanwhile: this is not the song written.
             io_.port.myMsgBox("テープファイルが変更されたため、書きこんだ曲を削除出来ません。", vbOKOnly, "");
             return false;
         }
-        const int before = tape.numMarkers;
-        const double length = tape.getTapeLength();
-        if (!deleteWrittenSong(index, job.path)) {
+        indexes.push_back(job.index);
+    }
+    for (const ExportJob& job : exported) {
+        if (!syncFileAndFolder(job.path)) {
+            io_.port.myMsgBox("ファイル" + job.path + " をディスクに書きこめませんでした。曲はテープに残します。(" +
+                                  systemErrorText(errno) + ")",
+                              vbOKOnly, "");
             return false;
         }
-        entries += before - tape.numMarkers;
-        bytes += length - tape.getTapeLength();
-    }
-    return true;
-}
-
-bool ExportDriver::deleteWrittenSong(int index, const std::string& path)
-{
-    if (!syncFileAndFolder(path)) {
-        io_.port.myMsgBox("ファイル" + path + " をディスクに書きこめませんでした。曲はテープに残します。(" +
-                              systemErrorText(errno) + ")",
-                          vbOKOnly, "");
-        return false;
     }
     EditDeck w(io_.tape, markers_, undo_, deck_, view_, io_.port);
-    return deleteSong(w, index, false, false);
+    return letSongsGo(w, indexes);
 }
 
 bool ExportDriver::exportSong(int index, bool& deleted, bool automatic)
@@ -239,7 +224,7 @@ bool ExportDriver::exportSongBody(int index, bool& deleted, bool automatic)
     case Prepared::FAIL: return false;
     case Prepared::WRITE: break;
     }
-    const ExportFormatInfo& format = exportFormatInfo(settings_.exportFormat);
+    const ExportFormatInfo& format = exportFormatInfo(request_.format);
     io_.speech.speakProgressText(songNoYomiage_ + " " + job.path + " に書きこみちゅう");
     if (!format.write || !format.write(io_, job.start, job.end, job.path, job.trackNo)) {
         return false;
@@ -247,12 +232,11 @@ bool ExportDriver::exportSongBody(int index, bool& deleted, bool automatic)
     if (fileWritten) {
         fileWritten(job.path);
     }
-    if (settings_.autoDeleteOnExport && !markers_.tape().tapeFileReadOnly) {
-        if (!deleteWrittenSong(index, job.path)) {
-            return false;
-        }
-        deleted = true;
+    const int before = markers_.tape().numMarkers;
+    if (!deleteWrittenSongs({job})) {
+        return false;
     }
+    deleted = markers_.tape().numMarkers != before;
     return true;
 }
 
@@ -274,7 +258,7 @@ std::string ExportDriver::fileNameFor(int index)
     // of it, so the file takes the name as stored.
     markers_.setComment(index, name);
     name = markers_.getComment(index);
-    if (settings_.addSongNoOnExport) {
+    if (request_.addSongNo) {
         name = formatNo3(tape.markers[index].songNo + 1) + " " + name;
     }
     return name;
@@ -300,18 +284,18 @@ ExportDriver::Prepared ExportDriver::prepareSong(int index, bool automatic, Expo
     job.end = last ? tape.getTapeLength() : tape.markers[next].pos;
     job.trackNo = std::to_string(tape.markers[index].songNo + 1);
 
-    const std::string& folder = settings_.exportFolder;
+    const std::string& folder = request_.folder;
     const std::string separator = !folder.empty() && folder.back() == '/' ? "" : "/";
-    job.path = unwrittenPath(folder + separator + fileNameFor(index), exportFormatInfo(settings_.exportFormat).extension);
+    job.path = unwrittenPath(folder + separator + fileNameFor(index), exportFormatInfo(request_.format).extension);
     io_.progress.setCaption(job.path);
 
     // An existing file is replaced only once the new one is complete (the
     // writers write beside it and rename), so it is never deleted beforehand.
     if (fileExists(job.path) && !automatic) {
-        switch (settings_.exportOverWrite) {
-        case 1: break;
-        case 2: return Prepared::SKIP;
-        default: {
+        switch (request_.overwrite) {
+        case OverwriteRule::Always: break;
+        case OverwriteRule::Skip: return Prepared::SKIP;
+        case OverwriteRule::Ask: {
             const int answer =
                 io_.port.myMsgBox("ファイル" + job.path + " は既に存在します。上書きしていいですか？", vbYesNoCancel, "");
             if (answer == vbNo) {
@@ -336,39 +320,13 @@ std::string ExportDriver::unwrittenPath(const std::string& stem, const std::stri
     return path;
 }
 
-bool runExport(ExportDriver& driver, Undo& undo, bool automatic)
+bool runExport(ExportDriver& driver, Undo& undo, const ExportRequest& request, const std::vector<int>& selected,
+               bool automatic)
 {
     undo.startPrepareForUndo(false);
-    const bool ok = driver.doExport(automatic);
+    const bool ok = driver.doExport(request, selected, automatic);
     undo.endPrepareForUndo(ok);
     return ok;
-}
-
-SelectedSongs selectedSongs(const Tape& tape, const TapeView& view)
-{
-    std::vector<int> rows = view.selectedRows();
-    auto selected = [&rows](int row) {
-        for (int r : rows) {
-            if (r == row) {
-                return true;
-            }
-        }
-        return false;
-    };
-    SelectedSongs s;
-    bool counting = false;
-    for (int i = 0; i < tape.numMarkers; ++i) {
-        if (tape.markers[i].kind == MARKER_SONG) {
-            counting = selected(i + 1);
-            if (counting) {
-                s.indexes.push_back(i);
-                s.markerCounts.push_back(1);
-            }
-        } else if (counting) {
-            ++s.markerCounts.back();
-        }
-    }
-    return s;
 }
 
 }  // namespace tavisto

@@ -4,8 +4,8 @@
 // a cancel. Everything here belongs to the UI thread.
 
 #include "base/messagePort.h"
-#include "base/settings.h"
 #include "base/speechPort.h"
+#include "edit/encoderOptions.h"
 #include "edit/progressPort.h"
 
 #include <cstddef>
@@ -24,9 +24,9 @@ struct ExportIo {
     // WAV writer, which the kernel copies for, only takes its size).
     std::uint8_t* transferBuffer = nullptr;
     std::size_t transferBytes = 0;
-    // The program's settings, for the MP3 options and the WMA bit rate; the
-    // MP3 writer moves the stored bit rates to those the tape's rate allows.
-    Settings* settings = nullptr;
+    // How the encoders write; the MP3 writer moves the bit rates to those
+    // the tape's rate allows and keeps them here.
+    EncoderOptions encoder{};
 };
 
 }  // namespace tavisto

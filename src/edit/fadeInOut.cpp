@@ -85,24 +85,11 @@ bool fadeSong(EditDeck& w, int i, bool fadeOut, int seconds)
     return true;
 }
 
-bool fadeSelectedSongs(EditDeck& w, bool fadeOut, int seconds)
+bool fadeInOut(EditDeck& w, const std::vector<int>& selected, bool fadeOut, int seconds)
 {
-    for (const int i : w.selectedSongIndexes()) {
-        if (!fadeSong(w, i, fadeOut, seconds)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool fadeInOut(EditDeck& w, bool fadeOut, int seconds)
-{
-    if (w.refuseSampleEdit("ADPCMで録音したテープファイルではフェードイン・アウトはサポートされていません。")) {
-        return false;
-    }
-    const bool ok = inUndoBracket(w, [&] { return fadeSelectedSongs(w, fadeOut, seconds); });
-    w.markers.refreshAfterChange();
-    return ok;
+    // A fade replaces a stretch in place: no position moves.
+    return editSelectedSongSamples(w, selected, "ADPCMで録音したテープファイルではフェードイン・アウトはサポートされていません。",
+                                   [&](int i) { return fadeSong(w, i, fadeOut, seconds); });
 }
 
 }  // namespace tavisto

@@ -25,8 +25,7 @@ bool writeFLACFile(ExportIo& io, double start, double end, const std::string& pa
     if (!snapshotSong(io.tape, start, end, song)) {
         return false;
     }
-    return writeFLACFile(song, path, songTagsAt(io.tape, start, track),
-                         io.settings ? io.settings->flacCompressionLevel : Settings{}.flacCompressionLevel,
+    return writeFLACFile(song, path, songTagsAt(io.tape, start, track), io.encoder.flacCompressionLevel,
                          io.progress, io.port);
 }
 

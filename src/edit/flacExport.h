@@ -24,8 +24,8 @@ constexpr std::int32_t kFlacLevelMax = 8;
 bool writeFLACFile(const SongSource& song, const std::string& path, const SongTags& tags, std::int32_t level,
                    ProgressPort& progress, MessagePort& port);
 
-// The export driver's form; UI thread: FLACCompressionLevel of io.settings
-// (5 without settings), the tags of the song starting at start.
+// The export driver's form; UI thread: the FLAC level of io.encoder, the
+// tags of the song starting at start.
 bool writeFLACFile(ExportIo& io, double start, double end, const std::string& path, const std::string& track);
 
 }  // namespace tavisto

@@ -81,25 +81,11 @@ bool insertBlankToSong(EditDeck& w, int i, bool atEnd, double seconds)
     return true;
 }
 
-bool insertBlankToSelectedSongs(EditDeck& w, bool atEnd, double seconds)
+bool insertBlank(EditDeck& w, const std::vector<int>& selected, bool atEnd, double seconds)
 {
     // A blank moves positions only, so the indexes still to come stay true.
-    for (const int i : w.selectedSongIndexes()) {
-        if (!insertBlankToSong(w, i, atEnd, seconds)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool insertBlank(EditDeck& w, bool atEnd, double seconds)
-{
-    if (w.refuseSampleEdit("ADPCMで録音したテープファイルではブランク挿入はサポートされていません。")) {
-        return false;
-    }
-    const bool ok = inUndoBracket(w, [&] { return insertBlankToSelectedSongs(w, atEnd, seconds); });
-    w.markers.refreshAfterChange();
-    return ok;
+    return editSelectedSongSamples(w, selected, "ADPCMで録音したテープファイルではブランク挿入はサポートされていません。",
+                                   [&](int i) { return insertBlankToSong(w, i, atEnd, seconds); });
 }
 
 }  // namespace tavisto

@@ -4,14 +4,15 @@
 
 #include "edit/editDeck.h"
 
+#include <vector>
+
 namespace tavisto {
 
 // A blank of `seconds` (at least one frame) at the start or the end of the
 // song of song delimiter i; the markers behind it move by its length.
 bool insertBlankToSong(EditDeck& w, int i, bool atEnd, double seconds);
-bool insertBlankToSelectedSongs(EditDeck& w, bool atEnd, double seconds);
 // The command: guards (ADPCM, read-only, recording), then the selected songs
 // in one undo step.
-bool insertBlank(EditDeck& w, bool atEnd, double seconds);
+bool insertBlank(EditDeck& w, const std::vector<int>& selected, bool atEnd, double seconds);
 
 }  // namespace tavisto

@@ -1,6 +1,6 @@
 #include "edit/mp3BitRates.h"
 
-#include "base/settings.h"
+#include "edit/encoderOptions.h"
 
 #include <cstdlib>
 
@@ -25,12 +25,12 @@ int nearestBitRate(const std::vector<int>& list, int wanted)
     return best;
 }
 
-void fitMP3BitRates(Settings& settings, int samplesPerSec)
+void fitMP3BitRates(EncoderOptions& options, int samplesPerSec)
 {
     const std::vector<int> list = mp3BitRateList(samplesPerSec);
-    settings.mp3BitRate = nearestBitRate(list, settings.mp3BitRate);
-    settings.mp3BitRateVBRMin = nearestBitRate(list, settings.mp3BitRateVBRMin);
-    settings.mp3BitRateVBRMax = nearestBitRate(list, settings.mp3BitRateVBRMax);
+    options.mp3BitRate = nearestBitRate(list, options.mp3BitRate);
+    options.mp3BitRateVBRMin = nearestBitRate(list, options.mp3BitRateVBRMin);
+    options.mp3BitRateVBRMax = nearestBitRate(list, options.mp3BitRateVBRMax);
 }
 
 }  // namespace tavisto

@@ -6,7 +6,7 @@
 
 namespace tavisto {
 
-struct Settings;
+struct EncoderOptions;
 
 // kbps: 8 … 160 below 32000 samples per second, else 32 … 320.
 std::vector<int> mp3BitRateList(int samplesPerSec);
@@ -14,7 +14,7 @@ std::vector<int> mp3BitRateList(int samplesPerSec);
 // The entry nearest to wanted, the first of equally near ones.
 int nearestBitRate(const std::vector<int>& list, int wanted);
 
-// Moves the three stored MP3 bit rates to the nearest the rate allows.
-void fitMP3BitRates(Settings& settings, int samplesPerSec);
+// Moves the three MP3 bit rates to the nearest the rate allows.
+void fitMP3BitRates(EncoderOptions& options, int samplesPerSec);
 
 }  // namespace tavisto

@@ -54,7 +54,7 @@ void showMP3Error(MessagePort& port, const std::string& step, std::int32_t code)
 }
 
 bool writeMP3File(const SongSource& song, const std::string& path, const std::string& track,
-                  const Settings& settings, ProgressPort& progress, MessagePort& port)
+                  const EncoderOptions& options, ProgressPort& progress, MessagePort& port)
 {
     const WaveFormat& f = song.format;
     // The encoder takes PCM only; ADPCM would reach it as 4-bit samples.
@@ -84,12 +84,12 @@ bool writeMP3File(const SongSource& song, const std::string& path, const std::st
     };
     const Step steps[] = {
         {MP3_CONFIG_OUTPUT_FILE, 0, reinterpret_cast<intptr_t>(encoded.c_str()), "set output file failed", true},
-        {MP3_CONFIG_BIT_RATE, settings.mp3BitRate, 0, "set bit rate failed", true},
-        {MP3_CONFIG_OUTPUT_MODE, f.nChannels > 1 ? settings.mp3OutputMode : 0, 0, "set output mode failed", true},
-        {MP3_CONFIG_EMPHASIS, settings.mp3PreEmphasis, 0, "set pre emphasis failed", true},
-        {MP3_CONFIG_USE_PSY, settings.mp3UsePsy ? -1 : 0, 0, "set use psy failed", true},
-        {MP3_CONFIG_VBR, settings.mp3VBR, 0, "set VBR failed", settings.mp3UseVBR},
-        {MP3_CONFIG_VBR_BIT_RATES, settings.mp3BitRateVBRMin, settings.mp3BitRateVBRMax, "set VBR bitrate failed",
+        {MP3_CONFIG_BIT_RATE, options.mp3BitRate, 0, "set bit rate failed", true},
+        {MP3_CONFIG_OUTPUT_MODE, f.nChannels > 1 ? options.mp3OutputMode : 0, 0, "set output mode failed", true},
+        {MP3_CONFIG_EMPHASIS, options.mp3PreEmphasis, 0, "set pre emphasis failed", true},
+        {MP3_CONFIG_USE_PSY, options.mp3UsePsy ? -1 : 0, 0, "set use psy failed", true},
+        {MP3_CONFIG_VBR, options.mp3VBR, 0, "set VBR failed", options.mp3UseVBR},
+        {MP3_CONFIG_VBR_BIT_RATES, options.mp3BitRateVBRMin, options.mp3BitRateVBRMax, "set VBR bitrate failed",
          true},
     };
     for (const Step& s : steps) {
@@ -159,10 +159,8 @@ bool writeMP3File(ExportIo& io, double start, double end, const std::string& pat
     if (!snapshotSong(io.tape, start, end, song)) {
         return false;
     }
-    Settings defaults;
-    Settings& settings = io.settings ? *io.settings : defaults;
-    fitMP3BitRates(settings, song.format.nSamplesPerSec);
-    return writeMP3File(song, path, track, settings, io.progress, io.port);
+    fitMP3BitRates(io.encoder, song.format.nSamplesPerSec);
+    return writeMP3File(song, path, track, io.encoder, io.progress, io.port);
 }
 
 bool addTrackNumber(const std::string& path, const std::string& track, MessagePort& port)

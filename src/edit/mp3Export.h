@@ -3,7 +3,7 @@
 // of the track number and title in front.
 
 #include "base/messagePort.h"
-#include "base/settings.h"
+#include "edit/encoderOptions.h"
 #include "edit/exportIo.h"
 #include "edit/progressPort.h"
 #include "edit/songSource.h"
@@ -19,17 +19,17 @@ void showMP3Error(MessagePort& port, const std::string& step, std::int32_t code)
 // The meaning of an encoder result code as the error message says it.
 std::string mp3ErrorMeaning(std::int32_t code);
 
-// Writes the song into path with the MP3 options of settings (their bit
-// rates already fitted to the tape's rate), the tag in front. Runs on any
+// Writes the song into path with the MP3 options (their bit rates already
+// fitted to the tape's rate), the tag in front. Runs on any
 // thread: it touches no tape; port and progress must be safe to call from
 // that thread. The file takes its name only when complete: a cancel or a
 // failure leaves nothing under it. True on success.
 bool writeMP3File(const SongSource& song, const std::string& path, const std::string& track,
-                  const Settings& settings, ProgressPort& progress, MessagePort& port);
+                  const EncoderOptions& options, ProgressPort& progress, MessagePort& port);
 
-// The export driver's form; UI thread: moves the stored bit rates to the
-// nearest the tape's rate allows (io.settings keeps them), takes the song's
-// pieces and writes.
+// The export driver's form; UI thread: moves the bit rates of io.encoder to
+// the nearest the tape's rate allows (io.encoder keeps them), takes the
+// song's pieces and writes.
 bool writeMP3File(ExportIo& io, double start, double end, const std::string& path, const std::string& track);
 
 // Puts the tag (the track text and the title path gives) in front of the MP3

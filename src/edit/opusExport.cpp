@@ -39,9 +39,8 @@ bool writeOpusFile(ExportIo& io, double start, double end, const std::string& pa
     if (!snapshotSong(io.tape, start, end, song)) {
         return false;
     }
-    const std::int32_t setting = io.settings ? io.settings->opusBitRate : Settings{}.opusBitRate;
     return writeOpusFile(song, path, songTagsAt(io.tape, start, track),
-                         opusBitRateFor(setting, io.tape.format.nChannels), io.progress, io.port);
+                         opusBitRateFor(io.encoder.opusBitRate, io.tape.format.nChannels), io.progress, io.port);
 }
 
 }  // namespace tavisto

@@ -28,9 +28,8 @@ std::int32_t opusBitRateFor(std::int32_t settingKbps, int channels);
 bool writeOpusFile(const SongSource& song, const std::string& path, const SongTags& tags, std::int32_t kbps,
                    ProgressPort& progress, MessagePort& port);
 
-// The export driver's form; UI thread: OpusBitRate of io.settings (96 kbps
-// without settings) for the tape's channels, the tags of the song starting
-// at start.
+// The export driver's form; UI thread: the Opus bit rate of io.encoder for
+// the tape's channels, the tags of the song starting at start.
 bool writeOpusFile(ExportIo& io, double start, double end, const std::string& path, const std::string& track);
 
 }  // namespace tavisto

@@ -72,22 +72,22 @@ private:
     const std::atomic<bool>& cancel_;
 };
 
-bool writeJob(const EncodeJob& job, int format, const Settings& settings, ProgressPort& progress, MessagePort& port)
+bool writeJob(const EncodeJob& job, int format, const EncoderOptions& options, ProgressPort& progress, MessagePort& port)
 {
     switch (format) {
-    case EXPORT_WMA: return writeWMAFile(job.song, job.path, job.trackNo, settings.wmaBitRate, progress, port);
+    case EXPORT_WMA: return writeWMAFile(job.song, job.path, job.trackNo, options.wmaBitRate, progress, port);
     case EXPORT_FLAC:
-        return writeFLACFile(job.song, job.path, job.tags, settings.flacCompressionLevel, progress, port);
+        return writeFLACFile(job.song, job.path, job.tags, options.flacCompressionLevel, progress, port);
     case EXPORT_OPUS:
         return writeOpusFile(job.song, job.path, job.tags,
-                             opusBitRateFor(settings.opusBitRate, job.song.format.nChannels), progress, port);
-    default: return writeMP3File(job.song, job.path, job.trackNo, settings, progress, port);
+                             opusBitRateFor(options.opusBitRate, job.song.format.nChannels), progress, port);
+    default: return writeMP3File(job.song, job.path, job.trackNo, options, progress, port);
     }
 }
 
 }  // namespace
 
-std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const Settings& settings,
+std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const EncoderOptions& options,
                                    ProgressPort& progress, MessagePort& port, unsigned threads,
                                    const std::function<void(std::size_t job)>& started)
 {
@@ -114,7 +114,7 @@ std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int forma
             bool written = false;
             if (!cancel.load() && !failed.load()) {
                 begun[i].store(true);
-                written = writeJob(job, format, settings, mine, messages);
+                written = writeJob(job, format, options, mine, messages);
                 if (!written) {
                     failed.store(true);
                 }

@@ -6,7 +6,7 @@
 // UI thread, each text once.
 
 #include "base/messagePort.h"
-#include "base/settings.h"
+#include "edit/encoderOptions.h"
 #include "edit/progressPort.h"
 #include "edit/songSource.h"
 #include "edit/songTags.h"
@@ -24,12 +24,12 @@ struct EncodeJob {
     SongTags tags;  // FLAC and Opus
 };
 
-// Writes every job in the format (ExportFormatCode) with the settings
+// Writes every job in the format (ExportFormatCode) with the options
 // given (MP3 bit rates already fitted to the songs' rate). threads 0 means
 // one per core. Jobs begin in order; started hears each one's beginning on
 // the UI thread. After a failure no further job begins, as after a cancel.
 // Returns one result per job; UI thread.
-std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const Settings& settings,
+std::vector<bool> encodeInParallel(const std::vector<EncodeJob>& jobs, int format, const EncoderOptions& options,
                                    ProgressPort& progress, MessagePort& port, unsigned threads = 0,
                                    const std::function<void(std::size_t job)>& started = {});
 

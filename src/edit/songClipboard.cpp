@@ -12,13 +12,12 @@ SongClipboard& songClipboard()
     return clip;
 }
 
-void collectSelectedSongs(EditDeck& w, SongClipboard& clip)
+void collectSelectedSongs(EditDeck& w, const std::vector<int>& selected, SongClipboard& clip)
 {
     clip.indexes.clear();
     clip.markerCounts.clear();
     clip.description.clear();
     w.markers.linkMarkers();
-    const std::vector<int> selected = w.selectedSongIndexes();
     std::size_t s = 0;
     bool counting = false;
     for (int i = 0; i < w.tape.numMarkers; ++i) {
@@ -48,19 +47,19 @@ void collectSelectedSongs(EditDeck& w, SongClipboard& clip)
     }
 }
 
-void cutSongs(EditDeck& w, SongClipboard& clip)
+void cutSongs(EditDeck& w, const std::vector<int>& selected, SongClipboard& clip)
 {
     clip.pasteSource = &w.tape;
     clip.pasteSourceFile = w.tape.tapeFname;
-    collectSelectedSongs(w, clip);
+    collectSelectedSongs(w, selected, clip);
     clip.copy = false;
 }
 
-void copySongs(EditDeck& w, SongClipboard& clip)
+void copySongs(EditDeck& w, const std::vector<int>& selected, SongClipboard& clip)
 {
     clip.pasteSource = &w.tape;
     clip.pasteSourceFile = w.tape.tapeFname;
-    collectSelectedSongs(w, clip);
+    collectSelectedSongs(w, selected, clip);
     clip.copy = true;
 }
 
@@ -82,11 +81,6 @@ bool pasteSongs(EditDeck& w, EditDeck* source, SongClipboard& clip, int t, Progr
     }
     clip.pasteSource = nullptr;
     return ok;
-}
-
-bool pasteSongsToTapeEnd(EditDeck& w, EditDeck* source, SongClipboard& clip, ProgressPort& progress)
-{
-    return pasteSongs(w, source, clip, w.tape.numMarkers, progress);
 }
 
 }  // namespace tavisto

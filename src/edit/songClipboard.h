@@ -29,19 +29,17 @@ struct SongClipboard {
 // The program's one clipboard.
 SongClipboard& songClipboard();
 
-// Fills clip from the window's selected song rows.
-void collectSelectedSongs(EditDeck& w, SongClipboard& clip);
+// Fills clip with the selected songs (their song delimiters, ascending).
+void collectSelectedSongs(EditDeck& w, const std::vector<int>& selected, SongClipboard& clip);
 
 // Cut and copy: collect the selected songs as the next paste's source.
-void cutSongs(EditDeck& w, SongClipboard& clip);
-void copySongs(EditDeck& w, SongClipboard& clip);
+void cutSongs(EditDeck& w, const std::vector<int>& selected, SongClipboard& clip);
+void copySongs(EditDeck& w, const std::vector<int>& selected, SongClipboard& clip);
 
 // Paste: the clipboard's songs go before marker t of w (numMarkers: the
 // tape's end). source is the window whose tape is clip.pasteSource (null:
 // nothing to paste). Within one tape the songs move, even after a copy;
 // between tapes they move or copy, both tapes in an undo bracket.
 bool pasteSongs(EditDeck& w, EditDeck* source, SongClipboard& clip, int t, ProgressPort& progress);
-// "テープの最後に貼り付け": pasteSongs at the tape's end.
-bool pasteSongsToTapeEnd(EditDeck& w, EditDeck* source, SongClipboard& clip, ProgressPort& progress);
 
 }  // namespace tavisto

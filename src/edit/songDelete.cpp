@@ -109,6 +109,16 @@ bool deleteSong(EditDeck& w, int i, bool confirm, bool firstOfSeveral)
     });
 }
 
+bool letSongsGo(EditDeck& w, const std::vector<int>& indexes)
+{
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+        if (!deleteSong(w, *it, false, false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool deleteSongIndexes(EditDeck& w, const std::vector<int>& indexes)
 {
     if (indexes.empty()) {
@@ -131,16 +141,12 @@ bool deleteSongIndexes(EditDeck& w, const std::vector<int>& indexes)
     return true;
 }
 
-bool deleteSelectedSongs(EditDeck& w)
+bool deleteSelectedSongs(EditDeck& w, const std::vector<int>& selected)
 {
-    if (w.refuseReadOnly()) {
+    if (w.refuseReadOnly() || selected.empty()) {
         return false;
     }
-    const std::vector<int> indexes = w.selectedSongIndexes();
-    if (indexes.empty()) {
-        return false;
-    }
-    return inUndoBracket(w, [&] { return deleteSongIndexes(w, indexes); });
+    return inUndoBracket(w, [&] { return deleteSongIndexes(w, selected); });
 }
 
 bool deleteSongsByPlayList(EditDeck& w, bool inPlayList)
@@ -188,7 +194,7 @@ bool deleteAllSongs(EditDeck& w)
     }
     const bool made = tape.newTapeFile(path);
     w.undo.clearUndo();
-    w.markers.selectedMarker = -1;
+    w.markers.selection().setCurrent(-1);
     w.markers.refreshAfterChange();
     return made;
 }

@@ -16,12 +16,18 @@ bool deleteTapeRegion(EditDeck& w, double d, double e);
 // is asked first, naming the song (" その他" added with firstOfSeveral).
 bool deleteSong(EditDeck& w, int i, bool confirm, bool firstOfSeveral);
 
+// Songs whose copies are safe elsewhere (on another tape, in files) leave the
+// tape without a question: from the back, so the lower of the ascending
+// indexes hold; true when all went.
+bool letSongsGo(EditDeck& w, const std::vector<int>& indexes);
+
 // Deletes the songs of the ascending song delimiter indexes from the back,
 // asking once; true when all went.
 bool deleteSongIndexes(EditDeck& w, const std::vector<int>& indexes);
 
-// Deletes the selected songs, one undo step.
-bool deleteSelectedSongs(EditDeck& w);
+// Deletes the selected songs (their song delimiters, ascending), one undo
+// step.
+bool deleteSelectedSongs(EditDeck& w, const std::vector<int>& selected);
 
 // The songs in (inPlayList) or outside the play list, after a question.
 bool deleteSongsByPlayList(EditDeck& w, bool inPlayList);

@@ -9,7 +9,7 @@ namespace {
 bool selectedSongDelimiter(EditDeck& w, int& i)
 {
     w.markers.linkMarkers();
-    i = w.markers.selectedMarker;
+    i = w.markers.selection().current();
     return i >= 0 && i < w.tape.numMarkers && w.tape.markers[i].kind == MARKER_SONG;
 }
 
@@ -47,9 +47,8 @@ bool joinWithNextSong(EditDeck& w)
     return true;
 }
 
-bool joinSelectedSongs(EditDeck& w, const std::string& refusal)
+bool joinSelectedSongs(EditDeck& w, const std::vector<int>& selected, const std::string& refusal)
 {
-    const std::vector<int> selected = w.selectedSongIndexes();
     std::vector<int> collected;
     bool inRun = false;
     for (int i = 0, s = 0; i < w.tape.numMarkers; ++i) {

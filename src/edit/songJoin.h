@@ -4,6 +4,9 @@
 
 #include "edit/editDeck.h"
 
+#include <string>
+#include <vector>
+
 namespace tavisto {
 
 // The selected song becomes the tail of the previous one; false when there
@@ -11,10 +14,11 @@ namespace tavisto {
 bool joinWithPrevSong(EditDeck& w);
 // The next song becomes the tail of the selected one.
 bool joinWithNextSong(EditDeck& w);
-// The first contiguous run of selected songs becomes one song with the first
-// one's name; false when no two adjacent songs are selected, after telling
-// the user `refusal` (how to select them is the caller's to say).
-bool joinSelectedSongs(EditDeck& w, const std::string& refusal);
+// The first contiguous run of the songs (their song delimiters, ascending)
+// becomes one song with the first one's name; false when no two of them are
+// adjacent, after telling the user `refusal` (how to select them is the
+// caller's to say).
+bool joinSelectedSongs(EditDeck& w, const std::vector<int>& selected, const std::string& refusal);
 // Every run of adjacent checked (play list) songs becomes one song.
 bool joinCheckedSongs(EditDeck& w);
 

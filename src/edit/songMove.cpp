@@ -67,7 +67,7 @@ void refileMarkers(EditDeck& w, double a, double b, double c)
     order.insert(order.end(), after.begin(), after.end());
 
     const std::vector<Marker> old(tape.markers.begin(), tape.markers.begin() + tape.numMarkers);
-    const int selected = w.markers.selectedMarker;
+    const int selected = w.markers.selection().current();
     for (int k = 0; k < static_cast<int>(order.size()); ++k) {
         const int i = order[k];
         Markers::copyMarker(old[i], tape.markers[k]);
@@ -80,9 +80,7 @@ void refileMarkers(EditDeck& w, double a, double b, double c)
             p -= length;
         }
         if (i == selected && k != i) {
-            w.view.setRowSelected(i + 1, false);
-            w.markers.selectedMarker = static_cast<std::int16_t>(k);
-            w.view.setRowSelected(k + 1, true);
+            w.markers.selection().moveTo(k);
         }
     }
     tape.headerIsModified = true;

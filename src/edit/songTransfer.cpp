@@ -201,10 +201,8 @@ bool transferSongsBetweenTapes(EditDeck& w, EditDeck& v, SongClipboard& clip, in
         if (tape.fileOpened && !tape.writeBackHeader()) {
             return false;
         }
-        for (int n = clip.count() - 1; n >= 0; --n) {
-            if (!deleteSong(v, clip.indexes[n], false, false)) {
-                return false;
-            }
+        if (!letSongsGo(v, std::vector<int>(clip.indexes.begin(), clip.indexes.end()))) {
+            return false;
         }
     }
     w.speak(verb + "が終了しました");

@@ -33,7 +33,7 @@ bool writeWMAFile(ExportIo& io, double start, double end, const std::string& pat
     if (!snapshotSong(io.tape, start, end, song)) {
         return false;
     }
-    return writeWMAFile(song, path, track, io.settings ? io.settings->wmaBitRate : 64, io.progress, io.port);
+    return writeWMAFile(song, path, track, io.encoder.wmaBitRate, io.progress, io.port);
 }
 
 }  // namespace tavisto

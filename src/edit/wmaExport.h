@@ -24,8 +24,8 @@ const std::int32_t* wmaBitRates(std::size_t& count);
 bool writeWMAFile(const SongSource& song, const std::string& path, const std::string& track, std::int32_t kbps,
                   ProgressPort& progress, MessagePort& port);
 
-// The export driver's form; UI thread: WMABitRate of io.settings (64 kbps
-// without settings), the song's pieces taken from the tape.
+// The export driver's form; UI thread: the WMA bit rate of io.encoder, the
+// song's pieces taken from the tape.
 bool writeWMAFile(ExportIo& io, double start, double end, const std::string& path, const std::string& track);
 
 }  // namespace tavisto

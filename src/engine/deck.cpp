@@ -12,7 +12,7 @@ Deck::Deck(ProgramState& programState, MessagePort& messagePort, DeckView& deckV
       tape(messagePort, *this, programState.settings, programState.newTape),
       markers(tape, *this, deckView, messagePort, programState.settings),
       undo(tape, markers, *this, deckView, messagePort),
-      markerCommands(markers, undo, *this, deckView, messagePort),
+      markerCommands(markers, undo, *this, messagePort),
       waveIo(programState.backend, messagePort, programState.errorLog, programState.settings, *this),
       recorder(*this),
       player(*this)
@@ -230,7 +230,7 @@ void Deck::tapeOpened()
     currentMarker = 0;
     currentSong = 0;
     // The list opens on the first song, so the first step through it starts there.
-    markers.selectedMarker = tape.numMarkers > 0 ? 0 : -1;
+    markers.selection().setCurrent(tape.numMarkers > 0 ? 0 : -1);
     view.setFileOpened(true);
     view.refreshSongList();
     view.updatePlayListInfo();
@@ -246,7 +246,7 @@ void Deck::tapeOpened()
 void Deck::tapeClosed()
 {
     undo.clearUndo();
-    markers.selectedMarker = -1;
+    markers.selection().setCurrent(-1);
     markers.linkMarkers();
     currentMarker = 0;
     currentSong = 0;

@@ -35,7 +35,7 @@ DeckStatus deckStatusOf(const Deck& deck)
     s.playStatus = p.playStatus();
     s.playStatusRate = p.playStatusRate();
 
-    const int i = deck.markers.selectedMarker;
+    const int i = deck.markers.selection().current();
     if (s.tapeOpen && i >= 0 && i < tape.numMarkers) {
         s.selectedRow = tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK ? RowKind::mark : RowKind::song;
     }

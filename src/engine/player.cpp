@@ -371,7 +371,7 @@ void Player::moveToMarker(int target, bool select)
     t.playPosition = t.markers[target].pos;
     t.headerIsModified = true;
     if (select) {
-        deck_.markers.selectedMarker = static_cast<std::int16_t>(target);
+        deck_.markers.selection().setCurrent(target);
         deck_.view.selectMarkerRow(target);
     }
     deck_.view.updatePlayPosDisplay();
@@ -423,7 +423,7 @@ void Player::playPrev()
             target = cur;
         }
     } else {
-        target = deck_.markers.posToMarkerNo(p, deck_.markers.selectedMarker);
+        target = deck_.markers.posToMarkerNo(p, deck_.markers.selection().current());
         while (target > 0 && !(p > t.markers[target].pos + second)) {
             --target;
         }
@@ -459,7 +459,7 @@ void Player::playNext()
             target = last;
         }
     } else {
-        const int current = deck_.markers.posToMarkerNo(p, deck_.markers.selectedMarker);
+        const int current = deck_.markers.posToMarkerNo(p, deck_.markers.selection().current());
         if (p < t.markers[0].pos) {
             target = 0;  // before the first marker, the next one is the first
         } else if (current >= t.numMarkers - 1) {
@@ -498,7 +498,7 @@ void Player::playTail()
         stopPlaying(false);
     }
     const int last = t.numMarkers - 1;
-    deck_.markers.selectedMarker = static_cast<std::int16_t>(last);
+    deck_.markers.selection().setCurrent(last);
     deck_.view.selectMarkerRow(last);
     t.playPosition = tapeEnd();
     t.headerIsModified = true;
@@ -507,7 +507,7 @@ void Player::playTail()
 
 void Player::movePlayPos()
 {
-    const int i = deck_.markers.selectedMarker;
+    const int i = deck_.markers.selection().current();
     if (i >= 0 && i < deck_.tape.numMarkers) {
         moveToMarker(i, false);
     }

@@ -100,12 +100,4 @@ bool TapeSampleCodec::decode(const std::uint8_t* bytes, std::size_t n, std::vect
     return true;
 }
 
-std::uint64_t TapeSampleCodec::framesOfBytes(std::uint64_t n) const
-{
-    if (isAdpcm_) {
-        return n / static_cast<std::uint64_t>(adpcm_.blockAlign()) * static_cast<std::uint64_t>(adpcm_.samplesPerBlock());
-    }
-    return n / static_cast<std::uint64_t>(format_.nBlockAlign);
-}
-
 }  // namespace tavisto

@@ -28,9 +28,6 @@ public:
     // blocks; a trailing part block is dropped (a tape holds whole blocks).
     bool decode(const std::uint8_t* bytes, std::size_t n, std::vector<std::int16_t>& out);
 
-    // 16-bit frames that n tape bytes decode to (ADPCM: whole blocks only).
-    std::uint64_t framesOfBytes(std::uint64_t n) const;
-
 private:
     WaveFormat format_;
     int channels_ = 0;

@@ -282,11 +282,6 @@ std::string WaveIo::getWaveInDeviceName(int device)
     return deviceName(AudioDirection::input, device, false);
 }
 
-std::string WaveIo::getWaveOutDeviceName(int device)
-{
-    return deviceName(AudioDirection::output, device, false);
-}
-
 // The name to open: "" is the server's standard device, which is also what
 // device 0 becomes when the server lists no device at all. A device the
 // server keeps a stable name for is opened by that name, and the setting

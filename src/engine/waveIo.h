@@ -144,7 +144,6 @@ public:
     int findWaveInDevice(const std::string& name, bool mapperAllowed);
     int findWaveOutDevice(const std::string& name, bool mapperAllowed);
     std::string getWaveInDeviceName(int device);
-    std::string getWaveOutDeviceName(int device);
 
     // The recording meter (recMeter) and the playback meter (playMeter):
     // queued output is measured here, recorded input by the recording path.

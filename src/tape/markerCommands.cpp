@@ -4,8 +4,8 @@
 
 namespace tavisto {
 
-MarkerCommands::MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, TapeView& view, MessagePort& port)
-    : markers_(markers), undo_(undo), deck_(deck), view_(view), port_(port)
+MarkerCommands::MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, MessagePort& port)
+    : markers_(markers), undo_(undo), deck_(deck), port_(port)
 {
 }
 
@@ -54,9 +54,8 @@ bool MarkerCommands::deleteSelectedMark()
     }
     undo_.prepareForUndo(false);
     std::vector<int> marks;
-    for (const int row : view_.selectedRows()) {
-        const int i = row - 1;
-        if (i >= 0 && i < tape.numMarkers && tape.markers[i].kind == MARKER_MARK) {
+    for (const int i : markers_.selection().markers(tape)) {
+        if (tape.markers[i].kind == MARKER_MARK) {
             marks.push_back(i);
         }
     }

@@ -10,7 +10,7 @@ namespace tavisto {
 
 class MarkerCommands {
 public:
-    MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, TapeView& view, MessagePort& port);
+    MarkerCommands(Markers& markers, Undo& undo, DeckState& deck, MessagePort& port);
 
     // Each returns the new marker's index, or -1 when nothing was added.
     int addMarkAtRecPos();
@@ -18,7 +18,7 @@ public:
     int addMarkAtPlayPos();
     // Both halves keep the song's name.
     int addSongDelimiterAtPlayPos();
-    // Removes the marks among the selected rows (songs stay); false when refused.
+    // Removes the selected marks (songs stay); false when refused.
     bool deleteSelectedMark();
     void adjustSelectedMarkerBackward(MarkerStep step);
     void adjustSelectedMarkerForward(MarkerStep step);
@@ -29,7 +29,6 @@ private:
     Markers& markers_;
     Undo& undo_;
     DeckState& deck_;
-    TapeView& view_;
     MessagePort& port_;
 };
 

@@ -53,13 +53,9 @@ int Markers::insertMarker(std::int16_t kind, double pos, bool select, bool inher
     insertMarkerAt(i, m);
 
     if (select) {
-        if (selectedMarker >= 0) {
-            view_.setRowSelected(selectedMarker + 1, false);
-        }
-        selectedMarker = static_cast<std::int16_t>(i);
-        view_.setRowSelected(i + 1, true);
-    } else if (selectedMarker >= i) {
-        ++selectedMarker;
+        selection_.moveTo(i);  // the list's rows are still those before the insertion
+    } else {
+        selection_.markerInserted(i);
     }
     refreshAfterChange();
     return i;
@@ -115,9 +111,7 @@ void Markers::removeMarker(int i)
         copyMarker(tape_.markers[k + 1], tape_.markers[k]);
     }
     --tape_.numMarkers;
-    if (selectedMarker >= tape_.numMarkers) {
-        selectedMarker = static_cast<std::int16_t>(tape_.numMarkers - 1);
-    }
+    selection_.tableShrunk(tape_.numMarkers);
     tape_.headerIsModified = true;
     linkMarkers();
     view_.updateCaption();
@@ -130,14 +124,13 @@ void Markers::moveMarker(int src, int dst)
     }
     Marker copy;
     copyMarker(tape_.markers[src], copy);
-    const bool wasSelected = src == selectedMarker;
+    const bool wasSelected = src == selection_.current();
     removeMarker(src);
     const int at = src < dst ? dst - 1 : dst;
     insertMarkerAt(at, copy);
     if (wasSelected) {
-        view_.setRowSelected(src + 1, false);
-        selectedMarker = static_cast<std::int16_t>(at);
-        view_.setRowSelected(at + 1, true);
+        selection_.setCurrent(src);
+        selection_.moveTo(at);
     }
     tape_.headerIsModified = true;
 }
@@ -180,7 +173,7 @@ int Markers::previousSongDelimiter(int i) const
 
 void Markers::adjustCurrentMarker(int direction, MarkerStep step)
 {
-    const int i = selectedMarker;
+    const int i = selection_.current();
     if (tape_.numMarkers == 0 || i < 0 || i >= tape_.numMarkers || direction == 0) {
         return;
     }

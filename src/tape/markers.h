@@ -6,6 +6,7 @@
 #include "base/messagePort.h"
 #include "base/settings.h"
 #include "tape/deckState.h"
+#include "tape/songSelection.h"
 #include "tape/tape.h"
 #include "tape/tapeView.h"
 
@@ -23,7 +24,6 @@ class Markers {
 public:
     Markers(Tape& tape, DeckState& deck, TapeView& view, MessagePort& port, const Settings& settings);
 
-    std::int16_t selectedMarker = -1;     // the selected row's marker, -1 none
     std::int16_t lastSongDelimiter = -1;  // index of the last song delimiter, -1 none
 
     // Inserts after every marker at pos and names a song delimiter (inherited
@@ -59,6 +59,10 @@ public:
     // After a marker change: song list, play-list total, displays, caption.
     void refreshAfterChange();
 
+    // The song list's selection, kept on its markers as the table changes.
+    SongSelection& selection() { return selection_; }
+    const SongSelection& selection() const { return selection_; }
+
     Tape& tape() { return tape_; }
     const Tape& tape() const { return tape_; }
 
@@ -71,6 +75,7 @@ private:
     TapeView& view_;
     MessagePort& port_;
     const Settings& settings_;
+    SongSelection selection_{view_};
 };
 
 }  // namespace tavisto

@@ -24,7 +24,8 @@ public:
     virtual void setRowSelected(int /*row*/, bool /*selected*/) {}
     // The selected song list rows, ascending.
     virtual std::vector<int> selectedRows() const { return {}; }
-    virtual void setUndoEnabled(bool /*enabled*/) {}
+    // An undo step came or went.
+    virtual void undoChanged() {}
 };
 
 }  // namespace tavisto

@@ -32,7 +32,7 @@ void Undo::takeSnapshot()
 {
     ++snapshotsTaken_;
     undoEnabled = true;
-    view_.setUndoEnabled(true);
+    view_.undoChanged();
     blocks_ = tape_.blocks;
     posList_ = tape_.posList;
     timeList_ = tape_.timeList;
@@ -143,9 +143,7 @@ void Undo::undo()
         notifyEdit(*it, false);
     }
     clearUndo();
-    if (markers_.selectedMarker >= tape_.numMarkers) {
-        markers_.selectedMarker = static_cast<std::int16_t>(tape_.numMarkers - 1);
-    }
+    markers_.selection().tableShrunk(tape_.numMarkers);
     markers_.refreshAfterChange();
 }
 
@@ -153,7 +151,7 @@ void Undo::clearUndo()
 {
     undoIsAdjust = false;
     undoEnabled = false;
-    view_.setUndoEnabled(false);
+    view_.undoChanged();
     records_.clear();
 }
 

@@ -74,9 +74,10 @@ bool parseSeconds(const std::string& text, double& seconds, const char* notNumbe
     return true;
 }
 
-// Opens the tape, selects the row of one-based song `song` and runs the
-// command on it; exit status as finish gives it.
-int editSong(const std::string& path, const std::string& song, const std::function<bool(EditTape&)>& command)
+// Opens the tape and runs the command on one-based song `song` (its song
+// delimiter the one entry of the songs given); exit status as finish gives it.
+int editSong(const std::string& path, const std::string& song,
+             const std::function<bool(EditTape&, const std::vector<int>& songs)>& command)
 {
     EditTape t;
     if (!t.open(path)) {
@@ -87,8 +88,7 @@ int editSong(const std::string& path, const std::string& song, const std::functi
         t.discard();
         return 1;
     }
-    t.view.rows = {i + 1};
-    return finish(t, command(t));
+    return finish(t, command(t, {i}));
 }
 
 int usageError(const char* synopsis)
@@ -108,15 +108,18 @@ int deleteCommand(const std::vector<std::string>& args)
     if (!t.open(args[0])) {
         return 1;
     }
+    std::vector<int> songs;
     for (std::size_t k = 1; k < args.size(); ++k) {
         const int i = songIndex(t, args[k]);
         if (i < 0) {
             t.discard();
             return 1;
         }
-        t.view.rows.push_back(i + 1);
+        songs.push_back(i);
     }
-    return finish(t, deleteSelectedSongs(t.edit));
+    std::sort(songs.begin(), songs.end());
+    songs.erase(std::unique(songs.begin(), songs.end()), songs.end());
+    return finish(t, deleteSelectedSongs(t.edit, songs));
 }
 
 int joinCommand(const std::vector<std::string>& args)
@@ -134,10 +137,13 @@ int joinCommand(const std::vector<std::string>& args)
         t.discard();
         return 1;
     }
+    std::vector<int> songs;
     for (int i = first; i <= last; ++i) {
-        t.view.rows.push_back(i + 1);
+        if (t.tape.markers[i].kind == MARKER_SONG) {
+            songs.push_back(i);
+        }
     }
-    return finish(t, joinSelectedSongs(t.edit, "join needs two or more songs in a row"));
+    return finish(t, joinSelectedSongs(t.edit, songs, "join needs two or more songs in a row"));
 }
 
 int moveCommand(const std::vector<std::string>& args)
@@ -145,13 +151,13 @@ int moveCommand(const std::vector<std::string>& args)
     if (args.size() != 3) {
         return usageError("move TAPE SONG TARGET|end");
     }
-    return editSong(args[0], args[1], [&](EditTape& t) {
+    return editSong(args[0], args[1], [&](EditTape& t, const std::vector<int>& songs) {
         int target = 0;
         if (!targetIndex(t, args[2], target)) {
             return false;
         }
         SongClipboard clip;
-        cutSongs(t.edit, clip);
+        cutSongs(t.edit, songs, clip);
         return pasteSongs(t.edit, &t.edit, clip, target, quietProgress());
     });
 }
@@ -183,12 +189,11 @@ int transferCommand(const std::vector<std::string>& args)
         dst->discard();
         return 1;
     }
-    src->view.rows = {s + 1};
     SongClipboard clip;
     if (copy) {
-        copySongs(src->edit, clip);
+        copySongs(src->edit, {s}, clip);
     } else {
-        cutSongs(src->edit, clip);
+        cutSongs(src->edit, {s}, clip);
     }
     if (!pasteSongs(dst->edit, &src->edit, clip, target, quietProgress())) {
         src->discard();
@@ -216,7 +221,9 @@ int fadeCommand(const std::vector<std::string>& args)
     }
     // Whole seconds, as the dialog reads its 16-bit number.
     const int whole = static_cast<int>(std::clamp(std::nearbyint(seconds), -32768.0, 32767.0));
-    return editSong(args[0], args[1], [&](EditTape& t) { return fadeInOut(t.edit, args[2] == "--out", whole); });
+    return editSong(args[0], args[1], [&](EditTape& t, const std::vector<int>& songs) {
+        return fadeInOut(t.edit, songs, args[2] == "--out", whole);
+    });
 }
 
 int blankCommand(const std::vector<std::string>& args)
@@ -228,7 +235,9 @@ int blankCommand(const std::vector<std::string>& args)
     if (!parseSeconds(args[3], seconds, "ブランクの時間が数字ではありません。")) {
         return 1;
     }
-    return editSong(args[0], args[1], [&](EditTape& t) { return insertBlank(t.edit, args[2] == "--end", seconds); });
+    return editSong(args[0], args[1], [&](EditTape& t, const std::vector<int>& songs) {
+        return insertBlank(t.edit, songs, args[2] == "--end", seconds);
+    });
 }
 
 }  // namespace tavisto::tool

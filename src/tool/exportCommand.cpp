@@ -4,6 +4,7 @@
 #include "edit/exportFormats.h"
 #include "tool/openTape.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
@@ -16,30 +17,24 @@ const char* const kUsage =
     "usage: tavisto-tool export TAPE --to DIR [--format wav|mp3|wma|flac|opus] [--songs all|playlist|N[,N...]] "
     "[--add-song-no] [--overwrite ask|always|skip] [--delete]\n";
 
-// The songs named on the command line, as the rows a window would have selected.
-class SongRows : public TapeView {
-public:
-    std::vector<int> rows;
-    std::vector<int> selectedRows() const override { return rows; }
-};
-
 struct Options {
     std::string tape;
     std::string to;
     int format = EXPORT_WAV;
-    int type = 2;
-    std::vector<int> songs;  // one-based, for type 0
+    ExportSongs songChoice = ExportSongs::All;
+    std::vector<int> songs;  // one-based, for ExportSongs::Selected
     bool addSongNo = false;
-    int overwrite = 0;
+    OverwriteRule overwrite = OverwriteRule::Ask;
     bool remove = false;
 };
 
-bool pick(const std::string& value, std::initializer_list<const char*> names, int& out)
+template <typename Choice>
+bool pick(const std::string& value, std::initializer_list<const char*> names, Choice& out)
 {
     int i = 0;
     for (const char* n : names) {
         if (value == n) {
-            out = i;
+            out = static_cast<Choice>(i);
             return true;
         }
         ++i;
@@ -90,11 +85,11 @@ bool parse(const std::vector<std::string>& args, Options& o)
         } else if (a == "--songs") {
             const std::string& v = args[++i];
             if (v == "all") {
-                o.type = 2;
+                o.songChoice = ExportSongs::All;
             } else if (v == "playlist") {
-                o.type = 1;
+                o.songChoice = ExportSongs::PlayList;
             } else if (songNumbers(v, o.songs)) {
-                o.type = 0;
+                o.songChoice = ExportSongs::Selected;
             } else {
                 return false;
             }
@@ -118,7 +113,7 @@ int exportCommand(const std::vector<std::string>& args)
     if (!t.open(o.tape)) {
         return 1;
     }
-    SongRows rows;
+    std::vector<int> selected;
     for (int n : o.songs) {
         int found = -1;
         for (int i = 0; i < t.tape.numMarkers && found < 0; ++i) {
@@ -131,25 +126,29 @@ int exportCommand(const std::vector<std::string>& args)
             t.tape.closeTapeFile();
             return 1;
         }
-        rows.rows.push_back(found + 1);
+        selected.push_back(found);
     }
-    // The options stand for the dialog's choices; the settings file is left as it is.
-    Settings settings = t.settings;
-    settings.exportFolder = absolutePath(o.to);
-    settings.exportFormat = static_cast<std::int16_t>(o.format);
-    settings.exportType = static_cast<std::int16_t>(o.type);
-    settings.exportOverWrite = static_cast<std::int16_t>(o.overwrite);
-    settings.addSongNoOnExport = o.addSongNo;
-    settings.autoDeleteOnExport = o.remove;
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    // The options stand for the dialog's choices; the encoders write as the
+    // settings say. The settings file is left as it is.
+    ExportRequest request;
+    request.format = o.format;
+    request.encoder = storedEncoderOptions(t.settings);
+    request.songs = o.songChoice;
+    request.folder = absolutePath(o.to);
+    request.overwrite = o.overwrite;
+    request.addSongNo = o.addSongNo;
+    request.deleteExported = o.remove;
 
     std::vector<std::uint8_t> buffer(524288);
-    ExportIo io{t.tape, t.port, silentSpeech(), quietProgress(), buffer.data(), buffer.size(), &settings};
-    ExportDriver driver(io, t.markers, t.undo, t.deck, rows, settings);
+    ExportIo io{t.tape, t.port, silentSpeech(), quietProgress(), buffer.data(), buffer.size()};
+    ExportDriver driver(io, t.markers, t.undo, t.deck, t.view);
     driver.fileWritten = [](const std::string& path) {
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     };
-    const bool ok = runExport(driver, t.undo, false);
+    const bool ok = runExport(driver, t.undo, request, selected, false);
     const bool saved = t.save();
     return ok && saved ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // One tape opened as a window would open it, with the user's settings, its
-// markers and undo, and a song list whose selection the command sets.
+// markers and undo; the commands name the songs they act on.
 
 #include "base/lib.h"
 #include "base/settings.h"
@@ -17,19 +17,12 @@
 
 namespace tavisto::tool {
 
-// The rows a command selects, as the window's song list would hold them.
-class SelectionView : public TapeView {
-public:
-    std::vector<int> rows;
-    std::vector<int> selectedRows() const override { return rows; }
-};
-
 struct OpenTape {
     explicit OpenTape(bool answerYes = false) : port(answerYes) {}
 
     ConsolePort port;
     DeckState deck;
-    SelectionView view;
+    TapeView view;
     Settings settings;
     NewTapeSettings newTape;
     Tape tape{port, deck, settings, newTape};

@@ -3,6 +3,7 @@
 // ports an export writer reports through.
 
 #include "base/settings.h"
+#include "edit/encoderOptions.h"
 #include "engine/waveFormats.h"
 #include "edit/progressPort.h"
 #include "support/recordingMessagePort.h"
@@ -58,6 +59,7 @@ struct EncodeFixture : ::testing::Test {
     RecordingSpeechPort speech;
     NotingOwner owner;
     Settings settings;
+    EncoderOptions encoder;  // what the writers are told
     NewTapeSettings newTape{true, 10, 10};
     std::unique_ptr<Tape> tapePtr = std::make_unique<Tape>(port, owner, settings, newTape);
     Tape& tape = *tapePtr;

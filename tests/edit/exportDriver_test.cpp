@@ -1,6 +1,9 @@
+#include "base/iniFileLib.h"
 #include "base/lib.h"
+#include "base/settings.h"
 #include "edit/exportDriver.h"
 #include "edit/exportFormats.h"
+#include "edit/exportRequest.h"
 #include "edit/songDelete.h"
 #include "edit/translateFilename.h"
 #include "decodedAudio.h"
@@ -37,15 +40,53 @@ TEST(ExportFormats, NameTheirExtensions)
     EXPECT_NE(exportFormatInfo(EXPORT_WAV).write, nullptr);
 }
 
+// The dialog's choices reach the settings file as the same keys and values
+// they were shown from, every one of them.
+TEST(ExportRequest, ChoicesGoBackIntoTheSettingsAsTheyCame)
+{
+    test::TempDir dir;
+    Settings chosen;
+    chosen.exportFolder = "/music";
+    chosen.exportFormat = EXPORT_OPUS;
+    chosen.exportType = 1;
+    chosen.exportOverWrite = 2;
+    chosen.addSongNoOnExport = true;
+    chosen.autoDeleteOnExport = true;
+    chosen.wmaBitRate = 32;
+    chosen.flacCompressionLevel = 8;
+    chosen.opusBitRate = 160;
+    chosen.mp3BitRate = 192;
+    chosen.mp3BitRateVBRMin = 64;
+    chosen.mp3BitRateVBRMax = 256;
+    chosen.mp3OutputMode = 1;
+    chosen.mp3PreEmphasis = 1;
+    chosen.mp3UsePsy = true;
+    chosen.mp3UseVBR = true;
+    chosen.mp3VBR = 3;
+    const ExportRequest r = storedExportRequest(chosen);
+    EXPECT_EQ(r.songs, ExportSongs::PlayList);
+    EXPECT_EQ(r.overwrite, OverwriteRule::Skip);
+    EXPECT_EQ(r.format, EXPORT_OPUS);
+    Settings stored;
+    storeExportRequest(r, stored);
+    IniFile a(dir.file("a.ini"));
+    IniFile b(dir.file("b.ini"));
+    ASSERT_TRUE(saveGeneralSettings(a, chosen));
+    ASSERT_TRUE(saveGeneralSettings(b, stored));
+    EXPECT_EQ(readFile(a.path()), readFile(b.path()));
+}
+
 struct Export : test::ExportFixture {
-    ExportDriver driver{io, markers, undo, deck, view, settings};
+    ExportDriver driver{io, markers, undo, deck, view};
     std::vector<std::string> written;
+    std::vector<int> selected;  // song delimiters, for ExportSongs::Selected
 
     void SetUp() override
     {
         ExportFixture::SetUp();
         driver.fileWritten = [this](const std::string& p) { written.push_back(p); };
     }
+    bool run(bool automatic = false) { return runExport(driver, undo, request, selected, automatic); }
     std::string file(const std::string& name) const { return out + "/" + name; }
     std::vector<std::string> questions() const
     {
@@ -78,11 +119,11 @@ TEST_F(Export, NamesFilesAfterTheSongsAndGivesTheSongsThoseNames)
         recordSongs({1000, 2000, 3000}, {"one", "two", c.name});
         tape.autoNameLabel = "Track";
         tape.nextAutoNameNumber = 7;
-        settings.addSongNoOnExport = c.addSongNo;
-        view.rows = {3};
-        settings.exportType = 0;
+        request.addSongNo = c.addSongNo;
+        selected = {2};
+        request.songs = ExportSongs::Selected;
         written.clear();
-        ASSERT_TRUE(runExport(driver, undo, false));
+        ASSERT_TRUE(run());
         ASSERT_EQ(written, std::vector<std::string>{file(c.file)});
         EXPECT_EQ(wavAudio(written[0]), songAudio(3000, 3000));
         EXPECT_EQ(markers.getComment(2), c.stored);
@@ -95,8 +136,8 @@ TEST_F(Export, AllSongsWithDeletionWriteEachSongOnceAndEmptyTheTape)
 {
     recordSongs({4000, 8000, 2000, 6000}, {"a", "b", "c", "d"});
     mark(9000);  // a mark inside song b goes with it
-    settings.autoDeleteOnExport = true;
-    ASSERT_TRUE(runExport(driver, undo, false));
+    request.deleteExported = true;
+    ASSERT_TRUE(run());
     EXPECT_EQ(written, (std::vector<std::string>{file("a.wav"), file("b.wav"), file("c.wav"), file("d.wav")}));
     EXPECT_EQ(wavAudio(file("b.wav")), songAudio(4000, 8000));
     EXPECT_EQ(wavAudio(file("d.wav")), songAudio(14000, 6000));
@@ -110,30 +151,30 @@ TEST_F(Export, AllSongsWithDeletionWriteEachSongOnceAndEmptyTheTape)
 TEST_F(Export, SelectedAndPlayListSongsFollowTheIndexShiftsOfDeletion)
 {
     struct Case {
-        int type;
-        std::vector<int> rows;
+        ExportSongs songs;
+        std::vector<int> selected;
         std::vector<bool> checked;
         std::vector<std::string> files;
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {0, {1, 4, 5}, {}, {"a.wav", "c.wav", "d.wav"}, {"b"}},
-        {1, {}, {false, true, true, false}, {"b.wav", "c.wav"}, {"a", "", "d"}},
+        {ExportSongs::Selected, {0, 3, 4}, {}, {"a.wav", "c.wav", "d.wav"}, {"b"}},
+        {ExportSongs::PlayList, {}, {false, true, true, false}, {"b.wav", "c.wav"}, {"a", "", "d"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(static_cast<int>(c.songs));
         tape.closeTapeFile();
         audio.clear();
         recordSongs({4000, 8000, 2000, 6000}, {"a", "b", "c", "d"});
-        mark(1000);  // song a takes two entries; rows: a 1, mark 2, b 3, c 4, d 5
+        mark(1000);  // song a takes two entries: a 0, its mark 1, b 2, c 3, d 4
         for (std::size_t k = 0; k < c.checked.size(); ++k) {
             tape.markers[k == 0 ? 0 : k + 1].inPlayList = c.checked[k];
         }
-        view.rows = c.rows;
-        settings.exportType = static_cast<std::int16_t>(c.type);
-        settings.autoDeleteOnExport = true;
+        selected = c.selected;
+        request.songs = c.songs;
+        request.deleteExported = true;
         written.clear();
-        ASSERT_TRUE(runExport(driver, undo, false));
+        ASSERT_TRUE(run());
         std::vector<std::string> expected;
         for (const auto& f : c.files) {
             expected.push_back(file(f));
@@ -150,8 +191,8 @@ TEST_F(Export, SelectedAndPlayListSongsFollowTheIndexShiftsOfDeletion)
 TEST_F(Export, NoSelectedSongIsReported)
 {
     recordSongs({4000, 8000});
-    settings.exportType = 0;
-    EXPECT_FALSE(runExport(driver, undo, false));
+    request.songs = ExportSongs::Selected;
+    EXPECT_FALSE(run());
     EXPECT_EQ(questions(), std::vector<std::string>{"曲が一つも選択されていません"});
     EXPECT_TRUE(folderNames(out).empty());
 }
@@ -160,17 +201,17 @@ TEST_F(Export, ExistingFilesFollowTheOverwriteSettingAndTheAnswers)
 {
     struct Case {
         const char* what;
-        std::int16_t overwrite;
+        OverwriteRule overwrite;
         std::deque<int> answers;
         bool result;
         std::vector<std::string> replaced;  // of a, b (both existed)
         bool cWritten;
     };
     const Case cases[] = {
-        {"No skips only that song", 0, {vbNo, vbYes}, true, {"a"}, true},
-        {"Cancel ends the export", 0, {vbCancel}, false, {"a", "b"}, false},
-        {"always overwrite", 1, {}, true, {}, true},
-        {"always skip", 2, {}, true, {"a", "b"}, true},
+        {"No skips only that song", OverwriteRule::Ask, {vbNo, vbYes}, true, {"a"}, true},
+        {"Cancel ends the export", OverwriteRule::Ask, {vbCancel}, false, {"a", "b"}, false},
+        {"always overwrite", OverwriteRule::Always, {}, true, {}, true},
+        {"always skip", OverwriteRule::Skip, {}, true, {"a", "b"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,16 +221,16 @@ TEST_F(Export, ExistingFilesFollowTheOverwriteSettingAndTheAnswers)
         test::writeFile(file("a.wav"), "a");
         test::writeFile(file("b.wav"), "b");
         ::unlink(file("c.wav").c_str());
-        settings.exportOverWrite = c.overwrite;
+        request.overwrite = c.overwrite;
         port.shown.clear();
         port.answers = c.answers;
-        EXPECT_EQ(runExport(driver, undo, false), c.result);
+        EXPECT_EQ(run(), c.result);
         for (const char* n : {"a", "b"}) {
             const bool kept = std::find(c.replaced.begin(), c.replaced.end(), n) != c.replaced.end();
             EXPECT_EQ(readFile(file(std::string(n) + ".wav")) == n, kept) << n;
         }
         EXPECT_EQ(fileExists(file("c.wav")), c.cWritten);
-        if (c.overwrite == 0) {
+        if (c.overwrite == OverwriteRule::Ask) {
             EXPECT_EQ(port.shown[0].text, "ファイル" + file("a.wav") + " は既に存在します。上書きしていいですか？");
             EXPECT_EQ(port.shown[0].style, vbYesNoCancel);
         }
@@ -202,9 +243,9 @@ TEST_F(Export, AFailedExportGivesBackTheNamesAndTheDeletedSongs)
     tape.autoNameLabel = "Track";
     tape.nextAutoNameNumber = 7;
     test::writeFile(file("c.wav"), "c");
-    settings.autoDeleteOnExport = true;
+    request.deleteExported = true;
     port.answers = {vbCancel};
-    EXPECT_FALSE(runExport(driver, undo, false));
+    EXPECT_FALSE(run());
     EXPECT_EQ(written, (std::vector<std::string>{file("Track007.wav"), file("b.wav")}));
     EXPECT_EQ(names(), (std::vector<std::string>{"", "b", "c"}));
     EXPECT_EQ(tape.getTapeLength(), 14000);
@@ -221,7 +262,7 @@ TEST_F(Export, TheSongBeingRecordedIsLeftOut)
     test::writeFile(file("c.wav"), "c");
 
     // Automatic: all songs but the last, existing files replaced without a question.
-    ASSERT_TRUE(runExport(driver, undo, true));
+    ASSERT_TRUE(run(true));
     EXPECT_EQ(written, (std::vector<std::string>{file("a.wav"), file("b.wav")}));
     EXPECT_TRUE(port.shown.empty());
     EXPECT_EQ(wavAudio(file("a.wav")), songAudio(0, 4000));
@@ -230,10 +271,10 @@ TEST_F(Export, TheSongBeingRecordedIsLeftOut)
     // Asked for by hand: the last song is refused before its name or an
     // existing file of that name is touched.
     written.clear();
-    settings.exportType = 0;
-    view.rows = {3};
+    request.songs = ExportSongs::Selected;
+    selected = {2};
     markers.setComment(2, "");
-    ASSERT_TRUE(runExport(driver, undo, false));
+    ASSERT_TRUE(run());
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(questions(), std::vector<std::string>{"録音中の曲はWAV/MP3/WMAファイルに変換出来ません。"});
     EXPECT_EQ(markers.getComment(2), "");
@@ -254,9 +295,9 @@ TEST_F(Export, DestinationMustBeAnExistingFolder)
         {"", "指定されたフォルダ  が存在しません"},
     };
     for (const Case& c : cases) {
-        settings.exportFolder = c.folder;
+        request.folder = c.folder;
         port.shown.clear();
-        EXPECT_FALSE(runExport(driver, undo, false));
+        EXPECT_FALSE(run());
         EXPECT_EQ(questions(), std::vector<std::string>{c.message});
     }
     EXPECT_EQ(names(), std::vector<std::string>{markers.getComment(0)});
@@ -268,8 +309,8 @@ TEST_F(Export, AnAdpcmTapeIsRefusedForWmaWithoutAFileOrAName)
     tape.format = imaAdpcmFormat(22050, 1, 512, 1017);
     recordSongs({4096}, {""});
     tape.autoNameLabel = "Track";
-    settings.exportFormat = EXPORT_WMA;
-    EXPECT_FALSE(runExport(driver, undo, false));
+    request.format = EXPORT_WMA;
+    EXPECT_FALSE(run());
     EXPECT_EQ(questions(), std::vector<std::string>{"このテープファイルフォーマットからこのWMAフォーマットへは変換出来ません"});
     EXPECT_TRUE(folderNames(out).empty());
     EXPECT_TRUE(written.empty());
@@ -280,7 +321,7 @@ TEST_F(Export, AFailingWriterEndsTheExportAndLeavesNoPartialFile)
 {
     recordSongs({4000, 8000}, {"a", "b"});
     progress.cancelAtCall = 1;  // the first song's first chunk passes, the second song is cancelled
-    EXPECT_FALSE(runExport(driver, undo, false));
+    EXPECT_FALSE(run());
     EXPECT_EQ(written, std::vector<std::string>{file("a.wav")});
     EXPECT_EQ(folderNames(out), std::vector<std::string>{"a.wav"});
     EXPECT_EQ(questions(), std::vector<std::string>{"中断されました"});
@@ -288,7 +329,7 @@ TEST_F(Export, AFailingWriterEndsTheExportAndLeavesNoPartialFile)
 
 // MP3 and WMA songs are encoded side by side; what the user hears and gets is
 // what one song after the other gives: each file its own song and track, the
-// progress spoken song by song, the songs deleted afterwards in tape order.
+// progress spoken song by song, the songs deleted afterwards, each once.
 TEST_F(Export, EncodedSongsAreWrittenSideBySideThenDeletedInOrder)
 {
     for (int format : {EXPORT_MP3, EXPORT_WMA}) {
@@ -300,9 +341,9 @@ TEST_F(Export, EncodedSongsAreWrittenSideBySideThenDeletedInOrder)
         const std::vector<std::size_t> sizes = {176400, 352800, 88200, 176400};
         recordSongs(sizes, {"a", "b", "c", "d"});
         mark(200000);  // a mark inside song b goes with it
-        settings.exportFormat = static_cast<std::int16_t>(format);
-        settings.autoDeleteOnExport = true;
-        ASSERT_TRUE(runExport(driver, undo, false)) << ::testing::PrintToString(questions());
+        request.format = format;
+        request.deleteExported = true;
+        ASSERT_TRUE(run()) << ::testing::PrintToString(questions());
         const std::string ext = format == EXPORT_MP3 ? ".mp3" : ".wma";
         std::vector<std::string> files, spoken;
         for (const char* name : {"a", "b", "c", "d"}) {
@@ -370,10 +411,10 @@ TEST_F(Export, EncodedExportsAskFirstAndLeaveOutTheRecordingSong)
             std::fputs("old", f);
             std::fclose(f);
         }
-        settings.exportFormat = EXPORT_MP3;
+        request.format = EXPORT_MP3;
         port.answers = {c.answer};
         deck.recording = c.recording;
-        EXPECT_EQ(runExport(driver, undo, false), c.ok);
+        EXPECT_EQ(run(), c.ok);
         deck.recording = false;
         std::vector<std::string> files;
         for (const std::string& f : c.files) {
@@ -394,9 +435,9 @@ TEST_F(Export, ACancelWhileEncodingLeavesNoFileAndGivesTheNamesBack)
 {
     recordSongs({176400 * 6, 176400 * 6}, {"", ""});
     tape.autoNameLabel = "Track";
-    settings.exportFormat = EXPORT_MP3;
+    request.format = EXPORT_MP3;
     progress.cancelAtCall = 0;
-    EXPECT_FALSE(runExport(driver, undo, false));
+    EXPECT_FALSE(run());
     EXPECT_TRUE(folderNames(out).empty());
     EXPECT_EQ(questions(), std::vector<std::string>{"中断されました"});
     EXPECT_EQ(names(), (std::vector<std::string>{"", ""}));
@@ -493,10 +534,10 @@ TEST_F(Export, SongsOfOneNameGetFilesOfTheirOwnBeforeTheyLeaveTheTape)
         recordSongs(sizes, {"same", "same", "same (2)", "same"});
         const std::string ext = format == EXPORT_MP3 ? ".mp3" : ".wav";
         test::writeFile(file("same" + ext), "old");  // from an earlier export: replaced
-        settings.exportFormat = static_cast<std::int16_t>(format);
-        settings.exportOverWrite = 1;
-        settings.autoDeleteOnExport = true;
-        ASSERT_TRUE(runExport(driver, undo, false)) << ::testing::PrintToString(questions());
+        request.format = format;
+        request.overwrite = OverwriteRule::Always;
+        request.deleteExported = true;
+        ASSERT_TRUE(run()) << ::testing::PrintToString(questions());
         const std::vector<std::string> files = {file("same" + ext), file("same (2)" + ext), file("same (2) (2)" + ext),
                                                 file("same (3)" + ext)};
         EXPECT_EQ(written, files);
@@ -533,9 +574,9 @@ TEST_F(Export, AnAutomaticExportWithDeletionWhileRecordingKeepsOnlyTheRecordingS
         recordSongs({17640, 35280, 17640}, {"a", "b", "c"});
         deck.recording = true;
         deck.recordPos = tape.getTapeLength();
-        settings.exportFormat = static_cast<std::int16_t>(format);
-        settings.autoDeleteOnExport = true;
-        ASSERT_TRUE(runExport(driver, undo, true)) << ::testing::PrintToString(questions());
+        request.format = format;
+        request.deleteExported = true;
+        ASSERT_TRUE(run(true)) << ::testing::PrintToString(questions());
         deck.recording = false;
         const std::string ext = format == EXPORT_MP3 ? ".mp3" : ".wav";
         EXPECT_EQ(written, (std::vector<std::string>{file("a" + ext), file("b" + ext)}));
@@ -550,6 +591,36 @@ TEST_F(Export, AnAutomaticExportWithDeletionWhileRecordingKeepsOnlyTheRecordingS
             ::unlink(file(name).c_str());
         }
     }
+}
+
+// While a song is written the recording goes on and endless recording may
+// drop the oldest song: the written song has moved up a row, and the row it
+// was on now holds a song no file has. That song stays.
+TEST_F(Export, ASongThatMovedWhileWrittenIsNotTakenForAnother)
+{
+    recordSongs({17640, 35280, 17640, 17640}, {"a", "b", "c", "d"});
+    deck.recording = true;  // d; no undo gives anything back meanwhile
+    deck.recordPos = tape.getTapeLength();
+    request.songs = ExportSongs::Selected;
+    request.deleteExported = true;
+    selected = {1, 2};
+    bool dropped = false;
+    progress.onProgress = [&] {
+        // The first call comes before b is chosen, the next while it is written.
+        if (!dropped && progress.percents.size() == 2) {
+            dropped = true;
+            deck.recording = false;
+            EditDeck w(tape, markers, undo, deck, view, port);
+            ASSERT_TRUE(deleteSong(w, 0, false, false));
+            deck.recording = true;
+        }
+    };
+    EXPECT_FALSE(run());
+    deck.recording = false;
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(written, std::vector<std::string>{file("b.wav")});
+    EXPECT_EQ(questions(), std::vector<std::string>{"テープファイルが変更されたため、書きこんだ曲を削除出来ません。"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"b", "c", "d"}));
 }
 
 // A killed export leaves its hidden partial files behind; the next export
@@ -572,7 +643,7 @@ TEST_F(Export, LeftoversOfAKilledExportGoAtTheNextExport)
     test::writeFile(file(".a.wav." + dead + ".0.part"), "x");
     test::writeFile(file(".My Song.mp3." + dead + ".12.part"), "x");
     recordSongs({4000}, {"a"});
-    ASSERT_TRUE(runExport(driver, undo, false));
+    ASSERT_TRUE(run());
     std::vector<std::string> expected = kept;
     expected.push_back("a.wav");
     std::sort(expected.begin(), expected.end());

@@ -1,9 +1,11 @@
 #pragma once
 // A recorded tape with markers, undo, a fake deck and view, and the ports an
-// export reports through, with an empty destination folder.
+// export reports through, with an empty destination folder and a request
+// to export every song into it.
 
 #include "edit/exportDriver.h"
 #include "edit/exportIo.h"
+#include "edit/exportRequest.h"
 #include "support/recordingSpeechPort.h"
 #include "tape/markerFixture.h"
 
@@ -54,15 +56,16 @@ struct ExportFixture : MarkerFixture {
     RecordingSpeechPort speech;
     ScriptedProgress progress;
     std::vector<std::uint8_t> transfer = std::vector<std::uint8_t>(524288);
-    ExportIo io{tape, port, speech, progress, transfer.data(), transfer.size(), &settings};
+    ExportIo io{tape, port, speech, progress, transfer.data(), transfer.size()};
+    ExportRequest request;
     std::string out = dir.file("out");
     std::vector<unsigned char> audio;  // the tape's audio in tape order
 
     void SetUp() override
     {
         ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
-        settings.exportFolder = out;
-        settings.exportType = 2;
+        request.folder = out;
+        request.songs = ExportSongs::All;
     }
 
     // A new tape holding the given songs one after another, each song's

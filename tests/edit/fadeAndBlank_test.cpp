@@ -124,7 +124,7 @@ TEST_F(FadeAndBlank, FadedSamplesFollowTheChunkwiseGainAndTheRestStaysByteForByt
         record(c.format, {g + 12000, g + 20000, g + 40000}, {{1, 30000}});
         const auto before = t.state();
         t.selectMarkers({c.song == 0 ? 0 : c.song == 1 ? 1 : 3});
-        ASSERT_TRUE(fadeInOut(t.w, c.out, c.seconds));
+        ASSERT_TRUE(fadeInOut(t.w, t.selectedSongs(), c.out, c.seconds));
 
         const Bytes& original = t.songs[c.song];
         const std::size_t from = c.out ? original.size() - g : 0;
@@ -156,12 +156,12 @@ TEST_F(FadeAndBlank, ASongNoLongerThanTheFadeIsRefused)
     record(kMono8k, {80000, 88000});
     const auto before = t.state();
     t.selectMarkers({0});
-    EXPECT_FALSE(fadeInOut(t.w, true, 10));
+    EXPECT_FALSE(fadeInOut(t.w, t.selectedSongs(), true, 10));
     EXPECT_TRUE(t.shown("曲が短すぎます。"));
     EXPECT_TRUE(t.state() == before);
 
     t.selectMarkers({1});
-    ASSERT_TRUE(fadeInOut(t.w, true, 10));
+    ASSERT_TRUE(fadeInOut(t.w, t.selectedSongs(), true, 10));
     const Bytes now = t.audio();
     EXPECT_EQ(slice(now, 0, 80000 + 8000), slice(before.audio, 0, 80000 + 8000));  // its first second untouched
     EXPECT_NE(slice(now, 88000, 80000), slice(before.audio, 88000, 80000));
@@ -188,7 +188,7 @@ TEST_F(FadeAndBlank, BlanksAreSilenceOfWholeFramesThatBelongToTheirSong)
         record(c.format, {4000, 6000, 8000}, {{1, 1000}});
         const auto before = t.state();
         t.selectMarkers({1});
-        ASSERT_TRUE(insertBlank(t.w, c.atEnd, c.seconds));
+        ASSERT_TRUE(insertBlank(t.w, t.selectedSongs(), c.atEnd, c.seconds));
         const Bytes blank(c.bytes, c.silence);
         EXPECT_EQ(t.audio(), c.atEnd ? concat({t.songs[0], t.songs[1], blank, t.songs[2]})
                                      : concat({t.songs[0], blank, t.songs[1], t.songs[2]}));
@@ -208,18 +208,18 @@ TEST_F(FadeAndBlank, AdpcmReadOnlyAndRecordingTapesAreRefused)
     t.selectMarkers({1});
     const auto before = t.state();
     t.tape.format.wFormatTag = WAVE_FORMAT_IMA_ADPCM;
-    EXPECT_FALSE(fadeInOut(t.w, false, 1));
-    EXPECT_FALSE(insertBlank(t.w, false, 1));
+    EXPECT_FALSE(fadeInOut(t.w, t.selectedSongs(), false, 1));
+    EXPECT_FALSE(insertBlank(t.w, t.selectedSongs(), false, 1));
     EXPECT_TRUE(t.shown("ADPCMで録音したテープファイルではフェードイン・アウトはサポートされていません。"));
     EXPECT_TRUE(t.shown("ADPCMで録音したテープファイルではブランク挿入はサポートされていません。"));
     t.tape.format = kMono8k;
     t.deck.recording = true;
     t.deck.recordPos = t.tape.getTapeLength();
-    EXPECT_FALSE(insertBlank(t.w, true, 1));
+    EXPECT_FALSE(insertBlank(t.w, t.selectedSongs(), true, 1));
     EXPECT_TRUE(t.shown("録音中は実行できません"));
     t.deck.recording = false;
     t.tape.tapeFileReadOnly = true;
-    EXPECT_FALSE(fadeInOut(t.w, false, 1));
+    EXPECT_FALSE(fadeInOut(t.w, t.selectedSongs(), false, 1));
     EXPECT_TRUE(t.shown("このテープファイルは読み取り専用です"));
     EXPECT_TRUE(t.state() == before);
 }
@@ -251,7 +251,7 @@ TEST_F(FadeAndBlank, ABlockTableRunningFullBeforeTheMoveLeavesTheTapeAsItWas)
     const auto before = t.state();
     t.port.shown.clear();
     t.selectMarkers({t.markers.lastSongDelimiter});
-    EXPECT_FALSE(fadeInOut(t.w, false, 15));
+    EXPECT_FALSE(fadeInOut(t.w, t.selectedSongs(), false, 15));
     EXPECT_TRUE(t.shown("内部エラー：テープファイルが分断されすぎています。これ以上作業できません。"));
     EXPECT_TRUE(t.state() == before);
     EXPECT_EQ(t.faults(), std::vector<std::string>{});

@@ -27,7 +27,7 @@ struct FlacExportBase : EncodeFixture {
 
     bool exportAll(ProgressPort& progress = quietProgress(), const std::string& track = "3")
     {
-        ExportIo io{tape, port, speech, progress, nullptr, 0, &settings};
+        ExportIo io{tape, port, speech, progress, nullptr, 0, encoder};
         return writeFLACFile(io, 0, tape.getTapeLength(), out, track);
     }
 
@@ -168,14 +168,14 @@ TEST_F(FlacExport, ACancelLeavesNoFile)
     EXPECT_EQ(texts(), std::vector<std::string>{"中断されました"});
 }
 
-// The smallest and the largest level write the same samples; the settings
+// The smallest and the largest level write the same samples; the options
 // choose between them.
 TEST_F(FlacExport, EveryCompressionLevelIsLossless)
 {
     const std::vector<std::uint8_t> bytes = recordSong(pcmFormat(44100, 16, 2), 44100);
     std::vector<std::uintmax_t> sizes;
     for (int level : {0, 8}) {
-        settings.flacCompressionLevel = level;
+        encoder.flacCompressionLevel = level;
         ASSERT_TRUE(exportAll());
         const DecodedAudio d = decodeAudio(out);
         EXPECT_TRUE(bytesOf(d.samples) == bytesOf(pcm16Of(tape.format, bytes))) << level;

@@ -18,8 +18,10 @@ struct Mp3Export : EncodeFixture {
 
     bool exportAll(ProgressPort& progress = quietProgress(), const std::string& track = "7")
     {
-        ExportIo io{tape, port, speech, progress, nullptr, 0, &settings};
-        return writeMP3File(io, 0, tape.getTapeLength(), out, track);
+        ExportIo io{tape, port, speech, progress, nullptr, 0, encoder};
+        const bool ok = writeMP3File(io, 0, tape.getTapeLength(), out, track);
+        encoder = io.encoder;  // with the bit rates the writer fitted
+        return ok;
     }
 };
 
@@ -87,10 +89,10 @@ TEST_F(Mp3Export, BitRateAndModeFollowTheTapesFormat)
         } else {
             record(t);
         }
-        settings.mp3BitRate = c.wantedKbps;
-        settings.mp3OutputMode = c.mode;
+        encoder.mp3BitRate = c.wantedKbps;
+        encoder.mp3OutputMode = c.mode;
         ASSERT_TRUE(exportAll()) << ::testing::PrintToString(texts());
-        EXPECT_EQ(settings.mp3BitRate, c.kbps);
+        EXPECT_EQ(encoder.mp3BitRate, c.kbps);
         const DecodedAudio d = decodeAudio(out);
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.sampleRate, c.rate);
@@ -114,11 +116,11 @@ TEST_F(Mp3Export, VariableBitRateWritesAPlayableFileOfTheSongsLength)
     newTape_(pcmFormat(44100, 16, 2));
     const std::size_t frames = 44100;
     record(tone(44100, 2, frames));
-    settings.mp3UseVBR = true;
-    settings.mp3VBR = 4;
-    settings.mp3BitRateVBRMin = 32;
-    settings.mp3BitRateVBRMax = 320;
-    settings.mp3UsePsy = true;
+    encoder.mp3UseVBR = true;
+    encoder.mp3VBR = 4;
+    encoder.mp3BitRateVBRMin = 32;
+    encoder.mp3BitRateVBRMax = 320;
+    encoder.mp3UsePsy = true;
     ASSERT_TRUE(exportAll()) << ::testing::PrintToString(texts());
     const DecodedAudio d = decodeAudio(out);
     ASSERT_TRUE(d.ok);
@@ -171,9 +173,9 @@ TEST_F(Mp3Export, FailingStepsAreNamedWithTheEncodersMeaning)
         std::string message;
     };
     const Case cases[] = {
-        {"pre-emphasis", [](Mp3Export& f) { f.settings.mp3PreEmphasis = 2; },
+        {"pre-emphasis", [](Mp3Export& f) { f.encoder.mp3PreEmphasis = 2; },
          "MP3 error: set pre emphasis failed: Parameter error"},
-        {"VBR level", [](Mp3Export& f) { f.settings.mp3UseVBR = true; f.settings.mp3VBR = 10; },
+        {"VBR level", [](Mp3Export& f) { f.encoder.mp3UseVBR = true; f.encoder.mp3VBR = 10; },
          "MP3 error: set VBR failed: Parameter error"},
         {"output folder", [](Mp3Export& f) { f.out = f.dir.file("missing/Song.mp3"); },
          "MP3 error: DetectConfigure failed: Output file not found"},
@@ -184,7 +186,7 @@ TEST_F(Mp3Export, FailingStepsAreNamedWithTheEncodersMeaning)
     record(tone(44100, 2, 4410));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Settings kept = settings;
+        const EncoderOptions kept = encoder;
         const std::string keptOut = out;
         c.arrange(*this);
         port.shown.clear();
@@ -192,7 +194,7 @@ TEST_F(Mp3Export, FailingStepsAreNamedWithTheEncodersMeaning)
         unsetenv("TAVISTO_LAME_LIBRARY");
         EXPECT_EQ(texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(outputFiles(), std::vector<std::string>{});
-        settings = kept;
+        encoder = kept;
         out = keptOut;
     }
 }

@@ -31,7 +31,7 @@ struct OpusExportBase : EncodeFixture {
 
     bool exportAll(ProgressPort& progress = quietProgress(), const std::string& track = "3")
     {
-        ExportIo io{tape, port, speech, progress, nullptr, 0, &settings};
+        ExportIo io{tape, port, speech, progress, nullptr, 0, encoder};
         return writeOpusFile(io, 0, tape.getTapeLength(), out, track);
     }
 
@@ -189,7 +189,7 @@ TEST_F(OpusExport, TheFileFollowsTheBitRateSetForItsChannels)
         const WaveFormat f = pcmFormat(48000, 16, c.channels);
         newTape_(f);
         record(busySamples(48000, c.channels, 48000 * 3));
-        settings.opusBitRate = c.setting;
+        encoder.opusBitRate = c.setting;
         ASSERT_TRUE(exportAll()) << ::testing::PrintToString(texts());
         const double kbps = static_cast<double>(readFile(out).size()) * 8 / 3 / 1000;
         EXPECT_NEAR(kbps, c.kbps, c.kbps * 0.2);

@@ -34,8 +34,8 @@ TEST_F(ParallelEncode, EachFileHoldsItsOwnSong)
         for (EncodeJob& job : jobs) {
             job.path = dir.file("song" + job.trackNo + (format == EXPORT_MP3 ? ".mp3" : ".wma"));
         }
-        settings.mp3BitRate = 64;
-        const std::vector<bool> ok = encodeInParallel(jobs, format, settings, quietProgress(), port, 2);
+        encoder.mp3BitRate = 64;
+        const std::vector<bool> ok = encodeInParallel(jobs, format, encoder, quietProgress(), port, 2);
         EXPECT_EQ(ok, std::vector<bool>(4, true));
         EXPECT_TRUE(port.shown.empty()) << ::testing::PrintToString(texts());
         for (const EncodeJob& job : jobs) {
@@ -64,7 +64,7 @@ TEST_F(ParallelEncode, ACancelStopsEverySongAndSaysSoOnce)
         jobs.push_back(job);
     }
     CancellingProgress progress(1);
-    const std::vector<bool> ok = encodeInParallel(jobs, EXPORT_MP3, settings, progress, port, 2);
+    const std::vector<bool> ok = encodeInParallel(jobs, EXPORT_MP3, encoder, progress, port, 2);
     EXPECT_EQ(ok, std::vector<bool>(3, false));
     EXPECT_EQ(outputFiles(), std::vector<std::string>{});
     EXPECT_EQ(texts(), std::vector<std::string>{"中断されました"});

@@ -97,7 +97,7 @@ TEST_F(SongEdits, ThreeSelectedSongsGoFromTheBackAfterOneQuestion)
     t.selectMarkers({0, 2, 3});
     expectEditAndUndo(
         [&] {
-            const bool ok = deleteSelectedSongs(t.w);
+            const bool ok = deleteSelectedSongs(t.w, t.selectedSongs());
             EXPECT_EQ(t.names(), (std::vector<std::string>{"S2", "S5"}));
             EXPECT_EQ(t.port.shown.size(), 1u);
             EXPECT_EQ(t.port.shown[0].text, "以下の曲を削除していいですか？\r\n\r\n曲番: 004   S4 その他");
@@ -113,7 +113,7 @@ TEST_F(SongEdits, ACancelledQuestionDeletesNothing)
     const auto before = t.state();
     t.port.answers = {vbCancel};
     t.selectMarkers({0, 3});
-    EXPECT_FALSE(deleteSelectedSongs(t.w));
+    EXPECT_FALSE(deleteSelectedSongs(t.w, t.selectedSongs()));
     EXPECT_TRUE(t.state() == before);
 }
 
@@ -133,7 +133,7 @@ TEST_F(SongEdits, ABlockTableFullingUpHalfWayRollsTheWholeDeleteBack)
             }
         }
     };
-    EXPECT_FALSE(deleteSelectedSongs(t.w));
+    EXPECT_FALSE(deleteSelectedSongs(t.w, t.selectedSongs()));
     EXPECT_EQ(deletions, 2);
     EXPECT_TRUE(t.shown(kFragmented));
     EXPECT_TRUE(t.state() == before);
@@ -167,7 +167,7 @@ TEST_F(SongEdits, WhileRecordingSongsBeforeTheRecordingOneGoAndTheRecordingUsesT
     EXPECT_FALSE(deleteSong(t.w, 2, false, false));
     EXPECT_TRUE(t.shown("録音中の曲は削除出来ません。"));
     t.selectMarkers({0, 2});  // the highest first: refused, so nothing goes
-    EXPECT_FALSE(deleteSelectedSongs(t.w));
+    EXPECT_FALSE(deleteSelectedSongs(t.w, t.selectedSongs()));
     EXPECT_EQ(t.audio(), concat({song(0), song(1), song(2), live}));
 
     ASSERT_TRUE(deleteSong(t.w, 0, false, false));
@@ -203,7 +203,7 @@ TEST_F(SongEdits, AReadOnlyTapeRefusesEveryDelete)
     const auto before = t.state();
     t.tape.tapeFileReadOnly = true;
     t.selectMarkers({0});
-    EXPECT_FALSE(deleteSelectedSongs(t.w));
+    EXPECT_FALSE(deleteSelectedSongs(t.w, t.selectedSongs()));
     EXPECT_FALSE(deleteSong(t.w, 0, false, false));
     EXPECT_FALSE(deleteSongsByPlayList(t.w, true));
     EXPECT_TRUE(t.state() == before);
@@ -220,7 +220,7 @@ TEST_F(SongEdits, JoinsRemoveDelimitersOnlyAndKeepTheFirstName)
         std::vector<std::string> names;  // after
         std::string message;           // when refused
     };
-    const auto joinSelected = [](EditDeck& e) { return joinSelectedSongs(e, "select a run first"); };
+    const auto joinSelected = [](EditDeck& e) { return joinSelectedSongs(e, e.markers.selection().songs(e.tape), "select a run first"); };
     const Case cases[] = {
         {"selection with a gap joins the first run", {0, 1, 3}, {}, joinSelected, {"S1", "S3", "S4", "S5"}, ""},
         {"two checked runs", {}, {true, true, false, true, true}, joinCheckedSongs, {"S1", "S3", "S4"}, ""},
@@ -236,7 +236,7 @@ TEST_F(SongEdits, JoinsRemoveDelimitersOnlyAndKeepTheFirstName)
         record({4000, 4004, 4008, 4012, 4016});
         t.selectMarkers(c.selected);
         if (!c.selected.empty()) {
-            t.markers.selectedMarker = static_cast<std::int16_t>(c.selected[0]);
+            t.markers.selection().setCurrent(c.selected[0]);
         }
         for (std::size_t k = 0; k < c.checked.size(); ++k) {
             t.tape.markers[k].inPlayList = c.checked[k];
@@ -302,7 +302,7 @@ TEST_F(SongEdits, MovedSongsKeepTheirOrderMarksAndAudio)
         }
         t.selectMarkers(rows);
         SongClipboard clip;
-        cutSongs(t.w, clip);
+        cutSongs(t.w, t.selectedSongs(), clip);
         Bytes expected;
         std::vector<std::string> names;
         std::vector<double> positions;

@@ -131,6 +131,8 @@ struct SongTape {
             view.rows.push_back(i + 1);
         }
     }
+    // The selected songs, as the window hands them to a command.
+    std::vector<int> selectedSongs() const { return markers.selection().songs(tape); }
 
     std::vector<std::string> faults() const { return checkTapeInvariants(tape, tape.recordingBlock); }
 

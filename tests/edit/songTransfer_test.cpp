@@ -40,9 +40,9 @@ protected:
         src.selectMarkers(srcMarkers);
         SongClipboard clip;
         if (copy) {
-            copySongs(src.w, clip);
+            copySongs(src.w, src.selectedSongs(), clip);
         } else {
-            cutSongs(src.w, clip);
+            cutSongs(src.w, src.selectedSongs(), clip);
         }
         return pasteSongs(dst.w, &src.w, clip, t, progress);
     }

@@ -17,8 +17,8 @@ struct WmaExport : EncodeFixture {
 
     bool exportAll(std::int32_t kbps, ProgressPort& progress = quietProgress(), const std::string& track = "3")
     {
-        settings.wmaBitRate = kbps;
-        ExportIo io{tape, port, speech, progress, nullptr, 0, &settings};
+        encoder.wmaBitRate = kbps;
+        ExportIo io{tape, port, speech, progress, nullptr, 0, encoder};
         return writeWMAFile(io, 0, tape.getTapeLength(), out, track);
     }
 };

@@ -40,7 +40,7 @@ TEST_F(DeckTest, TheFirstMarkerIsSelectedWheneverATapeWithMarkersOpens)
     Deck deck(program, port, view);
     const std::string path = dir.file("t.tap");
     ASSERT_TRUE(deck.tape.newTapeFile(path));
-    EXPECT_EQ(deck.markers.selectedMarker, -1);  // nothing to select
+    EXPECT_EQ(deck.markers.selection().current(), -1);  // nothing to select
     ASSERT_TRUE(deck.tape.beginAppend(8192, APPEND_RECORDING));
     const std::vector<char> audio(40000, 3);
     ASSERT_TRUE(deck.tape.appendBytes(audio.data(), static_cast<std::int32_t>(audio.size())));
@@ -48,25 +48,25 @@ TEST_F(DeckTest, TheFirstMarkerIsSelectedWheneverATapeWithMarkersOpens)
     ASSERT_GE(deck.markers.insertMarker(MARKER_SONG, 0, false, false, true), 0);
     ASSERT_GE(deck.markers.insertMarker(MARKER_SONG, 20000, false, false, true), 0);
     for (const char* how : {"open after close", "reopen while open", "open in a new deck"}) {
-        deck.markers.selectedMarker = 1;
+        deck.markers.selection().setCurrent(1);
         if (std::string(how) == "open after close") {
             deck.tape.closeTapeFile();
             ASSERT_TRUE(deck.tape.openTapeFile(path, false));
-            EXPECT_EQ(deck.markers.selectedMarker, 0) << how;
+            EXPECT_EQ(deck.markers.selection().current(), 0) << how;
         } else if (std::string(how) == "reopen while open") {
             ASSERT_TRUE(deck.tape.openTapeFile(path, false));
-            EXPECT_EQ(deck.markers.selectedMarker, 0) << how;
+            EXPECT_EQ(deck.markers.selection().current(), 0) << how;
         } else {
             deck.tape.closeTapeFile();
             Deck other(program, port, view);
             ASSERT_TRUE(other.tape.openTapeFile(path, false));
-            EXPECT_EQ(other.markers.selectedMarker, 0) << how;
+            EXPECT_EQ(other.markers.selection().current(), 0) << how;
             other.tape.closeTapeFile();
             ASSERT_TRUE(deck.tape.openTapeFile(path, false));
         }
     }
     ASSERT_TRUE(deck.tape.newTapeFile(dir.file("empty.tap")));
-    EXPECT_EQ(deck.markers.selectedMarker, -1);
+    EXPECT_EQ(deck.markers.selection().current(), -1);
 }
 
 // Every 10 s of ticks while the header is modified: 50 ticks at 200 ms,

@@ -268,7 +268,7 @@ TEST_F(Playback, NavigationWhilePlayingRestartsAtTheMarker)
     EXPECT_FALSE(player.playing());
     EXPECT_EQ(tape.playPosition, 4 * kSecond);
     EXPECT_EQ(view.selected.back(), 2);
-    deck.markers.selectedMarker = 1;
+    deck.markers.selection().setCurrent(1);
     player.movePlayPos();
     EXPECT_EQ(tape.playPosition, kSecond);
 }

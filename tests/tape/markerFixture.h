@@ -63,7 +63,7 @@ public:
 class FakeView : public TapeView {
 public:
     std::vector<int> rows;  // selected rows, ascending
-    bool undoEnabled = false;
+    int undoChanges = 0;
     int songListRefreshes = 0;
     std::vector<int> updatedItems;
 
@@ -83,7 +83,7 @@ public:
         rows = kept;
     }
     std::vector<int> selectedRows() const override { return rows; }
-    void setUndoEnabled(bool enabled) override { undoEnabled = enabled; }
+    void undoChanged() override { ++undoChanges; }
 };
 
 // 44100 Hz 16-bit stereo: one second is 176400 bytes.
@@ -100,7 +100,7 @@ struct MarkerFixture : ::testing::Test {
     Tape& tape = *tapePtr;
     Markers markers{tape, deck, view, port, settings};
     Undo undo{tape, markers, deck, view, port};
-    MarkerCommands commands{markers, undo, deck, view, port};
+    MarkerCommands commands{markers, undo, deck, port};
 
     std::string path() const { return dir.file("t.tap"); }
 

@@ -67,10 +67,10 @@ TEST_F(Markers_, SplittingAtThePlayPositionKeepsTheSongName)
     markers.setComment(0, "Intro");
     tape.playPosition = kSecond;
     view.rows = {1};
-    markers.selectedMarker = 0;
+    markers.selection().setCurrent(0);
     EXPECT_EQ(commands.addSongDelimiterAtPlayPos(), 1);
     EXPECT_EQ(names(), (Names{"Intro", "Intro"}));
-    EXPECT_EQ(markers.selectedMarker, 1);
+    EXPECT_EQ(markers.selection().current(), 1);
     EXPECT_EQ(view.rows, (std::vector<int>{2}));  // the old row was deselected
 }
 
@@ -147,7 +147,7 @@ TEST_F(Markers_, AdjustmentsStepBySamplesAndStopAtTheNeighbours)
     recordTape(2);
     song(8820);            // 0.05 s
     song(2 * kSecond - 4000);  // near the end
-    markers.selectedMarker = 0;
+    markers.selection().setCurrent(0);
     MarkerStep step = MarkerStep::normal;
     commands.adjustSelectedMarkerBackward(step);
     EXPECT_EQ(tape.markers[0].pos, 0);  // stops at 0
@@ -157,7 +157,7 @@ TEST_F(Markers_, AdjustmentsStepBySamplesAndStopAtTheNeighbours)
     commands.adjustSelectedMarkerForward(step);
     EXPECT_EQ(tape.markers[0].pos, 17640 + 88200);
 
-    markers.selectedMarker = 1;
+    markers.selection().setCurrent(1);
     commands.adjustSelectedMarkerForward(step);
     EXPECT_EQ(tape.markers[1].pos, 2 * kSecond);  // stops at the tape end
     tape.markers[1].pos = 110000;
@@ -166,7 +166,7 @@ TEST_F(Markers_, AdjustmentsStepBySamplesAndStopAtTheNeighbours)
 
     settings.adjustStep = 0.00001;  // less than a frame still moves one frame
     step = MarkerStep::normal;
-    markers.selectedMarker = 0;
+    markers.selection().setCurrent(0);
     tape.markers[0].pos = 1000;
     commands.adjustSelectedMarkerForward(step);
     EXPECT_EQ(tape.markers[0].pos, 1004);

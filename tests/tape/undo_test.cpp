@@ -41,21 +41,24 @@ TEST_F(UndoTest, AddingAMarkIsUndoneAndUndoIsThenDisabled)
     recordTape(2);
     commands.addSongDelimiterAtRecPos();
     ASSERT_EQ(tape.numMarkers, 1);
+    const int told = view.undoChanges;
     EXPECT_EQ(commands.addMarkAtRecPos(), 1);
-    EXPECT_TRUE(view.undoEnabled);
+    EXPECT_TRUE(undo.undoEnabled);
+    EXPECT_GT(view.undoChanges, told) << "the window hears of the new step";
+    const int toldBeforeUndo = view.undoChanges;
     undo.undo();
     EXPECT_EQ(tape.numMarkers, 1);
     EXPECT_EQ(tape.markers[0].kind, MARKER_SONG);
-    EXPECT_FALSE(view.undoEnabled);
+    EXPECT_GT(view.undoChanges, toldBeforeUndo) << "and of its end";
     EXPECT_FALSE(undo.undoEnabled);
-    EXPECT_EQ(markers.selectedMarker, 0);
+    EXPECT_EQ(markers.selection().current(), 0);
 }
 
 TEST_F(UndoTest, FiveAdjustmentsShareOneSnapshot)
 {
     recordTape(3);
     song(kSecond);
-    markers.selectedMarker = 0;
+    markers.selection().setCurrent(0);
     for (int i = 0; i < 5; ++i) {
         commands.adjustSelectedMarkerForward(MarkerStep::normal);
     }
@@ -68,7 +71,7 @@ TEST_F(UndoTest, AMarkAfterAnAdjustmentTakesItsOwnSnapshot)
 {
     recordTape(3);
     song(kSecond);
-    markers.selectedMarker = 0;
+    markers.selection().setCurrent(0);
     commands.adjustSelectedMarkerForward(MarkerStep::normal);
     commands.addMarkAtRecPos();
     ASSERT_EQ(tape.numMarkers, 2);

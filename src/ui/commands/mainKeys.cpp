@@ -123,8 +123,9 @@ bool MainKeys::keyPreview(QObject* watched, QKeyEvent* event)
         }
         return false;
     }
-    // A plain Up or Down in the list is the list's own one-row move.
-    if (inList && (code == kUp || code == kDown) && shift == 0) {
+    // A plain Up or Down in the list is the list's own one-row move; with
+    // Shift the list extends its selection, as joining several songs needs.
+    if (inList && (code == kUp || code == kDown) && (shift == 0 || shift == kShiftMask)) {
         return false;
     }
     const bool consumed = Form_KeyDown(code, shift);
@@ -134,7 +135,7 @@ bool MainKeys::keyPreview(QObject* watched, QKeyEvent* event)
 bool MainKeys::Form_KeyDown(int keyCode, int shift)
 {
     const StatusSpeaker::UserAction action(*window_.statusSpeaker);
-    const int sel = window_.deck.markers.selectedMarker;
+    const int sel = window_.deck.markers.selection().current();
     const bool alt = (shift & kAltMask) != 0;
     const bool ctrl = (shift & kCtrlMask) != 0;
     switch (keyCode) {
@@ -273,7 +274,7 @@ void MainKeys::speakStatusItem(int direction)
         text = "フォーマット " + window_.displays->lblFormat->text().toStdString();
         break;
     default:
-        text = window_.deck.tape.numMarkers > 0 ? "曲名リスト " + window_.songList->getRowText(window_.deck.markers.selectedMarker, true)
+        text = window_.deck.tape.numMarkers > 0 ? "曲名リスト " + window_.songList->getRowText(window_.deck.markers.selection().current(), true)
                                         : std::string("曲名リスト から");
         break;
     }

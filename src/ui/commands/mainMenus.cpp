@@ -278,28 +278,6 @@ void MainMenus::buildMenus()
     w.mnuSongList->setObjectName(QStringLiteral("mnuSongList"));
     addItems(w.mnuSongList, c, kSongMenuItems);
 
-    w.mnuNew = c.action(C::New);
-    w.mnuOpen = c.action(C::Open);
-    w.mnuNewWindow = c.action(C::NewWindow);
-    w.mnuOpenWindow = c.action(C::OpenWindow);
-    w.mnuClose = c.action(C::Close);
-    w.mnuExit = c.action(C::Exit);
-    w.mnuReader = c.action(C::Reader);
-    w.mnuDoVoiceSongName = c.action(C::DoVoiceSongName);
-    w.mnuDoVoiceMarkComment = c.action(C::DoVoiceMarkComment);
-    w.mnuAbout = c.action(C::About);
-    w.mnuUndo = c.action(C::Undo);
-    w.mnuSelectAll = c.action(C::SelectAll);
-    w.mnuRecStart = c.action(C::RecStart);
-    w.mnuRecStop = c.action(C::RecStop);
-    w.mnuMonitorStart = c.action(C::MonitorStart);
-    w.mnuStopPlayOrMonitor = c.action(C::StopPlayOrMonitor);
-    w.mnuPlayList = c.action(C::PlayList);
-    w.mnuCheckAll = c.action(C::CheckAll);
-    w.mnuCheck = c.action(C::Check);
-    w.mnuUncheck = c.action(C::Uncheck);
-    w.mnuFormat = c.action(C::Format);
-    w.mnuSetRecordable = c.action(C::SetRecordable);
     window_.refreshHistoryMenu();
 }
 

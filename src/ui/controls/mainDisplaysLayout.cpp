@@ -182,7 +182,7 @@ void MainDisplays::buildFormatLabel()
     lblFormat->setObjectName(QStringLiteral("lblFormat"));
     // A click is the format command; while that is disabled it says why.
     lblFormat->pressed = [this](QMouseEvent*) {
-        if (window_.mnuFormat->isEnabled()) {
+        if (window_.commands->action(CommandId::Format)->isEnabled()) {
             window_.commands->run(CommandId::Format);
         } else {
             window_.sayWhyFormatIsFixed();

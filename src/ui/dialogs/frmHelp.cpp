@@ -10,7 +10,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-frmHelp::frmHelp(QWidget* parent) : QDialog(parent), browser_(new tavisto::HelpText(this))
+namespace tavisto {
+
+frmHelp::frmHelp(QWidget* parent) : QDialog(parent), browser_(new HelpText(this))
 {
     setWindowTitle(QStringLiteral("Tavisto ヘルプ"));
     setAccessibleName(QStringLiteral("Tavisto ヘルプ"));
@@ -57,3 +59,5 @@ void frmHelp::showTopic(const QString& folder, const QString& topic)
     activateWindow();
     browser_->setFocus();
 }
+
+}  // namespace tavisto

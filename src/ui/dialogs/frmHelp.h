@@ -10,8 +10,8 @@
 #include <utility>
 
 namespace tavisto {
+
 class HelpText;
-}
 
 class frmHelp : public QDialog {
     Q_OBJECT
@@ -28,6 +28,8 @@ public:
 private:
     void say(const QString& text);
 
-    tavisto::HelpText* browser_;
+    HelpText* browser_;
     std::function<void(const QString& text)> speak_;
 };
+
+}  // namespace tavisto

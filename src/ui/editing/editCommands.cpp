@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include <vector>
 
 namespace tavisto {
 
@@ -33,6 +34,12 @@ WindowEdit::WindowEdit(frmMain& window, TavistoApp& app)
 }
 
 namespace {
+
+// The songs the user has selected in the window's list, ascending.
+std::vector<int> selectedSongsOf(const frmMain& window)
+{
+    return window.deck.markers.selection().songs(window.deck.tape);
+}
 
 using C = CommandId;
 
@@ -84,10 +91,11 @@ void takeSongs(frmMain& window, TavistoApp& app, bool copy)
     EditResult result(window);
     WindowEdit e(window, app);
     SongClipboard& clip = songClipboard();
+    const std::vector<int> selected = selectedSongsOf(window);
     if (copy) {
-        copySongs(e.edit, clip);
+        copySongs(e.edit, selected, clip);
     } else {
-        cutSongs(e.edit, clip);
+        cutSongs(e.edit, selected, clip);
     }
     // Every window's paste follows the clipboard.
     refreshAll(app);
@@ -106,7 +114,7 @@ void paste(frmMain& window, TavistoApp& app, bool atTapeEnd)
         refreshAll(app);
         return;
     }
-    const int t = atTapeEnd ? window.deck.tape.numMarkers : window.deck.markers.selectedMarker;
+    const int t = atTapeEnd ? window.deck.tape.numMarkers : window.deck.markers.selection().current();
     EditResult result(window);
     const int count = clip.count();
     // A paste from another window says its end itself.
@@ -139,15 +147,16 @@ void fade(frmMain& window, TavistoApp& app)
 {
     frmMain::setCurrentWindow(app, &window);
     WindowEdit e(window, app);
-    if (!frmFadeInOut::mayOpen(static_cast<int>(e.edit.selectedSongIndexes().size()), window.messages())) {
+    const std::vector<int> selected = selectedSongsOf(window);
+    if (!frmFadeInOut::mayOpen(static_cast<int>(selected.size()), window.messages())) {
         return;
     }
     EditResult result(window);
     bool out = false;
     frmFadeInOut dialog(app.voice, window.messages(), &app.ini, &window);
-    dialog.setCommand([&e, &out](bool fadeOut, double seconds) {
+    dialog.setCommand([&e, &out, &selected](bool fadeOut, double seconds) {
         out = fadeOut;
-        return fadeInOut(e.edit, fadeOut, static_cast<int>(seconds));
+        return fadeInOut(e.edit, selected, fadeOut, static_cast<int>(seconds));
     });
     dialog.exec();
     refreshAll(app);
@@ -164,7 +173,8 @@ void blank(frmMain& window, TavistoApp& app)
     WindowEdit e(window, app);
     EditResult result(window);
     frmInsertBlank dialog(app.voice, window.messages(), &app.ini, &window);
-    dialog.setCommand([&e](bool atEnd, double seconds) { return insertBlank(e.edit, atEnd, seconds); });
+    const std::vector<int> selected = selectedSongsOf(window);
+    dialog.setCommand([&e, &selected](bool atEnd, double seconds) { return insertBlank(e.edit, selected, atEnd, seconds); });
     dialog.exec();
     refreshAll(app);
     if (result.changedTape()) {
@@ -233,13 +243,15 @@ void installEditCommands(frmMain& window, TavistoApp& app)
     c.define(C::DeleteNextOfSelectedSongDelimiter, edit(joinWithNextSong, joined, false));
     c.define(C::JoinWithNextSong, edit(joinWithNextSong, joined, false));
     const auto joinSelected = [](EditDeck& e) {
-        return joinSelectedSongs(e, "ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。");
+        return joinSelectedSongs(e, e.markers.selection().songs(e.tape),
+                                 "ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。");
     };
+    const auto deleteSelected = [](EditDeck& e) { return deleteSelectedSongs(e, e.markers.selection().songs(e.tape)); };
     c.define(C::JoinSelectedSongs, edit(joinSelected, joined, false));
     c.define(C::JoinSongs, edit(joinSelected, joined, false));
     c.define(C::JoinCheckedSongs, edit(joinCheckedSongs, joined, false));
-    c.define(C::DeleteSelectedSong, edit(deleteSelectedSongs, removed, true));
-    c.define(C::DeleteThisSong, edit(deleteSelectedSongs, removed, true));
+    c.define(C::DeleteSelectedSong, edit(deleteSelected, removed, true));
+    c.define(C::DeleteThisSong, edit(deleteSelected, removed, true));
     c.define(C::DeleteSongsInPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, true); }, removed, false));
     c.define(C::DeleteSongsOutPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, false); }, removed, false));
     c.define(C::DeleteAll, [w, a] { deleteAll(*w, *a); });

@@ -47,13 +47,12 @@ EditResult::EditResult(frmMain& window)
       snapshotsBefore_(window.deck.undo.snapshotsTaken())
 {
     const Tape& tape = window.deck.tape;
-    std::vector<int> rows = window.deck.view.selectedRows();
-    if (rows.empty()) {
-        rows.push_back(window.deck.markers.selectedMarker + 1);
+    const SongSelection& selection = window.deck.markers.selection();
+    std::vector<int> markers = selection.markers(tape);
+    if (markers.empty()) {
+        markers.push_back(selection.current());
     }
-    std::sort(rows.begin(), rows.end());
-    for (const int row : rows) {
-        const int i = row - 1;
+    for (const int i : markers) {
         if (i >= 0 && i < tape.numMarkers && tape.markers[static_cast<std::size_t>(i)].kind == MARKER_SONG) {
             selected_.push_back(tape.markers[static_cast<std::size_t>(i)].songNo + 1);  // songNo counts from 0
         }

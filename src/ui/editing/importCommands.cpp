@@ -194,7 +194,7 @@ void defineImportCommands(frmMain& window, TavistoApp& app)
         }
     });
     c.define(C::RenumberSongs, [w, a] { mnuRenumberSongs_Click(*w, *a); });
-    c.define(C::EditSelectedComment, [w, a] { mnuEditComment_Click(*w, *a, w->deck.markers.selectedMarker); });
+    c.define(C::EditSelectedComment, [w, a] { mnuEditComment_Click(*w, *a, w->deck.markers.selection().current()); });
     c.define(C::EditComment, [w, a] { mnuEditComment_Click(*w, *a, w->popupMarker()); });
 }
 

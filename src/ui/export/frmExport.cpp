@@ -2,8 +2,11 @@
 
 #include "edit/exportDriver.h"
 #include "edit/exportFormats.h"
+#include "edit/exportRequest.h"
 #include "edit/flacExport.h"
+#include "edit/mp3BitRates.h"
 #include "edit/opusExport.h"
+#include "edit/wmaExport.h"
 #include "engine/deck.h"
 #include "native/wmaEncoder.h"
 #include "ui/dialogs/dialogButtons.h"
@@ -27,7 +30,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -35,7 +37,6 @@ namespace tavisto {
 
 namespace {
 
-const int kWmaBitRates[] = {6, 20, 32, 64, 96, 128};
 
 // The two smallest WMA choices are below what the encoder writes: they give
 // its smallest files instead, at a rate that depends on the tape's, and the
@@ -110,8 +111,10 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     cboWMABitRate = new QComboBox(fraFormat);
     cboWMABitRate->setObjectName(QStringLiteral("cboWMABitRate"));
     cboWMABitRate->setAccessibleName(QStringLiteral("ビットレート"));
-    for (int rate : kWmaBitRates) {
-        cboWMABitRate->addItem(QString::number(rate));
+    std::size_t wmaRates = 0;
+    const std::int32_t* wmaRate = wmaBitRates(wmaRates);
+    for (std::size_t i = 0; i < wmaRates; ++i) {
+        cboWMABitRate->addItem(QString::number(wmaRate[i]), wmaRate[i]);
     }
     lblWMABitRate = new QLabel(QStringLiteral("kbps"), fraFormat);
     lblWMABitRate->setObjectName(QStringLiteral("lblWMABitRate"));
@@ -267,7 +270,8 @@ bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)
     succeeded_ = false;
     cancel_ = false;
 
-    txtDestination->setText(QString::fromStdString(settings_.exportFolder));
+    const ExportRequest stored = storedExportRequest(settings_);
+    txtDestination->setText(QString::fromStdString(stored.folder));
     QRadioButton* formats[] = {optWAV, optMP3, optWMA, optFLAC, optOpus};
     QRadioButton* overwrite[] = {optAsk, optForce, optSkip};
     QRadioButton* songs[] = {optSelectedSong, optSongsInPlayList, optAllSongs};
@@ -289,25 +293,19 @@ bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)
         b->setAccessibleDescription(reason);
         b->setToolTip(reason);
     }
-    const int format = std::clamp<int>(settings_.exportFormat, EXPORT_WAV, EXPORT_OPUS);
-    (formats[format]->isEnabled() ? formats[format] : optWAV)->setChecked(true);
-    overwrite[std::clamp<int>(settings_.exportOverWrite, 0, 2)]->setChecked(true);
-    songs[std::clamp<int>(settings_.exportType, 0, 2)]->setChecked(true);
-    chkAutoDelete->setChecked(settings_.autoDeleteOnExport);
-    chkAddSongNo->setChecked(settings_.addSongNoOnExport);
+    (formats[stored.format]->isEnabled() ? formats[stored.format] : optWAV)->setChecked(true);
+    overwrite[static_cast<int>(stored.overwrite)]->setChecked(true);
+    songs[static_cast<int>(stored.songs)]->setChecked(true);
+    chkAutoDelete->setChecked(stored.deleteExported);
+    chkAddSongNo->setChecked(stored.addSongNo);
     setItem(0, 0);
     lblCurrentFile->clear();
     ProgressBar1->setValue(0);
 
-    int nearest = 0;
-    for (int i = 1; i < cboWMABitRate->count(); ++i) {
-        if (std::abs(kWmaBitRates[i] - settings_.wmaBitRate) < std::abs(kWmaBitRates[nearest] - settings_.wmaBitRate)) {
-            nearest = i;
-        }
-    }
-    cboWMABitRate->setCurrentIndex(nearest);
-    cboFLACLevel->setCurrentIndex(nearestItem(cboFLACLevel, settings_.flacCompressionLevel));
-    cboOpusBitRate->setCurrentIndex(nearestItem(cboOpusBitRate, settings_.opusBitRate));
+    const EncoderOptions& encoder = stored.encoder;
+    cboWMABitRate->setCurrentIndex(nearestItem(cboWMABitRate, encoder.wmaBitRate));
+    cboFLACLevel->setCurrentIndex(nearestItem(cboFLACLevel, encoder.flacCompressionLevel));
+    cboOpusBitRate->setCurrentIndex(nearestItem(cboOpusBitRate, encoder.opusBitRate));
     cboOpusBitRate->setAccessibleDescription(opusNote(cboOpusBitRate->currentData().toInt()).trimmed());
     formatChanged();
 
@@ -341,22 +339,29 @@ QString frmExport::opusNote(int kbps) const
            QStringLiteral("ケービーピーエスで作成");
 }
 
-void frmExport::storeChoices()
+ExportRequest frmExport::chosenRequest() const
 {
-    settings_.exportFolder = txtDestination->text().toStdString();
-    settings_.exportFormat = static_cast<std::int16_t>(optMP3->isChecked()    ? EXPORT_MP3
-                                                       : optWMA->isChecked()  ? EXPORT_WMA
-                                                       : optFLAC->isChecked() ? EXPORT_FLAC
-                                                       : optOpus->isChecked() ? EXPORT_OPUS
-                                                                              : EXPORT_WAV);
-    settings_.exportOverWrite = static_cast<std::int16_t>(optForce->isChecked() ? 1 : optSkip->isChecked() ? 2 : 0);
-    settings_.exportType =
-        static_cast<std::int16_t>(optSongsInPlayList->isChecked() ? 1 : optAllSongs->isChecked() ? 2 : 0);
-    settings_.wmaBitRate = cboWMABitRate->currentText().toInt();
-    settings_.flacCompressionLevel = cboFLACLevel->currentData().toInt();
-    settings_.opusBitRate = cboOpusBitRate->currentData().toInt();
-    settings_.autoDeleteOnExport = chkAutoDelete->isChecked();
-    settings_.addSongNoOnExport = chkAddSongNo->isChecked();
+    ExportRequest r;
+    r.folder = txtDestination->text().toStdString();
+    r.format = optMP3->isChecked()    ? EXPORT_MP3
+               : optWMA->isChecked()  ? EXPORT_WMA
+               : optFLAC->isChecked() ? EXPORT_FLAC
+               : optOpus->isChecked() ? EXPORT_OPUS
+                                      : EXPORT_WAV;
+    // The MP3 options are those the MP3 settings dialog left in the settings.
+    r.encoder = storedEncoderOptions(settings_);
+    r.encoder.wmaBitRate = cboWMABitRate->currentText().toInt();
+    r.encoder.flacCompressionLevel = cboFLACLevel->currentData().toInt();
+    r.encoder.opusBitRate = cboOpusBitRate->currentData().toInt();
+    r.overwrite = optForce->isChecked() ? OverwriteRule::Always
+                  : optSkip->isChecked() ? OverwriteRule::Skip
+                                         : OverwriteRule::Ask;
+    r.songs = optSongsInPlayList->isChecked() ? ExportSongs::PlayList
+              : optAllSongs->isChecked()      ? ExportSongs::All
+                                              : ExportSongs::Selected;
+    r.deleteExported = chkAutoDelete->isChecked();
+    r.addSongNo = chkAddSongNo->isChecked();
+    return r;
 }
 
 void frmExport::cmdOK_Click()
@@ -380,14 +385,18 @@ void frmExport::cmdOK_Click()
     cancel_ = false;
     cmdCancel->setText(QStringLiteral("中断"));
     cmdCancel->setAccessibleName(cmdCancel->text());
-    storeChoices();
+    ExportRequest request = chosenRequest();
+    if (request.format == EXPORT_MP3) {
+        // The MP3 rates are kept as the tape's rate allows them.
+        fitMP3BitRates(request.encoder, deck.tape.format.nSamplesPerSec);
+    }
+    storeExportRequest(request, settings_);
     progressSpeech_.resetProgressSpeech();
 
     ExportIo io{deck.tape, *messages_, speech_, *this, deck.waveIo.writeWavBuffer,
-                deck.waveIo.writeWavBuffer ? static_cast<std::size_t>(WaveIo::writeWavBufferBytes) : 0,
-                &settings_};
-    ExportDriver driver(io, deck.markers, deck.undo, deck, deck.view, settings_);
-    succeeded_ = runExport(driver, deck.undo, automatic_);
+                deck.waveIo.writeWavBuffer ? static_cast<std::size_t>(WaveIo::writeWavBufferBytes) : 0};
+    ExportDriver driver(io, deck.markers, deck.undo, deck, deck.view);
+    succeeded_ = runExport(driver, deck.undo, request, deck.markers.selection().songs(deck.tape), automatic_);
 
     cmdOK->setEnabled(true);
     busy_ = false;
@@ -416,7 +425,7 @@ void frmExport::cmdCancel_Click()
         cancel_ = true;
         return;
     }
-    storeChoices();
+    storeExportRequest(chosenRequest(), settings_);
     hide();
     done(QDialog::Rejected);
 }

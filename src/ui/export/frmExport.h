@@ -9,6 +9,7 @@
 #include "base/progressSpeech.h"
 #include "base/settings.h"
 #include "base/speechPort.h"
+#include "edit/exportRequest.h"
 #include "edit/progressPort.h"
 
 #include <QDialog>
@@ -91,7 +92,8 @@ private:
     void cmdBrowse_Click();
     void cmdMP3_Click();
     void formatChanged();
-    void storeChoices();
+    // The dialog's choices; the settings keep them between runs.
+    ExportRequest chosenRequest() const;
     void speakFocus(QObject* control);
     QString opusNote(int kbps) const;
 

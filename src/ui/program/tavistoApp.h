@@ -9,7 +9,7 @@
 #include "engine/programState.h"
 #include "engine/timerSchedule.h"
 #include "tape/newTapeSettings.h"
-#include "ui/export/exportRequests.h"
+#include "ui/export/exportDialogQueue.h"
 #include "ui/speech/voice.h"
 
 #include <cstdint>
@@ -87,9 +87,9 @@ public:
     // Runs the export now, or after the one the dialog serves; then follows it.
     void requestExport(frmMain& window, bool automatic, std::function<void()> then = {})
     {
-        exportRequests.request(runExport, window, automatic, std::move(then));
+        exportQueue.request(runExport, window, automatic, std::move(then));
     }
-    ExportRequests exportRequests;
+    ExportDialogQueue exportQueue;
 
     // Asks for a tape file name (save: a new one); "" when cancelled. Tests
     // replace the file dialogs with a script.

@@ -84,7 +84,7 @@ bool SongListDrag::beginDrag()
     SongClipboard& clip = songClipboard();
     {
         WindowEdit e(window_, app_);
-        collectSelectedSongs(e.edit, clip);
+        collectSelectedSongs(e.edit, e.edit.markers.selection().songs(e.edit.tape), clip);
     }
     // The dragged songs replaced those of a pending cut or copy, whose paste
     // would now take the wrong songs.

@@ -82,7 +82,7 @@ SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<
     // Walking the list with the arrow keys speaks each row as a click does.
     connect(lvwSongList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
         const int row = item ? lvwSongList->indexOfTopLevelItem(item) : -1;
-        if (row >= 0 && row != deck.markers.selectedMarker && listButton_ == Qt::NoButton) {
+        if (row >= 0 && row != deck.markers.selection().current() && listButton_ == Qt::NoButton) {
             lvwSongList_ItemClick(row);
         }
     });
@@ -108,7 +108,7 @@ void SongListPanel::refresh()
 {
     deck.markers.linkMarkers();
     markersToListView();
-    adjustToBeVisible(deck.markers.selectedMarker);
+    adjustToBeVisible(deck.markers.selection().current());
 }
 
 void SongListPanel::markersToListView()
@@ -125,9 +125,9 @@ void SongListPanel::markersToListView()
     }
     for (int i = 0; i < numMarkers; ++i) {
         updateListItem(i);
-        lvwSongList->topLevelItem(i)->setSelected(i == deck.markers.selectedMarker);
+        lvwSongList->topLevelItem(i)->setSelected(i == deck.markers.selection().current());
     }
-    if (QTreeWidgetItem* item = rowItem(deck.markers.selectedMarker)) {
+    if (QTreeWidgetItem* item = rowItem(deck.markers.selection().current())) {
         lvwSongList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
     }
 }
@@ -198,10 +198,10 @@ void SongListPanel::selectMarkerRow(int markerIndex)
 
 void SongListPanel::selectSongRow(int i)
 {
-    if (QTreeWidgetItem* old = rowItem(deck.markers.selectedMarker)) {
+    if (QTreeWidgetItem* old = rowItem(deck.markers.selection().current())) {
         old->setSelected(false);
     }
-    deck.markers.selectedMarker = static_cast<std::int16_t>(i);
+    deck.markers.selection().setCurrent(i);
     if (QTreeWidgetItem* item = rowItem(i)) {
         const QSignalBlocker quiet(lvwSongList);
         item->setSelected(true);
@@ -374,14 +374,14 @@ void SongListPanel::lvwSongList_ItemClick(int row)
     if (row < 0) {
         return;
     }
-    deck.markers.selectedMarker = static_cast<std::int16_t>(row);
+    deck.markers.selection().setCurrent(row);
     // The row is the list's focus: Orca reads it from the row's name.
     window_.speakFocusText(getRowText(row, true));
 }
 
 void SongListPanel::lvwSongList_DblClick()
 {
-    const int i = deck.markers.selectedMarker;
+    const int i = deck.markers.selection().current();
     if (i < 0 || i >= deck.tape.numMarkers) {
         return;
     }
@@ -400,7 +400,7 @@ void SongListPanel::lvwSongList_MouseDown(Qt::MouseButton button, const QPoint& 
     if (row < 0 || row >= deck.tape.numMarkers) {
         return;
     }
-    deck.markers.selectedMarker = static_cast<std::int16_t>(row);
+    deck.markers.selection().setCurrent(row);
     draggingMarker_ = row;
     const bool song = deck.tape.markers[static_cast<std::size_t>(row)].kind == MARKER_SONG;
     if (button != Qt::RightButton && song && viewportPos.x() <= rowHeight_) {
@@ -413,7 +413,7 @@ void SongListPanel::lvwSongList_MouseUp()
     const Qt::MouseButton button = listButton_;
     listButton_ = Qt::NoButton;
     if (button == Qt::RightButton) {
-        showPopup(deck.markers.selectedMarker, false);
+        showPopup(deck.markers.selection().current(), false);
     }
 }
 

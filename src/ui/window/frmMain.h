@@ -19,7 +19,6 @@
 #include <vector>
 
 class QAction;
-class frmHelp;
 class QIcon;
 class QKeyEvent;
 class QFrame;
@@ -32,6 +31,8 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace tavisto {
+
+class frmHelp;
 class MainDisplays;
 class MainKeys;
 class MainMenus;
@@ -167,35 +168,13 @@ public:
     MainMenus* menus = nullptr;
 
     QMenu* mnuFile = nullptr;
-    QAction* mnuNew;
-    QAction* mnuOpen;
-    QAction* mnuNewWindow;
-    QAction* mnuOpenWindow;
-    QAction* mnuClose;
-    QAction* mnuSetRecordable;
     QAction* mnuHistorySeparator;
     std::vector<QAction*> mnuHistory;
     QAction* mnuClearHistory;
-    QAction* mnuExit;
     QMenu* mnuDebug = nullptr;
-    QAction* mnuReader;
-    QAction* mnuDoVoiceSongName;
-    QAction* mnuDoVoiceMarkComment;
-    QAction* mnuAbout;
     QMenu* mnuEdit = nullptr;
-    QAction* mnuUndo;
-    QAction* mnuSelectAll;
     QMenu* mnuRecord = nullptr;
-    QAction* mnuRecStart;
-    QAction* mnuRecStop;
-    QAction* mnuMonitorStart;
     QMenu* mnuPlay = nullptr;
-    QAction* mnuStopPlayOrMonitor;
-    QAction* mnuPlayList;
-    QAction* mnuCheckAll;
-    QAction* mnuCheck;
-    QAction* mnuUncheck;
-    QAction* mnuFormat;
 
     QToolBar* Toolbar1;
     QAction* tbCheckAll;
@@ -217,10 +196,7 @@ public:
     QPushButton* cmdTail;
     SongListView* lvwSongList;
     QMenu* mnuSongList;
-    // Hidden helpers the commands, hand-over and drag and drop use.
-    QWidget* picKeyHookCatcher;
-    QPushButton* cmdMessageCatcher;
-    QWidget* picTemp;
+    // Where a drag would drop its songs.
     QWidget* picInsert;
     QLabel* lblInsert;
     QWidget* picBorder1;
@@ -247,7 +223,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    ::frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
+    frmHelp* helpWindow_ = nullptr;  // made on first use, owned by the window
     bool autoExport_ = false;
     std::function<void()> afterAutoExport_;
     // The export after a recording stopped by itself, then power-off when asked.

@@ -161,18 +161,7 @@ void frmMain::buildControls()
 
     displays->buildStatusBar();
 
-    // Hidden helpers.
-    picKeyHookCatcher = new QWidget(central);
-    picKeyHookCatcher->setObjectName(QStringLiteral("picKeyHookCatcher"));
-    picKeyHookCatcher->hide();
-    cmdMessageCatcher = new QPushButton(central);
-    cmdMessageCatcher->setObjectName(QStringLiteral("cmdMessageCatcher"));
-    // Hidden, it must not be a stop of the tab order a screen reader lists.
-    cmdMessageCatcher->setFocusPolicy(Qt::NoFocus);
-    cmdMessageCatcher->hide();
-    picTemp = new QWidget(central);
-    picTemp->setObjectName(QStringLiteral("picTemp"));
-    picTemp->hide();
+    // Hidden until a drag shows where the songs would go.
     picInsert = new QWidget(central);
     picInsert->setObjectName(QStringLiteral("picInsert"));
     lblInsert = new QLabel(picInsert);

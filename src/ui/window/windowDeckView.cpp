@@ -105,7 +105,7 @@ void WindowDeckView::beep()
     QApplication::beep();
 }
 
-void WindowDeckView::setUndoEnabled(bool)
+void WindowDeckView::undoChanged()
 {
     window_.refreshCommands();
 }

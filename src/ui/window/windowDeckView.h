@@ -35,7 +35,7 @@ public:
     void recordingStopped() override;
     void armPowerOff() override;
     void beep() override;
-    void setUndoEnabled(bool enabled) override;
+    void undoChanged() override;
 
     void refreshSongList() override;
     void updateListItem(int i) override;

@@ -121,9 +121,9 @@ TEST_F(DeckKeysTest, DeckKeysWorkAfterSpaceOnATransportButton)
     }
 
     // Arrows and Ctrl+arrows too.
-    w->deck.markers.selectedMarker = 0;
+    w->deck.markers.selection().setCurrent(0);
     type(w, Qt::Key_Down);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
     said.clear();
     type(w, Qt::Key_Down, Qt::ControlModifier);
     ASSERT_EQ(said.size(), 1u);

@@ -141,7 +141,7 @@ protected:
         for (const int i : markers) {
             window->songList->setRowSelected(i + 1, true);
         }
-        window->deck.markers.selectedMarker = static_cast<std::int16_t>(markers.empty() ? -1 : markers.front());
+        window->deck.markers.selection().setCurrent(markers.empty() ? -1 : markers.front());
         window->refreshCommands();
     }
 

@@ -396,7 +396,7 @@ TEST_F(FrmExportTest, AutomaticExportsThatComeWhileTheDialogIsBusyRunAfterIt)
     EXPECT_TRUE(exists("x.wav") && exists("y.wav"));
     EXPECT_FALSE(exists("z.wav"));
     EXPECT_EQ(followed, (std::vector<std::string>{"user", "waiting", "closing"}));
-    EXPECT_FALSE(app->exportRequests.running());
+    EXPECT_FALSE(app->exportQueue.running());
 }
 
 }  // namespace

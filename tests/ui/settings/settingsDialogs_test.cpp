@@ -108,7 +108,7 @@ protected:
 TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
 {
     ASSERT_TRUE(w->deck.tape.openTapeFile(tapePath, false));
-    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::Format)->isEnabled());
     for (const bool byLabel : {false, true}) {
         w->spoken.clear();
         if (byLabel) {
@@ -136,7 +136,7 @@ TEST_F(SettingsDialogTest, TheFormatChangesOnlyOnAnOpenTapeWithoutAudio)
         dialog->opt48k->click();
         dialog->cmdOK->click();
     });
-    w->mnuFormat->trigger();
+    w->commands->action(CommandId::Format)->trigger();
     const WaveFormat& f = w->deck.tape.format;
     EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_IMA_ADPCM);
     EXPECT_EQ(f.nAvgBytesPerSec, 48082);

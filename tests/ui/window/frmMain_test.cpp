@@ -76,18 +76,18 @@ TEST_F(FrmMainTest, RolesPassToTheNextWindowWhenOneCloses)
     EXPECT_EQ(app->windows().size(), 3u);
     EXPECT_EQ(app->currentWindow, c);
     EXPECT_EQ(app->recordableWindow(), a);
-    EXPECT_FALSE(a->mnuSetRecordable->isEnabled());
-    EXPECT_TRUE(b->mnuSetRecordable->isEnabled());
+    EXPECT_FALSE(a->commands->action(CommandId::SetRecordable)->isEnabled());
+    EXPECT_TRUE(b->commands->action(CommandId::SetRecordable)->isEnabled());
 
     b->mnuSetRecordable_Click();
     EXPECT_EQ(app->recordableWindow(), b);
-    EXPECT_TRUE(a->mnuSetRecordable->isEnabled());
+    EXPECT_TRUE(a->commands->action(CommandId::SetRecordable)->isEnabled());
 
     b->close();  // the recordable one
     ASSERT_EQ(app->windows().size(), 2u);
     EXPECT_EQ(app->recordableWindow(), a);
     EXPECT_EQ(app->currentWindow, a);
-    EXPECT_FALSE(a->mnuSetRecordable->isEnabled());
+    EXPECT_FALSE(a->commands->action(CommandId::SetRecordable)->isEnabled());
     (void)c;
 }
 
@@ -95,15 +95,15 @@ TEST_F(FrmMainTest, SpeechSwitchesAreCheckedInEveryWindowAndInNewOnes)
 {
     frmMain* a = firstWindow();
     frmMain* b = a->addWindow();
-    b->mnuDoVoiceSongName->trigger();
+    b->commands->action(CommandId::DoVoiceSongName)->trigger();
     EXPECT_TRUE(app->settings.doVoiceSongName);
-    EXPECT_TRUE(a->mnuDoVoiceSongName->isChecked());
-    EXPECT_FALSE(a->mnuDoVoiceMarkComment->isChecked());
+    EXPECT_TRUE(a->commands->action(CommandId::DoVoiceSongName)->isChecked());
+    EXPECT_FALSE(a->commands->action(CommandId::DoVoiceMarkComment)->isChecked());
     ProgramSwitches::setVoiceMarkCommentAll(*app, true);
     frmMain* c = b->addWindow();
-    EXPECT_TRUE(c->mnuDoVoiceSongName->isChecked());
-    EXPECT_TRUE(c->mnuDoVoiceMarkComment->isChecked());
-    EXPECT_TRUE(a->mnuDoVoiceMarkComment->isChecked());
+    EXPECT_TRUE(c->commands->action(CommandId::DoVoiceSongName)->isChecked());
+    EXPECT_TRUE(c->commands->action(CommandId::DoVoiceMarkComment)->isChecked());
+    EXPECT_TRUE(a->commands->action(CommandId::DoVoiceMarkComment)->isChecked());
 }
 
 TEST_F(FrmMainTest, NewTapeIsProposedBesideTheCurrentOneAndHistoryFollows)

@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, TheRecordButtonsRunTheRecorder)
     window->cmdRecStart->click();
     ASSERT_TRUE(window->deck.recorder.recording()) << window->displays->statusRec->text().toStdString();
     EXPECT_TRUE(window->cmdRecStop->isEnabled());
-    EXPECT_TRUE(window->mnuRecStop->isEnabled());
+    EXPECT_TRUE(window->commands->action(CommandId::RecStop)->isEnabled());
     EXPECT_FALSE(window->displays->statusRec->text().isEmpty());
     window->cmdRecStop->click();
     EXPECT_TRUE(!window->deck.recorder.recording() || window->deck.recorder.stopPending());
@@ -278,27 +278,27 @@ TEST_F(MainWindowTest, TheFormatIsOfferedOnlyWhileTheTapeCanTakeANewOne)
 {
     int dialogs = 0;
     w->commands->define(CommandId::Format, [&dialogs] { ++dialogs; });
-    EXPECT_TRUE(w->mnuFormat->isEnabled());  // nothing open: the next tape's format
+    EXPECT_TRUE(w->commands->action(CommandId::Format)->isEnabled());  // nothing open: the next tape's format
     buildTape(0, {});
-    EXPECT_TRUE(w->mnuFormat->isEnabled());
+    EXPECT_TRUE(w->commands->action(CommandId::Format)->isEnabled());
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
     w->deck.recorder.startRecStartArm(true);  // the input runs at the format
-    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::Format)->isEnabled());
     w->deck.recorder.stopRecStartArm();
-    EXPECT_TRUE(w->mnuFormat->isEnabled());
+    EXPECT_TRUE(w->commands->action(CommandId::Format)->isEnabled());
 
     ASSERT_TRUE(w->deck.recorder.startRecording(false, 0, false));
-    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::Format)->isEnabled());
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
     w->deck.recorder.abortRecording();
     tape().closeTapeFile();
-    EXPECT_TRUE(w->mnuFormat->isEnabled());
+    EXPECT_TRUE(w->commands->action(CommandId::Format)->isEnabled());
 
     ASSERT_EQ(std::remove(path().c_str()), 0);
     buildTape(2, {{MARKER_SONG, 0, "A"}});
-    EXPECT_FALSE(w->mnuFormat->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::Format)->isEnabled());
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
 }
@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, RecordControlsNeedTheRecordableWindowAndAWritableTape)
     EXPECT_FALSE(other->displays->lblTimerSetting->isEnabled());
     EXPECT_TRUE(other->cmdPlayStart->isEnabled());
     EXPECT_TRUE(other->cmdHead->isEnabled());
-    EXPECT_TRUE(other->mnuCheckAll->isEnabled());
+    EXPECT_TRUE(other->commands->action(CommandId::CheckAll)->isEnabled());
     EXPECT_TRUE(other->tbCheckAll->isEnabled());
     frmMain::setRecordableWindow(*app, other);
     EXPECT_TRUE(other->cmdRecStart->isEnabled());
@@ -383,7 +383,7 @@ TEST_F(MainWindowTest, RecordControlsNeedTheRecordableWindowAndAWritableTape)
     ASSERT_TRUE(tape().openTapeFile(path(), false));
     ASSERT_TRUE(tape().tapeFileReadOnly);
     EXPECT_FALSE(w->cmdRecStart->isEnabled());
-    EXPECT_FALSE(w->mnuRecStart->isEnabled());
+    EXPECT_FALSE(w->commands->action(CommandId::RecStart)->isEnabled());
     EXPECT_FALSE(w->displays->lblTimerSetting->isEnabled());
     EXPECT_TRUE(w->cmdPlayStart->isEnabled());
     EXPECT_NE(w->windowTitle().toStdString().find(" 読み取り専用"), std::string::npos);
@@ -424,7 +424,7 @@ TEST_F(MainWindowTest, TheCheckBoxIsTheIconOfASongRowOnly)
     QApplication::processEvents();
     tape().headerIsModified = false;
     clickRow(2, 4);  // the mark's icon
-    EXPECT_EQ(w->deck.markers.selectedMarker, 2);
+    EXPECT_EQ(w->deck.markers.selection().current(), 2);
     EXPECT_FALSE(tape().markers[0].inPlayList || tape().markers[1].inPlayList);
     EXPECT_FALSE(tape().headerIsModified);
     EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
@@ -559,7 +559,7 @@ TEST_F(MainWindowTest, TheFormatLabelAndTheMeterLabelsFollowTheFormat)
     EXPECT_EQ(w->displays->lblFormat->text().toStdString(), "PCM, ステレオ, 44kHz, 16ビット, 172KB/s");
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
-    w->mnuFormat->setEnabled(false);
+    w->commands->action(CommandId::Format)->setEnabled(false);
     QTest::mouseClick(w->displays->lblFormat, Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
 
@@ -621,7 +621,7 @@ TEST_F(MainWindowTest, TheListSaysItsNameOnFocusAndEachRowTheArrowsReach)
 
     w->songList->selectSongRow(0);
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
     EXPECT_EQ(w->spoken.back(), w->songList->getRowText(1, true));
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
     EXPECT_EQ(w->spoken.back(), w->songList->getRowText(2, true));
@@ -636,14 +636,14 @@ TEST_F(MainWindowTest, AnOpenedTapeSelectsItsFirstRow)
     w->activateWindow();
     QApplication::processEvents();
     ASSERT_TRUE(tape().openTapeFile(path(), false));
-    EXPECT_EQ(w->deck.markers.selectedMarker, 0);
+    EXPECT_EQ(w->deck.markers.selection().current(), 0);
     ASSERT_GE(w->lvwSongList->topLevelItemCount(), 2);
     EXPECT_TRUE(w->lvwSongList->topLevelItem(0)->isSelected());
     EXPECT_FALSE(w->lvwSongList->topLevelItem(1)->isSelected());
     w->lvwSongList->setFocus();
     QApplication::processEvents();
     QTest::keyClick(w->lvwSongList, Qt::Key_Down);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
 }
 
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName)
@@ -871,7 +871,7 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     w->songList->selectSongRow(1);
     w->spoken.clear();
     QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
     ASSERT_EQ(w->spoken.size(), 1u);
     EXPECT_EQ(w->spoken[0].rfind("録音", 0), 0u) << w->spoken[0];
     const std::vector<std::string> expected = {"フォーマット " + w->displays->lblFormat->text().toStdString(),
@@ -885,10 +885,34 @@ TEST_F(MainWindowTest, CtrlArrowsInTheListSpeakStatusItemsOnceAndWrapAround)
     EXPECT_EQ(w->spoken[3], expected[1]);
     EXPECT_EQ(w->spoken[4], w->displays->lblTimerSetting->text().toStdString());
     EXPECT_EQ(w->spoken[5], expected[1]);
-    EXPECT_EQ(w->deck.markers.selectedMarker, 1);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
     // End is the window's: the tape's tail, not the list's last row.
     QTest::keyClick(w->lvwSongList, Qt::Key_End);
     EXPECT_EQ(tape().playPosition, tape().getTapeLength());
+}
+
+TEST_F(MainWindowTest, ShiftArrowsInTheListSelectSeveralSongsForAJoin)
+{
+    buildTape(10, {{MARKER_SONG, 0, "A"}, {MARKER_SONG, 3, "B"}, {MARKER_SONG, 6, "C"}});
+    w->show();
+    w->activateWindow();
+    w->lvwSongList->setFocus();
+    QApplication::processEvents();
+    w->songList->selectSongRow(0);
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(w->deck.markers.selection().current(), 1);
+    EXPECT_EQ(w->deck.markers.selection().songs(tape()), (std::vector<int>{0, 1}));
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(w->lvwSongList, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(w->deck.markers.selection().songs(tape()), (std::vector<int>{0, 1})) << "back up shrinks it";
+    w->refreshCommands();
+    ASSERT_TRUE(w->commands->action(CommandId::JoinSelectedSongs)->isEnabled());
+    w->commands->action(CommandId::JoinSelectedSongs)->trigger();
+    EXPECT_TRUE(w->messages.empty()) << w->messages.front();
+    EXPECT_EQ(tape().numMarkers, 2);
+    // A plain arrow selects one row again.
+    QTest::keyClick(w->lvwSongList, Qt::Key_Down);
+    EXPECT_EQ(w->deck.markers.selection().songs(tape()).size(), 1u);
 }
 
 TEST_F(MainWindowTest, ReleasingFastForwardStopsItOnlyWhenMomentary)

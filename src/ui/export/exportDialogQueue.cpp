@@ -1,4 +1,4 @@
-#include "ui/export/exportRequests.h"
+#include "ui/export/exportDialogQueue.h"
 
 #include "ui/window/frmMain.h"
 
@@ -6,7 +6,7 @@
 
 namespace tavisto {
 
-void ExportRequests::request(Run run, frmMain& window, bool automatic, std::function<void()> then)
+void ExportDialogQueue::request(Run run, frmMain& window, bool automatic, std::function<void()> then)
 {
     waiting_.push_back({std::move(run), &window, automatic, std::move(then)});
     if (running_) {

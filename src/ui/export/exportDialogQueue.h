@@ -14,7 +14,7 @@ namespace tavisto {
 
 class frmMain;
 
-class ExportRequests {
+class ExportDialogQueue {
 public:
     using Run = std::function<void(frmMain& window, bool automatic)>;
 
