@@ -1,5 +1,7 @@
 #include "base/errorLog.h"
 
+#include "base/streamUrl.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -23,7 +25,8 @@ bool ErrorLog::writeErrorLog(const std::string& text) const
     if (!f) {
         return false;
     }
-    const std::string line = text + "\r\n";
+    // A stream's address may carry a password; the log never does.
+    const std::string line = maskUrlUserInfo(text) + "\r\n";
     const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     return (std::fclose(f) == 0) && written;
 }

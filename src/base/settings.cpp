@@ -1,6 +1,7 @@
 #include "base/settings.h"
 
 #include "base/iniFileLib.h"
+#include "base/streamUrl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,48 @@ void loadDevice(const IniFile& ini, const char* numberKey, const char* nameKey, 
     }
 }
 
+// Streams: NumStreams, then StreamName0/StreamUrl0 … in the order the list shows them.
+void loadSavedStreams(const IniFile& ini, std::vector<SavedStream>& streams)
+{
+    std::int16_t count = -1;
+    ini.readIniInt16("Streams", "NumStreams", count);
+    if (count < 0) {
+        return;  // none kept: what the caller holds stays
+    }
+    streams.clear();
+    count = std::min<std::int16_t>(count, maxSavedStreams);
+    for (int i = 0; i < count; ++i) {
+        SavedStream st;
+        ini.readIniString("Streams", "StreamName" + std::to_string(i), st.name);
+        ini.readIniString("Streams", "StreamUrl" + std::to_string(i), st.url);
+        // A hand-edited entry that names no stream would open a device by that name.
+        if (isStreamUrl(st.url)) {
+            streams.push_back(st);
+        }
+    }
+}
+
+void saveSavedStreams(IniFile& ini, const std::vector<SavedStream>& streams)
+{
+    const int count = static_cast<int>(std::min<std::size_t>(streams.size(), maxSavedStreams));
+    ini.writeIniNumber("Streams", "NumStreams", count);
+    for (int i = 0; i < count; ++i) {
+        ini.writeIniString("Streams", "StreamName" + std::to_string(i), streams[static_cast<std::size_t>(i)].name);
+        ini.writeIniString("Streams", "StreamUrl" + std::to_string(i), streams[static_cast<std::size_t>(i)].url);
+    }
+}
+
 }  // namespace
+
+const SavedStream* findSavedStream(const Settings& s, const std::string& url)
+{
+    for (const SavedStream& st : s.savedStreams) {
+        if (st.url == url) {
+            return &st;
+        }
+    }
+    return nullptr;
+}
 
 void setGeneralDefaults(Settings& s, const std::string& documentsFolder)
 {
@@ -154,6 +196,7 @@ void loadGeneralSettings(IniFile& ini, Settings& s, const DeviceNameByNumber& wa
     loadDevice(ini, "RecDevice", "RecDeviceName", s.recDevice, s.recDeviceName, waveInName);
     loadDevice(ini, "PlayDevice", "PlayDeviceName", s.playDevice, s.playDeviceName, waveOutName);
     forEachGeneralKey(s, Reader{ini});
+    loadSavedStreams(ini, s.savedStreams);
     // Values outside what the dialogs offer are taken at the nearest end, so
     // a hand-edited file cannot, say, reserve the whole disk.
     s.freeSpaceMarginInBeki = std::clamp<std::int16_t>(s.freeSpaceMarginInBeki, 20, 29);
@@ -180,6 +223,7 @@ bool saveGeneralSettings(IniFile& ini, const Settings& s)
     ini.writeIniNumber("General", "PlayDevice", -1);
     ini.writeIniString("General", "PlayDeviceName", s.playDeviceName);
     forEachGeneralKey(s, Writer{ini});
+    saveSavedStreams(ini, s.savedStreams);
     return batch.commit();
 }
 

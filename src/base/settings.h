@@ -8,10 +8,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tavisto {
 
 class IniFile;
+
+// A radio stream the user saved under a name of their own (section Streams).
+struct SavedStream {
+    std::string name;
+    std::string url;
+};
+
+constexpr int maxSavedStreams = 100;
 
 struct Settings {
     // General
@@ -78,6 +87,9 @@ struct Settings {
     // their Stop ends a recording only with mediaStopEndsRecording.
     bool useMediaControls = true;
     bool mediaStopEndsRecording = false;
+    // Streams offered beside the sound server's inputs; RecDeviceName holds
+    // a stream's URL when one is the recording source.
+    std::vector<SavedStream> savedStreams;
 
     // MP3
     std::int32_t mp3BitRate = 128;
@@ -102,7 +114,10 @@ void setGeneralDefaults(Settings& s, const std::string& documentsFolder);
 void loadGeneralSettings(IniFile& ini, Settings& s, const DeviceNameByNumber& waveInName,
                          const DeviceNameByNumber& waveOutName);
 
-// Writes General and MP3 in one replacement of the file; false when the file
+// The saved stream of that URL, or nullptr.
+const SavedStream* findSavedStream(const Settings& s, const std::string& url);
+
+// Writes General, MP3 and Streams in one replacement of the file; false when the file
 // could not be written (the caller carries on: settings are best effort).
 bool saveGeneralSettings(IniFile& ini, const Settings& s);
 

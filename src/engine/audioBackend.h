@@ -39,6 +39,16 @@ struct AudioError {
     std::string description;
 };
 
+// What a network stream input tells the deck besides its sound: a fault
+// (the connection failed, dropped or stalled; it is being opened again), the
+// sound back after a fault, the stream's end, or a new title from its
+// metadata, beginning at input byte atByte (the scale of getPosition).
+struct StreamNotice {
+    enum Kind { fault, connected, ended, title } kind = fault;
+    std::string text;  // fault, connected, ended: what to say (no password in it); title: the title
+    double atByte = 0;
+};
+
 // An open wave-in or wave-out device. Input streams fill queued buffers up to
 // their bufferLength (IMA ADPCM: whole blocks of the format's nBlockAlign);
 // output streams play bufferLength bytes of each.
@@ -67,6 +77,18 @@ public:
     // Resets if needed and releases the device; UI thread; false with err set
     // when the server did not confirm (the stream is released anyway).
     virtual bool close(AudioError& err) = 0;
+
+    // Lets an input without a device clock of its own (a network stream)
+    // hand over the sound that fell due; UI thread, once per engine tick;
+    // cannot fail.
+    virtual void engineTick() {}
+
+    // The oldest notice not yet taken; UI thread; false when there is none.
+    virtual bool takeNotice(StreamNotice& notice)
+    {
+        (void)notice;
+        return false;
+    }
 };
 
 // A device as the list shows it and as the server keeps it.
@@ -103,6 +125,15 @@ public:
     // Lets a backend without a thread of its own move its clock; UI thread,
     // once per engine tick of tickSeconds; cannot fail.
     virtual void engineTick(double tickSeconds) { (void)tickSeconds; }
+
+    // A backend whose clock is moved by engine ticks rather than time tells
+    // the seconds it has moved, so a stream input keeps the same time; UI
+    // thread; false for a backend that runs on the wall clock.
+    virtual bool virtualSeconds(double& seconds) const
+    {
+        (void)seconds;
+        return false;
+    }
 };
 
 // The device a setting chooses: by the server's name where the setting has

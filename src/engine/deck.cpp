@@ -41,6 +41,7 @@ Deck::~Deck()
 void Deck::tick()
 {
     program.backend.engineTick(tickInterval / 1000.0);
+    waveIo.inputTick();
     if (isRecordableWindow() && checkTimer) {
         checkTimer();
     }
@@ -67,6 +68,15 @@ void Deck::tick()
         waveIo.getOutputPosition(position);
     }
     waveIo.collectDoneBuffers();
+    // A timer's own source is given back once its recording is over: the
+    // time machine goes on from the chosen device.
+    if (waveIo.inputOpen() && !waveIo.inputIsChosen() && !recorder.recording() && !recorder.recStartArmed() &&
+        !player.monitoring()) {
+        waveIo.stopWaveInput();
+        if (program.settings.timeMachineOn && isRecordableWindow() && tape.fileOpened) {
+            waveIo.startWaveInput();
+        }
+    }
     if (restartRequested_) {
         restartRequested_ = false;
         player.restartPlaying();
@@ -292,6 +302,16 @@ WaveInputUse Deck::waveInputUse() const
     use.armed = recorder.recStartArmed() || recorder.recStopArmed();
     use.intermittent = recorder.intermittentRecording();
     return use;
+}
+
+void Deck::streamNotice(const StreamNotice& notice)
+{
+    if (notice.kind == StreamNotice::title) {
+        recorder.streamTitle(notice.text, notice.atByte);
+        return;
+    }
+    program.errorLog.writeErrorLog(notice.text);
+    view.speakText(notice.text);
 }
 
 }  // namespace tavisto

@@ -127,6 +127,9 @@ public:
     bool isRecordableWindow() const override { return program.recordableWindow == this; }
     void setTickInterval(int milliseconds) override;
     WaveInputUse waveInputUse() const override;
+    // Faults and returns of a stream go to the error log and are spoken;
+    // titles name the recording's songs.
+    void streamNotice(const StreamNotice& notice) override;
 
 private:
 

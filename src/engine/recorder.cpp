@@ -122,6 +122,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     double inPos = 0;
     if (!w.inputOpen()) {
         recStartIn_ = 0;
+        streamTitle_.clear();  // a title of a stream that was closed names nothing now
         if (!w.startWaveInput()) {
             startFailed();
             return false;
@@ -163,6 +164,10 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
 
     recStartTapePos_ = tape.getTapeLength();
     const int delimiter = deck_.markers.insertMarker(MARKER_SONG, recStartTapePos_, true, false, false);
+    lastDelimiterPos_ = -1;
+    if (delimiter >= 0) {
+        songDelimiterPlaced(delimiter);
+    }
     // The recording's own delimiter, with its date and name, is on the disk
     // before its first audio: a crash keeps the song apart from the one before.
     if (delimiter >= 0 && !tape.writeBackHeader()) {
@@ -675,7 +680,47 @@ void Recorder::stopBySilence(bool automatic)
 
 void Recorder::insertSongDelimiter()
 {
-    deck_.markers.insertMarker(MARKER_SONG, currentTapeEnd(), false, false, true);
+    const int i = deck_.markers.insertMarker(MARKER_SONG, currentTapeEnd(), false, false, true);
+    if (i >= 0) {
+        songDelimiterPlaced(i);
+    }
+}
+
+void Recorder::songDelimiterPlaced(int marker)
+{
+    Markers& m = deck_.markers;
+    if (!streamTitle_.empty()) {
+        m.setComment(marker, streamTitle_);
+    }
+    lastDelimiterPos_ = m.tape().markers[marker].pos;
+    lastDelimiterName_ = m.getComment(marker);
+}
+
+void Recorder::streamTitle(const std::string& title, double atByte)
+{
+    streamTitle_ = title;
+    if (!recording_ || lastDelimiterPos_ < 0) {
+        return;
+    }
+    // Stations send a song's title a little before or after the song
+    // begins; one arriving within this much sound of the last delimiter is
+    // taken as that song's.
+    constexpr double titleWindowSeconds = 20;
+    const double at = recStartTapePos_ + atByte - recStartShownIn_;
+    const double window = titleWindowSeconds * deck_.tape.format.nAvgBytesPerSec;
+    if (at < lastDelimiterPos_ || at - lastDelimiterPos_ > window) {
+        return;
+    }
+    Markers& m = deck_.markers;
+    for (int i = 0; i < deck_.tape.numMarkers; ++i) {
+        const Marker& k = deck_.tape.markers[i];
+        // Only while the song still has the name this recording gave it.
+        if (k.kind == MARKER_SONG && k.pos == lastDelimiterPos_ && m.getComment(i) == lastDelimiterName_) {
+            m.setComment(i, title);
+            lastDelimiterName_ = m.getComment(i);
+            return;
+        }
+    }
 }
 
 void Recorder::checkAutoSongDelimiterInterval()

@@ -106,6 +106,13 @@ public:
     void stopIntermittentRecording();
     void startPingPongRecording();
 
+    // --- stream titles
+    // The input's stream says its title changed at input byte atByte. The
+    // song this recording began shortly before (its start, a pause, an
+    // interval) is named by it; later songs are named by the latest title.
+    void streamTitle(const std::string& title, double atByte);
+    const std::string& currentStreamTitle() const { return streamTitle_; }
+
     // --- silence detection
     void updateBlankStateMachine(bool blank);
     void checkAutoSongDelimiterInterval();
@@ -129,6 +136,9 @@ private:
     StartPoint currentBufferStart() const;
     void stopBySilence(bool automatic);
     void insertSongDelimiter();
+    // A delimiter this recording placed: named by the stream's title when
+    // one is known, and remembered for a title that comes a moment later.
+    void songDelimiterPlaced(int marker);
     double lagBytes(double inPos, double outPos) const;
     bool monitoring() const;
     void startFailed();
@@ -168,6 +178,10 @@ private:
     // back to the start of that buffer, where the next intermittent recording
     // begins once the stop is reached.
     std::optional<StartPoint> resumeAt_;
+    std::string streamTitle_;
+    // The last delimiter this recording placed and the name it gave it; -1 none.
+    double lastDelimiterPos_ = -1;
+    std::string lastDelimiterName_;
 };
 
 }  // namespace tavisto

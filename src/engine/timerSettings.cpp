@@ -34,6 +34,7 @@ void forEachEntryKey(E& e, Visit visit)
     visit("PeriodMinute", e.periodMinute);
     visit("TapeFName", e.tapeFName);
     visit("AutoNameLabel", e.autoNameLabel);
+    visit("RecSource", e.recSource);
 }
 
 struct Reader {

@@ -32,6 +32,9 @@ struct ExtTimerEntry {
     std::int32_t periodMinute = 0;
     std::string tapeFName;      // "" records into the recordable window's tape
     std::string autoNameLabel;  // "" keeps the window's own label
+    // What the entry records from: "" the recording device of the settings,
+    // else a device's name or a stream's URL (a weekly programme's station).
+    std::string recSource;
 };
 
 constexpr int maxExtTimers = 100;

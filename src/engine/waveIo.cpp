@@ -1,5 +1,6 @@
 #include "engine/waveIo.h"
 
+#include "base/streamUrl.h"
 #include "engine/softwareVolume.h"
 
 #include <algorithm>
@@ -289,6 +290,9 @@ std::string WaveIo::getWaveInDeviceName(int device)
 std::string WaveIo::openName(AudioDirection dir)
 {
     const bool input = dir == AudioDirection::input;
+    if (input && (!inputSource_.empty() || isStreamUrl(settings_.recDeviceName))) {
+        return chosenInput();
+    }
     std::string& name = input ? settings_.recDeviceName : settings_.playDeviceName;
     std::string& serverName = input ? settings_.recDeviceServerName : settings_.playDeviceServerName;
     std::vector<AudioDevice> devices;
@@ -304,6 +308,43 @@ std::string WaveIo::openName(AudioDirection dir)
     }
     const int device = findDevice(dir, name, true);
     return device == waveMapper ? std::string() : deviceName(dir, device, true);
+}
+
+std::string WaveIo::chosenInput() const
+{
+    return inputSource_.empty() ? settings_.recDeviceName : inputSource_;
+}
+
+std::unique_ptr<AudioStream> WaveIo::openInput(AudioError& err)
+{
+    const std::string name = openName(AudioDirection::input);
+    if (!isStreamUrl(name)) {
+        return backend_.open(AudioDirection::input, name, format_, bufferBytes, err);
+    }
+    StreamTiming timing = streamTiming_;
+    double seconds = 0;
+    if (!timing.clock && backend_.virtualSeconds(seconds)) {
+        AudioBackend& backend = backend_;
+        timing.clock = [&backend] {
+            double s = 0;
+            backend.virtualSeconds(s);
+            return s;
+        };
+        timing.virtualClock = true;
+    }
+    return openStreamInput(name, format_, timing, err);
+}
+
+void WaveIo::inputTick()
+{
+    if (!inputOpen_ || !inStream_) {
+        return;
+    }
+    inStream_->engineTick();
+    StreamNotice notice;
+    while (inStream_ && inStream_->takeNotice(notice)) {
+        host_.streamNotice(notice);
+    }
 }
 
 // Errors and the buffer display ---------------------------------------------
@@ -357,8 +398,9 @@ bool WaveIo::startWaveInput()
         return false;
     }
     AudioError err;
-    inStream_ = backend_.open(AudioDirection::input, openName(AudioDirection::input),
-                              format_, bufferBytes, err);
+    inStream_ = openInput(err);
+    // After the open: it may have brought the device's shown name up to date.
+    openedChoice_ = chosenInput();
     if (!inStream_) {
         host_.finishRecordBlockIfHeld();
         showDeviceError("waveInOpen", true, err);

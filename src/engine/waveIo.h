@@ -10,6 +10,7 @@
 #include "base/waveFormat.h"
 #include "engine/audioBackend.h"
 #include "engine/levelMeter.h"
+#include "engine/stream/streamInput.h"
 #include "engine/timeMachineRing.h"
 #include "engine/waveIoHost.h"
 #include "tape/tape.h"
@@ -52,6 +53,24 @@ public:
     void setTape(Tape* tape);
 
     void setAllocationFailure(AllocationFailure f) { allocationFails_ = std::move(f); }
+
+    // What wave-in opens instead of the recording device of the settings: a
+    // device's name or a stream's URL (an extended timer entry's source);
+    // "" the settings' choice. Takes effect at the next open.
+    void setInputSource(const std::string& source) { inputSource_ = source; }
+    const std::string& inputSource() const { return inputSource_; }
+    // The name or URL wave-in opens now.
+    std::string chosenInput() const;
+    // Wave-in is open on what is chosen now (false when closed, or opened
+    // from a source since given back).
+    bool inputIsChosen() const { return inputOpen_ && openedChoice_ == chosenInput(); }
+    // Timing of stream inputs opened from now on; the clock defaults to the
+    // backend's virtual clock where it has one, else the wall clock.
+    void setStreamTiming(const StreamTiming& timing) { streamTiming_ = timing; }
+
+    // Once per engine tick: an input without a device clock of its own (a
+    // stream) hands over what fell due, and its notices go to the host.
+    void inputTick();
 
     void setupBufferParams();
     // The buffer size for seconds of audio at bytesPerSecond: the nearest
@@ -159,6 +178,7 @@ private:
     int findDevice(AudioDirection dir, const std::string& name, bool mapperAllowed);
     std::string deviceName(AudioDirection dir, int device, bool logFailure);
     std::string openName(AudioDirection dir);
+    std::unique_ptr<AudioStream> openInput(AudioError& err);
     bool getPosition(AudioStream* stream, bool input, double& position, std::int32_t& lastRaw);
     void showDeviceError(const char* call, bool input, const AudioError& err);
     void markQueued(int row, int index);
@@ -179,6 +199,9 @@ private:
     bool tapeOpen() const { return tape_ && tape_->fileOpened; }
 
     Tape* tape_ = nullptr;
+    std::string inputSource_;
+    std::string openedChoice_;  // chosenInput() when wave-in opened
+    StreamTiming streamTiming_;
     bool cacheKept_ = false;
     AllocationFailure allocationFails_;
     bool buffersReady_ = false;

@@ -5,6 +5,8 @@
 // Every call comes on the UI thread; the defaults do nothing, for a window
 // without that part.
 
+#include "engine/audioBackend.h"
+
 #include <cstdint>
 
 namespace tavisto {
@@ -58,6 +60,9 @@ public:
     virtual void setTickInterval(int milliseconds) { (void)milliseconds; }
 
     virtual WaveInputUse waveInputUse() const { return {}; }
+
+    // A stream input told of a fault, its return, its end or a new title.
+    virtual void streamNotice(const StreamNotice& notice) { (void)notice; }
 };
 
 }  // namespace tavisto

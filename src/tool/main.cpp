@@ -38,7 +38,7 @@ const ToolCommand commands[] = {
     {"devices", "devices", tavisto::tool::devicesCommand},
     {"mixer", "mixer | mixer set ROW [--level L] [--balance B] [--mute on|off] | mixer input NAME",
      tavisto::tool::mixerCommand},
-    {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent]", tavisto::tool::recordCommand},
+    {"record", "record TAPE [--seconds N] [--mode normal|armed|intermittent] [--url URL]", tavisto::tool::recordCommand},
     {"play", "play TAPE [--song N | --from BYTES] [--seconds S] [--forward RATE | --rewind RATE] [--playlist] [--repeat]",
      tavisto::tool::playCommand},
     {"import", "import TAPE FILE.wav... [--at SONG|end]", tavisto::tool::importCommand},

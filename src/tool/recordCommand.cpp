@@ -6,6 +6,7 @@
 #include "base/lib.h"
 #include "base/programFolder.h"
 #include "base/settings.h"
+#include "base/streamUrl.h"
 #include "edit/editDeck.h"
 #include "engine/deck.h"
 #include "engine/logindSleepInhibitor.h"
@@ -50,12 +51,20 @@ public:
     }
 };
 
-const char* const usageText = "usage: tavisto-tool record TAPE [--seconds N] [--mode normal|armed|intermittent]\n";
+// What the deck would speak (a stream's faults and returns) goes to stderr.
+class ConsoleDeckView : public DeckView {
+public:
+    void speakText(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+const char* const usageText =
+    "usage: tavisto-tool record TAPE [--seconds N] [--mode normal|armed|intermittent] [--url URL]\n";
 
 struct Options {
     std::string path;
     double seconds = -1;  // until the input ends or a signal
     std::string mode = "normal";
+    std::string url;  // a stream to record instead of the device
 };
 
 bool parse(const std::vector<std::string>& args, Options& o)
@@ -71,6 +80,11 @@ bool parse(const std::vector<std::string>& args, Options& o)
         } else if (a == "--mode" && i + 1 < args.size()) {
             o.mode = args[++i];
             if (o.mode != "normal" && o.mode != "armed" && o.mode != "intermittent") {
+                return false;
+            }
+        } else if (a == "--url" && i + 1 < args.size()) {
+            o.url = args[++i];
+            if (!isStreamUrl(o.url)) {
                 return false;
             }
         } else if (o.path.empty() && a.compare(0, 2, "--") != 0) {
@@ -106,7 +120,8 @@ int recordCommand(const std::vector<std::string>& args)
     const std::string folder = resolveProgramFolder(executableFolder());
     IniFile ini(settingsPathIn(folder));
     const std::unique_ptr<AudioBackend> backend = createAudioBackend(true);
-    auto* simulated = dynamic_cast<SimulatedBackend*>(backend.get());
+    // A stream keeps the wall clock's time whatever device is simulated.
+    auto* simulated = o.url.empty() ? dynamic_cast<SimulatedBackend*>(backend.get()) : nullptr;
 
     Settings settings;
     loadGeneralSettings(
@@ -118,7 +133,7 @@ int recordCommand(const std::vector<std::string>& args)
     CountingPort port;
     ProgramState program(settings, log, *backend, newTape);
     installEditOperations(program);
-    DeckView view;
+    ConsoleDeckView view;
     // A real recording runs unattended: the machine must not sleep under it.
     LogindSleepInhibitor inhibitor;
     if (!simulated) {
@@ -126,6 +141,13 @@ int recordCommand(const std::vector<std::string>& args)
     }
     Deck deck(program, port, view);
     program.recordableWindow = &deck;
+    deck.waveIo.setInputSource(o.url);
+    if (!o.url.empty()) {
+        StreamTiming wall;
+        const auto zero = std::chrono::steady_clock::now();
+        wall.clock = [zero] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - zero).count(); };
+        deck.waveIo.setStreamTiming(wall);
+    }
 
     Tape& tape = deck.tape;
     tape.format = builtInFormat();

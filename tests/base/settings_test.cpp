@@ -231,5 +231,19 @@ TEST_F(SettingsTest, ProgramFolderPrefersAWritableFileBesideTheExecutable)
     unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST_F(SettingsTest, SavedStreamsRoundTripInOrderAndAHandEditedEntryWithoutAUrlIsDropped)
+{
+    s.savedStreams = {{"朝のニュース", "https://radio.example/news.m3u8"}, {"Jazz", "http://me:pw@jazz.example:8000/live"}};
+    ASSERT_TRUE(saveGeneralSettings(ini, s));
+    ini.writeIniString("Streams", "StreamUrl1", "/dev/dsp");
+    Settings back;
+    loadGeneralSettings(ini, back, deviceName, deviceName);
+    ASSERT_EQ(back.savedStreams.size(), 1u);
+    EXPECT_EQ(back.savedStreams[0].name, "朝のニュース");
+    EXPECT_EQ(back.savedStreams[0].url, "https://radio.example/news.m3u8");
+    EXPECT_EQ(findSavedStream(back, "https://radio.example/news.m3u8"), &back.savedStreams[0]);
+    EXPECT_EQ(findSavedStream(back, "http://other/"), nullptr);
+}
+
 }  // namespace
 }  // namespace tavisto

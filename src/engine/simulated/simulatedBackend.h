@@ -65,6 +65,11 @@ public:
     std::unique_ptr<AudioStream> open(AudioDirection dir, const std::string& deviceName, const WaveFormat& format,
                                       std::uint32_t bufferBytes, AudioError& err) override;
     void engineTick(double tickSeconds) override;
+    bool virtualSeconds(double& seconds) const override
+    {
+        seconds = elapsed_;
+        return clock_ == Clock::virtualTicks;
+    }
 
 private:
     friend class SimulatedStream;

@@ -1,6 +1,7 @@
 #include "ui/settings/frmSetting.h"
 
 #include "base/settings.h"
+#include "base/streamUrl.h"
 #include "engine/waveIo.h"
 #include "ui/dialogs/dialogButtons.h"
 #include "ui/window/frmMain.h"
@@ -8,6 +9,8 @@
 #include "ui/controls/radioTabStops.h"
 #include "ui/desktop/keyHookLink.h"
 #include "ui/mpris/mprisPlayer.h"
+#include "ui/dialogs/frmInputBox.h"
+#include "ui/settings/recordingSources.h"
 #include "ui/settings/settingFields.h"
 #include "ui/program/tavistoApp.h"
 
@@ -16,6 +19,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +28,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -99,8 +104,6 @@ void selectNearest(QComboBox* combo, double value)
 
 // Each entry holds the device's shown name and, in serverNameRole, the
 // server's stable name.
-constexpr int serverNameRole = Qt::UserRole + 1;
-
 int fillDevices(QComboBox* combo, AudioBackend& audio, AudioDirection dir, const std::string& stored,
                  const std::string& storedServerName)
 {
@@ -118,6 +121,28 @@ int fillDevices(QComboBox* combo, AudioBackend& audio, AudioDirection dir, const
     combo->setCurrentIndex(i < 0 ? 0 : i + 1);
     // A stored device the server no longer lists: OK changes to the standard device.
     return i < 0 && !(stored.empty() && storedServerName.empty()) ? -1 : combo->currentIndex();
+}
+
+// The recording list: the devices, the saved streams and the entry that asks
+// for a URL, which holds no value but askUrlRole.
+constexpr int askUrlRole = Qt::UserRole + 2;
+
+int fillRecordingSources(QComboBox* combo, AudioBackend& audio, const Settings& s,
+                         const std::vector<SavedStream>& streams)
+{
+    int chosen = -1;
+    if (!isStreamUrl(s.recDeviceName)) {
+        chosen = fillDevices(combo, audio, AudioDirection::input, s.recDeviceName, s.recDeviceServerName);
+    } else {
+        fillDevices(combo, audio, AudioDirection::input, "", "");
+    }
+    addRecordingSources(combo, savedStreamSources(streams));
+    if (isStreamUrl(s.recDeviceName)) {
+        chosen = selectRecordingSource(combo, QString::fromStdString(s.recDeviceName));
+    }
+    combo->addItem(QStringLiteral("ストリーム (URL)…"), QString());
+    combo->setItemData(combo->count() - 1, true, askUrlRole);
+    return chosen;
 }
 
 }  // namespace
@@ -324,8 +349,8 @@ int frmSetting::exec()
 void frmSetting::loadControls()
 {
     const Settings& s = app_.settings;
-    recDeviceLoaded_ =
-        fillDevices(cboRecDevice, *app_.audio, AudioDirection::input, s.recDeviceName, s.recDeviceServerName);
+    streams_ = s.savedStreams;
+    recDeviceLoaded_ = fillRecordingSources(cboRecDevice, *app_.audio, s, streams_);
     playDeviceLoaded_ =
         fillDevices(cboPlayDevice, *app_.audio, AudioDirection::output, s.playDeviceName, s.playDeviceServerName);
     txtNumBuffers->setText(QString::number(s.numWaveOutBuffers));
@@ -412,7 +437,11 @@ void frmSetting::cmdOK_Click()
         return;
     }
 
+    if (cboRecDevice->currentData(askUrlRole).toBool() && !askStream()) {
+        return;
+    }
     Settings& s = app_.settings;
+    s.savedStreams = streams_;
     const std::string recDevice = cboRecDevice->currentData().toString().toStdString();
     const std::string playDevice = cboPlayDevice->currentData().toString().toStdString();
     const std::string recServerName = cboRecDevice->currentData(serverNameRole).toString().toStdString();
@@ -499,12 +528,85 @@ void frmSetting::cmdOK_Click()
     accept();
 }
 
+QString frmSetting::askText(const QString& prompt, const QString& title, const QString& initial, bool& cancelled)
+{
+    if (askText_) {
+        return askText_(prompt, title, initial, cancelled);
+    }
+    frmInputBox box(speech_, this);
+    return box.exec(prompt, title, initial, cancelled, false);
+}
+
+bool frmSetting::askStream()
+{
+    bool cancelled = false;
+    const QString url = askText(QStringLiteral("録音するストリームのURLを入力してください。"),
+                                QStringLiteral("ストリーム (URL)"), QStringLiteral("https://"), cancelled)
+                            .trimmed();
+    if (cancelled) {
+        return false;
+    }
+    if (!isStreamUrl(url.toStdString())) {
+        messages_.myMsgBox("「http://」か「https://」で始まるストリームのURLを入力してください。", vbOKOnly | vbExclamation,
+                           "");
+        return false;
+    }
+    QString caption = streamCaption(QString::fromStdString(maskUrlUserInfo(url.toStdString())));
+    if (static_cast<int>(streams_.size()) < maxSavedStreams &&
+        messages_.myMsgBox("このストリームを名前を付けて保存しますか？", vbYesNo, "") == vbYes) {
+        const QString name = askText(QStringLiteral("保存するストリームの名前を入力してください。"),
+                                     QStringLiteral("ストリームの保存"), QString(), cancelled)
+                                 .trimmed();
+        if (!cancelled && !name.isEmpty()) {
+            auto same = std::find_if(streams_.begin(), streams_.end(),
+                                     [&](const SavedStream& st) { return st.url == url.toStdString(); });
+            if (same != streams_.end()) {
+                same->name = name.toStdString();
+            } else {
+                streams_.push_back({name.toStdString(), url.toStdString()});
+            }
+            caption = streamCaption(name);
+        }
+    }
+    int i = cboRecDevice->findData(url);
+    if (i < 0 || cboRecDevice->itemData(i, askUrlRole).toBool()) {
+        i = cboRecDevice->count() - 1;  // before the entry that asks
+        cboRecDevice->insertItem(i, caption, url);
+        cboRecDevice->setItemData(i, QString(), serverNameRole);
+    } else {
+        cboRecDevice->setItemText(i, caption);
+    }
+    cboRecDevice->setCurrentIndex(i);
+    return true;
+}
+
 bool frmSetting::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         speakFocus(watched);
     }
+    if (watched == cboRecDevice && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        removeSavedStream();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmSetting::removeSavedStream()
+{
+    const std::string url = cboRecDevice->currentData().toString().toStdString();
+    const auto saved = std::find_if(streams_.begin(), streams_.end(), [&](const SavedStream& st) { return st.url == url; });
+    if (saved == streams_.end()) {
+        return;
+    }
+    if (messages_.myMsgBox("保存したストリーム「" + saved->name + "」を一覧から削除しますか？", vbYesNo, "") != vbYes) {
+        return;
+    }
+    streams_.erase(saved);
+    cboRecDevice->removeItem(cboRecDevice->currentIndex());
+    cboRecDevice->setCurrentIndex(0);
+    speech_.speakText(cboRecDevice->currentText().toStdString());
 }
 
 void frmSetting::speakFocus(QObject* control)

@@ -6,11 +6,13 @@
 // applies them to every window at once and writes the settings file.
 
 #include "base/messagePort.h"
+#include "base/settings.h"
 #include "base/speechPort.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +36,12 @@ public:
     int exec() override;
     // The controls from the settings and the current window.
     void loadControls();
+
+    // Asks for a line of text (the program's spoken input box unless set):
+    // the text, or "" with cancelled set.
+    using AskText = std::function<QString(const QString& prompt, const QString& title, const QString& initial,
+                                          bool& cancelled)>;
+    void setAskText(AskText ask) { askText_ = std::move(ask); }
 
     // Opens help on a topic ("otherSettings.htm").
     void setHelpHandler(std::function<void(const QString& topic)> handler) { help_ = std::move(handler); }
@@ -83,6 +91,13 @@ protected:
 
 private:
     void cmdOK_Click();
+    // "ストリーム (URL)…" is chosen: asks for the URL and offers to save it
+    // under a name; false (the dialog stays) when cancelled or not a URL.
+    bool askStream();
+    // Delete on a saved stream in the recording list takes it off the list
+    // (asked first); the standard device is chosen instead.
+    void removeSavedStream();
+    QString askText(const QString& prompt, const QString& title, const QString& initial, bool& cancelled);
     void updateDependents();
     void speakFocus(QObject* control);
     double bufferSeconds() const;
@@ -92,6 +107,9 @@ private:
     SpeechPort& speech_;
     MessagePort& messages_;
     std::function<void(const QString&)> help_;
+    AskText askText_;
+    // The saved streams as the dialog has them; the settings take them on OK.
+    std::vector<SavedStream> streams_;
     // The device entries the settings chose when the dialog opened: another
     // entry is a change, a new description of the same device is not.
     int recDeviceLoaded_ = 0;

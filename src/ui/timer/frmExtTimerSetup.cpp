@@ -8,6 +8,7 @@
 #include "ui/timer/timerFields.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -82,6 +83,16 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
     tape->addWidget(txtTapeFname);
     tape->addWidget(cmdBrowse);
     txtAutoNameLabel = field(QStringLiteral("txtAutoNameLabel"), QStringLiteral("自動曲名入力文字"));
+    cboRecSource = new QComboBox(this);
+    cboRecSource->setObjectName(QStringLiteral("cboRecSource"));
+    cboRecSource->setAccessibleName(QStringLiteral("録音元"));
+    cboRecSource->installEventFilter(this);
+    // A new choice is spoken while the user moves through the list.
+    connect(cboRecSource, &QComboBox::currentIndexChanged, this, [this] {
+        if (cboRecSource->hasFocus()) {
+            speech_.speakText(cboRecSource->currentText().toStdString());
+        }
+    });
     cmdOK = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
     cmdCancel = button(QStringLiteral("cmdCancel"), QStringLiteral("キャンセル"), QStringLiteral("キャンセル"));
@@ -94,6 +105,7 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
     form->addRow(QString(), days);
     form->addRow(QStringLiteral("テープファイル名（「/」で始まるフルパス）"), tape);
     form->addRow(QStringLiteral("自動曲名入力文字"), txtAutoNameLabel);
+    form->addRow(QStringLiteral("録音元"), cboRecSource);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -133,6 +145,14 @@ bool frmExtTimerSetup::editEntry(const QString& title, ExtTimerEntry& entry)
     showWeekMask(chkDay, entry.weekMask);
     txtTapeFname->setText(QString::fromStdString(entry.tapeFName));
     txtAutoNameLabel->setText(QString::fromStdString(entry.autoNameLabel));
+    cboRecSource->clear();
+    cboRecSource->addItem(QStringLiteral("その他の設定の録音デバイス"), QString());
+    addRecordingSources(cboRecSource, sources_);
+    if (selectRecordingSource(cboRecSource, QString::fromStdString(entry.recSource)) < 0) {
+        // A device not there now (unplugged) stays the entry's choice.
+        cboRecSource->addItem(QString::fromStdString(entry.recSource), QString::fromStdString(entry.recSource));
+        cboRecSource->setCurrentIndex(cboRecSource->count() - 1);
+    }
     updateEnabling();
     txtName->setFocus();
     const bool ok = exec() == QDialog::Accepted;
@@ -188,6 +208,7 @@ bool frmExtTimerSetup::confirm()
         entry_->weekMask = static_cast<std::int16_t>(mask);
         entry_->tapeFName = tape.toStdString();
         entry_->autoNameLabel = txtAutoNameLabel->text().toStdString();
+        entry_->recSource = cboRecSource->currentData().toString().toStdString();
         entry_->enabled = true;
     }
     return true;
@@ -195,6 +216,9 @@ bool frmExtTimerSetup::confirm()
 
 bool frmExtTimerSetup::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && watched == cboRecSource) {
+        speech_.speakFocusText("録音元の選択 " + cboRecSource->currentText().toStdString());
+    }
     auto* f = qobject_cast<QLineEdit*>(watched);
     if (event->type() == QEvent::FocusIn && f) {
         const std::string value = f->text().toStdString();

@@ -1,13 +1,16 @@
 #pragma once
-// One entry of the extended timer: its name, start, period, tape and label.
+// One entry of the extended timer: its name, start, period, tape, label and
+// what it records from.
 
 #include "engine/timerSettings.h"
+#include "ui/settings/recordingSources.h"
 
 #include <QDialog>
 
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -28,6 +31,9 @@ public:
     // fields and is enabled, and true is returned. Cancel leaves it alone.
     bool editEntry(const QString& title, ExtTimerEntry& entry);
 
+    // What the source list offers after "その他の設定の録音デバイス".
+    void setRecordingSources(std::vector<RecordingSource> sources) { sources_ = std::move(sources); }
+
     QLineEdit* txtName;
     QLineEdit* txtRecStart[5];
     QPushButton* cmdToday;
@@ -39,6 +45,7 @@ public:
     QLineEdit* txtTapeFname;
     QPushButton* cmdBrowse;
     QLineEdit* txtAutoNameLabel;
+    QComboBox* cboRecSource;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
@@ -54,6 +61,7 @@ private:
     std::function<double()> now_;
     std::function<QString(const QString&)> chooseTape_;
     ExtTimerEntry* entry_ = nullptr;
+    std::vector<RecordingSource> sources_;
 };
 
 }  // namespace tavisto

@@ -69,6 +69,7 @@ void openExtTimerDialog(TavistoApp& app, frmMain& window)
     };
     const auto now = [&app] { return app.now(); };
     frmExtTimerSetup editor(window.messages(), app.voice, now, chooseTape, &window);
+    editor.setRecordingSources(recordingSources(*app.audio, app.settings.savedStreams));
     frmExtTimer dialog(window.messages(), app.voice, app.ini, editor, now, &window);
     dialog.setHelpHandler([&window](const QString& topic) { window.showHelpTopic(topic); });
     if (dialog.editEntries(app.timers.entries)) {
@@ -151,7 +152,8 @@ void checkRecTimer(TavistoApp& app, frmMain& window)
     case TimerCheck::startEntry: {
         // A copy: opening a tape may run dialogs that reschedule the entries.
         const ExtTimerEntry e = app.timers.entries[static_cast<std::size_t>(check.entry)];
-        startTimerRecording(app, window, byExtendedTimer, e.tapeFName, e.periodHour, e.periodMinute, e.autoNameLabel);
+        startTimerRecording(app, window, byExtendedTimer, e.tapeFName, e.periodHour, e.periodMinute, e.autoNameLabel,
+                            e.recSource);
         break;
     }
     case TimerCheck::stopRecording:
@@ -169,7 +171,7 @@ void checkRecTimer(TavistoApp& app, frmMain& window)
 }
 
 void startTimerRecording(TavistoApp& app, frmMain& window, int cause, const std::string& tapeFile, int hours,
-                         int minutes, const std::string& label)
+                         int minutes, const std::string& label, const std::string& source)
 {
     if (const char* busy = busyWriting(window)) {
         window.myMsgBox(busy, vbOKOnly, "");
@@ -216,6 +218,13 @@ void startTimerRecording(TavistoApp& app, frmMain& window, int cause, const std:
     }
     app.timers.beginTimerRecording(cause, label);
     app.program.timerAutoNameLabel = label;
+    // The entry's own source for this recording; the deck gives it back
+    // when the recording is over.
+    WaveIo& wave = target->deck.waveIo;
+    wave.setInputSource(source);
+    if (wave.inputOpen() && !wave.inputIsChosen()) {
+        wave.stopWaveInput();
+    }
     {
         // Told as the user's own start is: whoever waits for the timer
         // learns that it fired.

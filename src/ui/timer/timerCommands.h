@@ -20,9 +20,10 @@ void updateTimerLabels(TavistoApp& app);
 // The recordable window's check on every engine tick.
 void checkRecTimer(TavistoApp& app, frmMain& window);
 
-// cause: TimerRecordingKind; tapeFile "" records into window's own tape.
+// cause: TimerRecordingKind; tapeFile "" records into window's own tape;
+// source "" records from the chosen device, else from that device or stream.
 void startTimerRecording(TavistoApp& app, frmMain& window, int cause, const std::string& tapeFile, int hours,
-                         int minutes, const std::string& label);
+                         int minutes, const std::string& label, const std::string& source = "");
 
 // Once the first window has opened; fromStartOption: -r asked for it.
 void runStartUpModes(TavistoApp& app, frmMain& firstWindow, bool fromStartOption);

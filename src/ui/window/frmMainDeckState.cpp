@@ -87,6 +87,9 @@ void frmMain::updateTimerLabels()
 void frmMain::recordingStopped()
 {
     timerRecordingEnded(app_);
+    // A timer entry's source was for its recording only; the deck reopens
+    // the chosen device once nothing needs the source.
+    deck.waveIo.setInputSource("");
 }
 
 void frmMain::armPowerOff()

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace tavisto {
 namespace {
 
@@ -566,6 +568,93 @@ TEST_F(SettingsDialogTest, EveryControlHasANameTabReachesItAndEscapeCancels)
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(help, QStringLiteral("otherSettings.htm"));
+}
+
+// --- radio streams as the recording source
+
+TEST_F(SettingsDialogTest, AStreamUrlIsAskedForOfferedForSavingAndRecordedFromAfterOk)
+{
+    // What the input boxes are answered with, in order; an empty script cancels.
+    std::deque<QString> typed;
+    std::vector<QString> prompts;
+    const auto answerFromScript = [&](frmSetting& d) {
+        d.setAskText([&](const QString& prompt, const QString&, const QString&, bool& cancelled) {
+            prompts.push_back(prompt);
+            cancelled = typed.empty();
+            const QString t = cancelled ? QString() : typed.front();
+            if (!typed.empty()) {
+                typed.pop_front();
+            }
+            return t;
+        });
+    };
+    const auto chooseAsk = [](frmSetting& d) { d.cboRecDevice->setCurrentIndex(d.cboRecDevice->count() - 1); };
+
+    // Not a URL: told, and the dialog stays open; nothing is stored.
+    typed = {QStringLiteral("radio.example/live")};
+    EXPECT_FALSE(runSetting([&](frmSetting& d) {
+        answerFromScript(d);
+        EXPECT_EQ(d.cboRecDevice->itemText(d.cboRecDevice->count() - 1), QStringLiteral("ストリーム (URL)…"));
+        chooseAsk(d);
+    }));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "「http://」か「https://」で始まるストリームのURLを入力してください。");
+    EXPECT_EQ(app->settings.recDeviceName, "");
+
+    // A URL, saved as 朝のニュース.
+    messages.shown.clear();
+    prompts.clear();
+    messages.answers = {vbYes};
+    typed = {QStringLiteral(" https://radio.example/news.m3u8 "), QStringLiteral("朝のニュース")};
+    EXPECT_TRUE(runSetting([&](frmSetting& d) {
+        answerFromScript(d);
+        chooseAsk(d);
+    }));
+    EXPECT_EQ(prompts, (std::vector<QString>{QStringLiteral("録音するストリームのURLを入力してください。"),
+                                             QStringLiteral("保存するストリームの名前を入力してください。")}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "このストリームを名前を付けて保存しますか？");
+    EXPECT_EQ(app->settings.recDeviceName, "https://radio.example/news.m3u8");
+    EXPECT_EQ(iniValue("General", "RecDeviceName"), "https://radio.example/news.m3u8");
+    EXPECT_EQ(iniValue("Streams", "StreamName0"), "朝のニュース");
+    EXPECT_EQ(iniValue("Streams", "StreamUrl0"), "https://radio.example/news.m3u8");
+    EXPECT_EQ(w->deck.waveIo.chosenInput(), "https://radio.example/news.m3u8");
+
+    // Next time the saved stream is chosen in the list, after the devices.
+    frmSetting dialog(*app, speech, messages);
+    dialog.loadControls();
+    EXPECT_EQ(dialog.cboRecDevice->currentText(), QStringLiteral("ストリーム：朝のニュース"));
+    EXPECT_GT(dialog.cboRecDevice->currentIndex(), dialog.cboRecDevice->findText(QStringLiteral("Simulated In")));
+    EXPECT_FALSE(dialog.cboRecDevice->accessibleName().isEmpty());
+
+    // Not saved: the URL is the source, shown without its password.
+    messages.shown.clear();
+    messages.answers = {vbNo};
+    typed = {QStringLiteral("http://me:secret@radio.example:8000/live")};
+    EXPECT_TRUE(runSetting([&](frmSetting& d) {
+        answerFromScript(d);
+        chooseAsk(d);
+    }));
+    EXPECT_EQ(app->settings.recDeviceName, "http://me:secret@radio.example:8000/live");
+    EXPECT_EQ(app->settings.savedStreams.size(), 1u);
+    dialog.loadControls();
+    EXPECT_EQ(dialog.cboRecDevice->currentText(), QStringLiteral("ストリーム：http://***@radio.example:8000/live"));
+
+    // Delete on a saved stream takes it off the list once confirmed.
+    messages.shown.clear();
+    messages.answers = {vbYes};
+    EXPECT_TRUE(runSetting([&](frmSetting& d) {
+        d.cboRecDevice->setCurrentIndex(d.cboRecDevice->findText(QStringLiteral("ストリーム：朝のニュース")));
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(d.cboRecDevice, &del);
+        EXPECT_EQ(d.cboRecDevice->findText(QStringLiteral("ストリーム：朝のニュース")), -1);
+        EXPECT_EQ(d.cboRecDevice->currentText(), QStringLiteral("標準デバイス"));
+    }));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "保存したストリーム「朝のニュース」を一覧から削除しますか？");
+    EXPECT_TRUE(app->settings.savedStreams.empty());
+    EXPECT_EQ(iniValue("Streams", "NumStreams"), "0");
+    EXPECT_EQ(app->settings.recDeviceName, "");
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "support/tempDir.h"
 #include "ui/timer/frmExtTimerSetup.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -156,6 +159,46 @@ TEST_F(ExtTimerDialogs, TheEditorRefusesBadInputAndRelativeTapeNames)
     EXPECT_TRUE(editor.editEntry("拡張タイマー編集", entry));
     EXPECT_EQ(entry.tapeFName, "/home/a/radio.tap");
     EXPECT_TRUE(entry.enabled) << "editing enables the entry";
+}
+
+TEST_F(ExtTimerDialogs, AnEntryRecordsFromTheChosenDeviceOrASavedStreamAndKeepsAStreamNoLongerSaved)
+{
+    editor.setRecordingSources({{"マイク", "マイク", "alsa_input.mic"},
+                                {"ストリーム：朝のニュース", "https://radio.example/news.m3u8", ""}});
+    ExtTimerEntry entry;
+    entry.startDate = sunday10();
+    whenEditorOpens([&] {
+        ASSERT_EQ(editor.cboRecSource->count(), 3);
+        EXPECT_EQ(editor.cboRecSource->currentText(), "その他の設定の録音デバイス");
+        EXPECT_EQ(editor.cboRecSource->accessibleName(), "録音元");
+        speech.focusSpoken.clear();
+        // Offscreen windows are never active: the focus arrives by hand.
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(editor.cboRecSource, &focusIn);
+        for (QWidget* w : editor.findChildren<QWidget*>()) {
+            if (w->focusPolicy() != Qt::NoFocus && !w->isHidden()) {
+                EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+            }
+        }
+        editor.cboRecSource->setCurrentIndex(2);
+    });
+    ASSERT_TRUE(editor.editEntry("拡張タイマー編集", entry));
+    EXPECT_EQ(entry.recSource, "https://radio.example/news.m3u8");
+    ASSERT_FALSE(speech.focusSpoken.empty());
+    EXPECT_EQ(speech.focusSpoken[0], "録音元の選択 その他の設定の録音デバイス");
+
+    // The stream was deleted from the saved list since: the entry keeps it,
+    // shown without its password, until another source is chosen.
+    editor.setRecordingSources({});
+    entry.recSource = "http://me:secret@radio.example/live";
+    whenEditorOpens([&] {
+        EXPECT_EQ(editor.cboRecSource->currentText(), "ストリーム：http://***@radio.example/live");
+    });
+    ASSERT_TRUE(editor.editEntry("拡張タイマー編集", entry));
+    EXPECT_EQ(entry.recSource, "http://me:secret@radio.example/live");
+    whenEditorOpens([&] { editor.cboRecSource->setCurrentIndex(0); });
+    ASSERT_TRUE(editor.editEntry("拡張タイマー編集", entry));
+    EXPECT_EQ(entry.recSource, "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/program/tavistoApp.h"
 #include "ui/timer/timerCommands.h"
 
+#include "support/streamServers.h"
 #include "support/tempDir.h"
 #include "qtApp.h"
 #include "scriptedWindow.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,45 @@ TEST_F(TimerWindowTest, AStartWhileRecordingGoesOnWithANewSongAndStopMinute)
     tickAt(at(11, 0, 0));
     tickUntilStopped();
     EXPECT_EQ(app->program.timerAutoNameLabel, "");
+}
+
+TEST_F(TimerWindowTest, AnEntrysStationThatCannotBeReachedIsSpokenAndLoggedAndTheNextEntryComesUp)
+{
+    openTape();
+    app->errorLog = ErrorLog(dir.file("errorLog.txt"));
+    const std::string url = "http://me:secret@127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/live";
+    ExtTimerEntry first;
+    first.enabled = true;
+    first.name = "ラジオ";
+    first.startDate = at(10, 0);
+    first.periodHour = 0;
+    first.periodMinute = 1;
+    first.recSource = url;
+    ExtTimerEntry second = first;
+    second.startDate = at(11, 0);
+    second.recSource.clear();
+    app->timers.entries = {first, second};
+    scheduleTimers(*app);
+
+    tickAt(at(10, 0, 1));
+    ASSERT_TRUE(w->deck.recorder.recording());
+    EXPECT_EQ(w->deck.waveIo.chosenInput(), url);
+    const std::string told = "ストリームに接続できません（接続を拒否されました）：http://***@127.0.0.1:" +
+                             url.substr(url.rfind(':') + 1);
+    ASSERT_TRUE(test::settle([&] {
+        tickAt(at(10, 0, 2));
+        return std::find(w->spoken.begin(), w->spoken.end(), told) != w->spoken.end();
+    }));
+    EXPECT_TRUE(w->messages.empty()) << "nobody is there to close a message box";
+    const std::string log = test::readFile(dir.file("errorLog.txt"));
+    EXPECT_NE(log.find(told), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos);
+
+    tickAt(at(10, 1, 0));
+    tickUntilStopped();
+    EXPECT_EQ(w->deck.waveIo.inputSource(), "") << "the chosen device is the source again";
+    EXPECT_EQ(app->timers.nextTimerIndex, 1);
+    EXPECT_EQ(label(), "拡張タイマー 1 ラジオ 2026年12月13日11時0分に録音開始、1分後に停止");
 }
 
 TEST_F(TimerWindowTest, AStartWithoutATapeIsRefusedOnceAndCountsAsPassed)
