@@ -33,8 +33,18 @@ def start_orca(stack):
     stack.mark()
     # Orca keeps its settings under the stack's home; its own messages in
     # English, the program's texts in Japanese.
-    stack._spawn(["orca", "--replace", "--debug-file=" + stack.path("orca-debug.out")], "orca.log")
-    wait_for(lambda: stack.heard_since(), what="Orca's first words")
+    # On a loaded machine Orca's first start now and then never speaks at all
+    # (in every scenario alike, before the program runs); one more start,
+    # replacing it, is what a user would do.
+    for attempt in (1, 2):
+        stack._spawn(["orca", "--replace", "--debug-file=" + stack.path("orca-debug%d.out" % attempt)],
+                     "orca%d.log" % attempt)
+        try:
+            wait_for(lambda: stack.heard_since(), what="Orca's first words")
+            break
+        except TimeoutError:
+            if attempt == 2:
+                raise
     stack.quiet()
 
 
