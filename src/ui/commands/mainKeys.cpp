@@ -11,7 +11,7 @@
 #include "ui/songlist/songListPanel.h"
 #include "ui/songlist/songListView.h"
 #include "ui/accessibility/statusSpeaker.h"
-#include "ui/program/tavistoApp.h"
+#include "ui/speech/voice.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -73,7 +73,7 @@ int shiftOf(Qt::KeyboardModifiers m)
 
 }  // namespace
 
-MainKeys::MainKeys(frmMain& window, TavistoApp& app) : QObject(&window), window_(window), app_(app)
+MainKeys::MainKeys(frmMain& window, Voice& voice) : QObject(&window), window_(window), voice_(voice)
 {
     // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -218,8 +218,8 @@ bool MainKeys::Form_KeyDown(int keyCode, int shift)
         window_.commands->run(CommandId::ArmRecStart, shift);
         break;
     case kEsc:
-        if (app_.voice.resolveReader() == readerEspeak) {
-            app_.voice.stopSpeaking();
+        if (voice_.resolveReader() == readerEspeak) {
+            voice_.stopSpeaking();
         }
         break;
     default:

@@ -12,13 +12,13 @@ class QWidget;
 
 namespace tavisto {
 
-class TavistoApp;
+class Voice;
 class frmMain;
 
 class MainKeys : public QObject {
     Q_OBJECT
 public:
-    MainKeys(frmMain& window, TavistoApp& app);
+    MainKeys(frmMain& window, Voice& voice);
 
     // Key code as the deck's keys name them (keypad 0 = 96, letters upper
     // case, Up 38 ...), shift 1 Shift, 2 Ctrl, 4 Alt. True when the key goes
@@ -35,7 +35,7 @@ private:
     bool keyPreview(QObject* watched, QKeyEvent* event);
 
     frmMain& window_;
-    TavistoApp& app_;
+    Voice& voice_;
     int statusItem_ = 0;
     // The key last previewed and where: a key ignored by a control goes on
     // to its parents, and is not handled again there.

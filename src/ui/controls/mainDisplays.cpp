@@ -13,7 +13,7 @@
 #include "ui/controls/meterPicture.h"
 #include "ui/controls/playPosBar.h"
 #include "ui/songlist/songListPanel.h"
-#include "ui/program/tavistoApp.h"
+#include "base/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -189,7 +189,7 @@ void MainDisplays::updatePlayPosDisplay()
     const double inSong = p - songPos;
     double shown = p;
     double remain = currentTapeEnd(deck_, tape) - p;
-    if (app_.settings.usePlayList) {
+    if (settings_.usePlayList) {
         shown = (song ? song->playListStart : 0) + inSong;
         remain = deck_.playList.total - shown;
     }
@@ -204,7 +204,7 @@ void MainDisplays::updatePlayPosDisplay()
                              recordingDateText(p, false));
     if (deck_.currentMarker != old) {
         const bool isMark = current.kind == MARKER_MARK;
-        if ((isMark && app_.settings.doVoiceMarkComment) || (!isMark && app_.settings.doVoiceSongName)) {
+        if ((isMark && settings_.doVoiceMarkComment) || (!isMark && settings_.doVoiceSongName)) {
             window_.speakText(deck_.markers.getComment(deck_.currentMarker));
         }
         if (old < tape.numMarkers) {
@@ -320,7 +320,7 @@ void MainDisplays::updatePlayListInfo()
         return;
     }
     deck_.playList = computePlayListInfo(deck_.markers);
-    if (app_.settings.usePlayList) {
+    if (settings_.usePlayList) {
         setLine(statusPlayListTotal, QStringLiteral("(合計 ") + QString::fromStdString(formatTime(deck_.playList.total)) +
                                      QStringLiteral(")"));
     }

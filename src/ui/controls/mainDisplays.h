@@ -25,13 +25,14 @@ class Deck;
 class MarkTick;
 class MeterPicture;
 class PlayPosBar;
-class TavistoApp;
+struct Settings;
 class frmMain;
 
 class MainDisplays : public QObject {
     Q_OBJECT
 public:
-    MainDisplays(frmMain& window, TavistoApp& app);
+    // settings: the program's, read for the play list and the spoken names.
+    MainDisplays(frmMain& window, const Settings& settings);
 
     // The parts, in the window's tab order.
     void buildTimerLabel(QToolBar* toolbar);
@@ -100,7 +101,7 @@ private:
 
     frmMain& window_;
     Deck& deck_;
-    TavistoApp& app_;
+    const Settings& settings_;
     int playLineX_ = -1;
 };
 

@@ -9,7 +9,7 @@
 #include "ui/controls/markTick.h"
 #include "ui/controls/meterPicture.h"
 #include "ui/controls/playPosBar.h"
-#include "ui/program/tavistoApp.h"
+#include "base/settings.h"
 #include "ui/window/twipsPlace.h"
 
 #include <QAction>
@@ -35,8 +35,8 @@ QFont positionFont()
 
 }  // namespace
 
-MainDisplays::MainDisplays(frmMain& window, TavistoApp& app)
-    : QObject(&window), window_(window), deck_(window.deck), app_(app)
+MainDisplays::MainDisplays(frmMain& window, const Settings& settings)
+    : QObject(&window), window_(window), deck_(window.deck), settings_(settings)
 {
 }
 

@@ -75,7 +75,7 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     menus->defineCommands();
     buildControls();
     menus->buildMenus();
-    keys = new MainKeys(*this, app_);
+    keys = new MainKeys(*this, app_.voice);
     // The list has the focus when the window comes up, also on a reopened
     // tape: a single Space must never start a recording.
     lvwSongList->setFocus();

@@ -65,7 +65,7 @@ void frmMain::buildControls()
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralArea"));
     setCentralWidget(central);
-    displays = new MainDisplays(*this, app_);
+    displays = new MainDisplays(*this, app_.settings);
 
     // Screen readers name a tool bar by its title.
     Toolbar1 = addToolBar(QStringLiteral("ツールバー"));
