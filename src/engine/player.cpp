@@ -8,18 +8,6 @@
 
 namespace tavisto {
 
-namespace {
-
-constexpr PlayStatus noTape = PlayStatus::noTape;
-constexpr PlayStatus tapeEmpty = PlayStatus::tapeEmpty;
-constexpr PlayStatus playListEmpty = PlayStatus::playListEmpty;
-constexpr PlayStatus playListHead = PlayStatus::playListHead;
-constexpr PlayStatus playListEnd = PlayStatus::playListEnd;
-constexpr PlayStatus tapeHead = PlayStatus::tapeHead;
-constexpr PlayStatus tapeEndReached = PlayStatus::tapeEnd;
-
-}  // namespace
-
 Player::Player(Deck& deck) : deck_(deck) {}
 
 double Player::tapeEnd() const
@@ -84,7 +72,7 @@ bool Player::reportEmptyPlayList()
     if (playListCount() > 0) {
         return false;
     }
-    setPlayStatus(playListEmpty);
+    setPlayStatus(PlayStatus::playListEmpty);
     deck_.port.myMsgBox("プレイリストが空です", vbOKOnly, "");
     return true;
 }
@@ -94,7 +82,7 @@ bool Player::reportEmptyTape()
     if (deck_.tape.numMarkers > 0 && !deck_.markers.isTapeEmpty()) {
         return false;
     }
-    setPlayStatus(tapeEmpty);
+    setPlayStatus(PlayStatus::tapeEmpty);
     return true;
 }
 
@@ -117,7 +105,7 @@ bool Player::startPlayingCommon(bool isPingPong)
 {
     // Commands reach here whatever the window shows enabled.
     if (!deck_.tape.fileOpened) {
-        setPlayStatus(noTape);
+        setPlayStatus(PlayStatus::noTape);
         deck_.port.myMsgBox("テープファイルが開かれていません。", vbOKOnly, "");
         return false;
     }
@@ -145,7 +133,7 @@ bool Player::startPlayingCommon(bool isPingPong)
                 }
             }
             if (s < 0) {
-                setPlayStatus(rewinding() ? playListHead : playListEnd);
+                setPlayStatus(rewinding() ? PlayStatus::playListHead : PlayStatus::playListEnd);
                 return false;
             }
             t.headerIsModified = true;
@@ -164,7 +152,7 @@ bool Player::startPlayingCommonSub()
     Tape& t = deck_.tape;
     WaveIo& w = deck_.waveIo;
     if (t.numMarkers <= 0) {
-        setPlayStatus(tapeEmpty);
+        setPlayStatus(PlayStatus::tapeEmpty);
         return false;
     }
     if (!w.startWaveOutput()) {
@@ -219,7 +207,7 @@ void Player::stopPlaying(bool isEndOfData)
             s = searchPrevPlayListItem(playListSong_);
             if (s < 0) {
                 t.playPosition = playListSongStart_;
-                setPlayStatus(playListHead);
+                setPlayStatus(PlayStatus::playListHead);
             } else {
                 t.playPosition = deck_.markers.getNextSongPos(s);
             }
@@ -230,7 +218,7 @@ void Player::stopPlaying(bool isEndOfData)
             }
             if (s < 0) {
                 t.playPosition = playListSongEnd_;
-                setPlayStatus(playListEnd);
+                setPlayStatus(PlayStatus::playListEnd);
                 if (!fastPlaying_ && settings.playStopShutdown) {
                     deck_.armPowerOff();
                 }
@@ -246,14 +234,14 @@ void Player::stopPlaying(bool isEndOfData)
         }
     } else if (rewinding()) {
         t.playPosition = 0;
-        setPlayStatus(tapeHead);
+        setPlayStatus(PlayStatus::tapeHead);
     } else if (settings.useRepeat && t.getTapeLength() > 0) {
         // (A tape without audio would be restarted on every tick.)
         t.playPosition = 0;
         deck_.requestRestart();
     } else {
         t.playPosition = t.getTapeLength();
-        setPlayStatus(tapeEndReached);
+        setPlayStatus(PlayStatus::tapeEnd);
         if (settings.playStopShutdown) {
             deck_.armPowerOff();
         }
@@ -417,7 +405,7 @@ void Player::playPrev()
             target = cur < 0 ? -1 : searchPrevPlayListItem(cur);
             if (target < 0) {
                 target = firstPlayListSong();
-                status = playListHead;
+                status = PlayStatus::playListHead;
             }
         } else {
             target = cur;
@@ -451,7 +439,7 @@ void Player::playNext()
         const int cur = currentPlayListSong(p, start);
         const int last = lastPlayListSong();
         if (cur >= last) {
-            setPlayStatus(playListEnd);
+            setPlayStatus(PlayStatus::playListEnd);
             return;
         }
         target = searchNextPlayListItem(cur);
