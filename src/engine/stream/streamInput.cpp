@@ -86,7 +86,6 @@ struct ReaderJob {
             }
             std::atomic<double> lastData{0};
             const SteadyClock::time_point opened = SteadyClock::now();
-            lastData = 0;
             StreamDecoder decoder(rate, channels);
             const auto interrupt = [&] {
                 {
