@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     app.settings.playPeakHold = true;
 
     QPointer<frmMain> w = new frmMain(app);
-    frmMain::setRecordableWindow(app, w);
+    app.windows.setRecordable(w);
     w->resize(760, 520);
     Tape& tape = w->deck.tape;
     if (!tape.newTapeFile(dir.file("朝の番組.tap"))) {

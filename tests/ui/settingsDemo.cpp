@@ -38,8 +38,8 @@ int main(int argc, char* argv[])
     setGeneralDefaults(app.settings, dir.file(""));
     app.voice.setReaderSetting(readerNone);
     auto* w = new frmMain(app);
-    frmMain::setRecordableWindow(app, w);
-    frmMain::setCurrentWindow(app, w);
+    app.windows.setRecordable(w);
+    app.windows.setCurrent(w);
     if (!w->deck.tape.newTapeFile(dir.file("朝の番組.tap"))) {
         return 1;
     }

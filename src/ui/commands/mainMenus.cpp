@@ -258,7 +258,7 @@ void MainMenus::buildMenus()
     w.mnuDebug = addMenu(bar, "mnuDebug", QStringLiteral("デバッグ(&D)"));
     w.mnuDebug->addAction(QStringLiteral("prepareForUndo"), this, [&deck] { deck.undo.prepareForUndo(false); });
     w.mnuDebug->addAction(QStringLiteral("frmWindowのListUp"), this, [this] {
-        const std::vector<frmMain*> windows = app_.windows();
+        const std::vector<frmMain*> windows = app_.windows.all();
         for (std::size_t i = 0; i < windows.size(); ++i) {
             window_.myMsgBox(std::to_string(i) + " " + windows[i]->windowTitle().toStdString(), vbOKOnly, "");
         }
@@ -267,8 +267,8 @@ void MainMenus::buildMenus()
         window_.myMsgBox("app.EXEName is " + QCoreApplication::applicationName().toStdString(), vbOKOnly, "");
     });
     w.mnuDebug->addAction(QStringLiteral("debug.print curFrmMain.caption"), this, [this] {
-        if (app_.currentWindow) {
-            qDebug() << app_.currentWindow->windowTitle();
+        if (app_.windows.current()) {
+            qDebug() << app_.windows.current()->windowTitle();
         }
     });
 

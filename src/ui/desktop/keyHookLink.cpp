@@ -91,8 +91,8 @@ frmMain* KeypadLink::receiver() const
 {
     // A window closed since it became the target gets nothing; before any
     // window was activated, the current one takes the keys.
-    frmMain* window = target_ ? target_.data() : app_.currentWindow;
-    const auto windows = app_.windows();
+    frmMain* window = target_ ? target_.data() : app_.windows.current();
+    const auto windows = app_.windows.all();
     if (!window || std::find(windows.begin(), windows.end(), window) == windows.end()) {
         return nullptr;
     }

@@ -45,7 +45,7 @@ using C = CommandId;
 
 void refreshAll(TavistoApp& app)
 {
-    for (frmMain* w : app.windows()) {
+    for (frmMain* w : app.windows.all()) {
         w->refreshCommands();
     }
 }
@@ -145,7 +145,7 @@ void deleteAll(frmMain& window, TavistoApp& app)
 
 void fade(frmMain& window, TavistoApp& app)
 {
-    frmMain::setCurrentWindow(app, &window);
+    app.windows.setCurrent(&window);
     WindowEdit e(window, app);
     const std::vector<int> selected = selectedSongsOf(window);
     if (!frmFadeInOut::mayOpen(static_cast<int>(selected.size()), window.messages())) {
@@ -169,7 +169,7 @@ void fade(frmMain& window, TavistoApp& app)
 
 void blank(frmMain& window, TavistoApp& app)
 {
-    frmMain::setCurrentWindow(app, &window);
+    app.windows.setCurrent(&window);
     WindowEdit e(window, app);
     EditResult result(window);
     frmInsertBlank dialog(app.voice, window.messages(), &app.ini, &window);
@@ -190,7 +190,7 @@ frmMain* pasteSourceWindow(TavistoApp& app, const SongClipboard& clip)
     if (!clip.pasteSource || clip.count() == 0) {
         return nullptr;
     }
-    for (frmMain* w : app.windows()) {
+    for (frmMain* w : app.windows.all()) {
         const Tape& tape = w->deck.tape;
         if (&tape != clip.pasteSource) {
             continue;
@@ -218,7 +218,7 @@ bool pasteIntoWindow(frmMain& w, frmMain& source, TavistoApp& app, SongClipboard
             ok = pasteSongs(dest.edit, &dest.edit, clip, t, quietProgress());
         } else {
             WindowEdit from(source, app);
-            frmMain::setCurrentWindow(app, &w);
+            app.windows.setCurrent(&w);
             DialogProgress progress(dest.speech, w.messages(), &w);
             ok = pasteSongs(dest.edit, &from.edit, clip, t, progress);
         }

@@ -151,7 +151,7 @@ bool importFilesIntoWindow(frmMain& window, TavistoApp& app, const std::vector<s
     WavImport import(window.deck, progress);
     import.formatChanged = [&window] { window.waveFormatChanged(window.deck.tape.format); };
     import.runBody = [&](const std::function<bool()>& body) {
-        frmMain::setCurrentWindow(app, &window);
+        app.windows.setCurrent(&window);
         bool ok = false;
         dialog.setOperation(frmProgress::importFiles, [&](frmProgress&) {
             ok = body();

@@ -101,7 +101,7 @@ MprisPlayer::MprisPlayer(TavistoApp& app, const QDBusConnection& bus) : QObject(
 {
     new MprisRootAdaptor(*this);
     player_ = new MprisPlayerAdaptor(*this);
-    app_.currentWindowChanged = [this] { follow(); };
+    app_.windows.currentChanged = [this] { follow(); };
     follow();
     shown_ = mprisPlayerProperties(state());
     shownCanQuit_ = canQuit();
@@ -110,7 +110,7 @@ MprisPlayer::MprisPlayer(TavistoApp& app, const QDBusConnection& bus) : QObject(
 
 MprisPlayer::~MprisPlayer()
 {
-    app_.currentWindowChanged = nullptr;
+    app_.windows.currentChanged = nullptr;
     offer(false);
 }
 
@@ -139,8 +139,8 @@ frmMain* MprisPlayer::target() const
 {
     // While a window closes the role may still name it: never speak for
     // one that has left the program's windows.
-    frmMain* w = app_.currentWindow;
-    const auto open = app_.windows();
+    frmMain* w = app_.windows.current();
+    const auto open = app_.windows.all();
     return std::find(open.begin(), open.end(), w) != open.end() ? w : nullptr;
 }
 
@@ -166,7 +166,7 @@ bool MprisPlayer::canQuit() const
     if (QApplication::activeModalWidget() || app_.timers.nextTimerStart != 0) {
         return false;
     }
-    const auto open = app_.windows();
+    const auto open = app_.windows.all();
     return std::none_of(open.begin(), open.end(), [](const frmMain* w) { return busyRecording(*w); });
 }
 
@@ -374,7 +374,7 @@ bool MprisPlayer::openUri(const QString& uri, QString& error)
         error = QStringLiteral("いまは開けません。");
         return false;
     }
-    frmMain* w = frmMain::findWindowByTape(app_, path);
+    frmMain* w = app_.windows.findByTape(path);
     if (!w) {
         // A window's tape is never closed for it: that would end its
         // playback or recording.
@@ -385,7 +385,7 @@ bool MprisPlayer::openUri(const QString& uri, QString& error)
             w = current->openWithNewWindow(path);
         }
     }
-    frmMain::setCurrentWindow(app_, w);
+    app_.windows.setCurrent(w);
     if (w->deck.tape.fileOpened) {
         play();
     }
@@ -430,7 +430,7 @@ void MprisPlayer::quit()
 {
     if (canQuit()) {
         // After the reply: the windows close outside the bus's call.
-        QTimer::singleShot(0, qApp, [&app = app_] { app.endProgram(); });
+        QTimer::singleShot(0, qApp, [&app = app_] { app.windows.closeAll(); });
     }
 }
 

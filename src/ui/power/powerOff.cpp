@@ -32,7 +32,7 @@ void shutdownSub(TavistoApp&, frmMain& window)
 
 bool powerOff(TavistoApp& app, frmMain& window)
 {
-    for (frmMain* w : app.windows()) {
+    for (frmMain* w : app.windows.all()) {
         shutdownSub(app, *w);
     }
     const PowerResult result = requestPower(powerActionOf(app.settings));

@@ -104,14 +104,14 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
             reopen = false;
         }
     }
-    frmMain* speaker = firstWindow ? firstWindow : app.currentWindow;
+    frmMain* speaker = firstWindow ? firstWindow : app.windows.current();
     if (!speaker) {
         return;
     }
     const CommandLineRequest r = parseCommandLine(commandLine, app.settings, startDir, speaker->messages());
     if (r.debugMode && !app.debugMode) {
         app.debugMode = true;
-        for (frmMain* w : app.windows()) {
+        for (frmMain* w : app.windows.all()) {
             w->setDebugVisible(true);
         }
     }
@@ -138,14 +138,14 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
             applyFormat(*target, r);
         }
     } else if (!r.tapeName.empty()) {
-        target = frmMain::findWindowByTape(app, r.tapeName);
+        target = app.windows.findByTape(r.tapeName);
         if (!target) {
-            target = app.currentWindow->addWindow();
+            target = app.windows.current()->addWindow();
             applyFormat(*target, r);
             target->deck.tape.openTapeFile(r.tapeName, r.createWithoutAsking);
         }
     } else {
-        target = app.currentWindow->addWindow();
+        target = app.windows.current()->addWindow();
         applyFormat(*target, r);
     }
 
@@ -160,13 +160,13 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         }
         runStartUpModes(app, *target, r.timedStart);
     } else if (r.timedStart && !r.tapeName.empty()) {
-        if (frmMain* old = app.recordableWindow(); old && app.abortRecording) {
+        if (frmMain* old = app.windows.recordable(); old && app.abortRecording) {
             app.abortRecording(*old);
         }
         timer.recStopMode = 2;
         app.timers.timerRecordingKind = byStartOption;
         if (target->deck.tape.fileOpened) {
-            frmMain::setRecordableWindow(app, target);
+            app.windows.setRecordable(target);
             const std::int64_t period = timedStartPeriodMinutes(timer.periodHour, timer.periodMinute);
             target->deck.recorder.startRecording(true, static_cast<std::int16_t>(std::min<std::int64_t>(period, 32767)),
                                                  false);
@@ -177,7 +177,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
     }
 
     if (r.exportRequested && !r.timedStart && target->deck.tape.fileOpened && !target->deck.recorder.recording()) {
-        frmMain::setCurrentWindow(app, target);
+        app.windows.setCurrent(target);
         const QPointer<frmMain> batch(target);
         const auto close = [batch] {
             if (batch) {
@@ -265,7 +265,7 @@ int Main(int argc, char* argv[])
             for (const KeyRequest& k : keyOrder.arrive(*key)) {
                 keypadLinkOf(app).keyArrived(k.digit, k.released);
             }
-        } else if (app.currentWindow) {
+        } else if (app.windows.current()) {
             processCommandLine(app, line, nullptr, dir);
         }
     });
@@ -275,7 +275,7 @@ int Main(int argc, char* argv[])
         return !keyRequestOfLine(line) || keypadLinkOf(app).hasReceiver();
     });
     if (server.listen(folder)) {
-        app.handOverName = server.serverName();
+        app.windows.handOverName = server.serverName();
     }
     EndSignals endSignals([&app] { app.requestEnd(); });
 
@@ -285,20 +285,20 @@ int Main(int argc, char* argv[])
 
     auto* first = new frmMain(app);
     first->show();
-    frmMain::setRecordableWindow(app, first);
+    app.windows.setRecordable(first);
     offerToMediaControls(app);
     lock.release();
 
     processCommandLine(app, commandLine, first, startDir);
     if (!app.debugMode) {
-        for (frmMain* w : app.windows()) {
+        for (frmMain* w : app.windows.all()) {
             w->setDebugVisible(false);
         }
     }
     // Empty after a batch export closed the only window; ending when a
     // signal came during the command line's messages.
-    const int status = app.windows().empty() || app.ending ? 0 : QApplication::exec();
-    app.endProgram();
+    const int status = app.windows.all().empty() || app.ending ? 0 : QApplication::exec();
+    app.windows.closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
 }

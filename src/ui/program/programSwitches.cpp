@@ -7,7 +7,7 @@ namespace tavisto {
 
 void ProgramSwitches::refreshAllWindows(TavistoApp& app)
 {
-    for (frmMain* w : app.windows()) {
+    for (frmMain* w : app.windows.all()) {
         w->refreshCommands();
     }
 }

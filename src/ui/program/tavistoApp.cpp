@@ -45,8 +45,8 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     installComboBoxAccessible();
     if (QCoreApplication::instance()) {
         dialogHelp = std::make_unique<DialogHelp>([this](const QString& topic) {
-            if (currentWindow) {
-                currentWindow->showHelpTopic(topic);
+            if (frmMain* w = windows.current()) {
+                w->showHelpTopic(topic);
             }
         });
     }
@@ -56,37 +56,6 @@ TavistoApp::~TavistoApp()
 {
     // While the call it plugged in is still there to unplug.
     mpris.reset();
-}
-
-frmMain* TavistoApp::windowOf(const Deck* deck)
-{
-    auto* view = deck ? dynamic_cast<WindowDeckView*>(&deck->view) : nullptr;
-    return view ? &view->window() : nullptr;
-}
-
-std::vector<frmMain*> TavistoApp::windows() const
-{
-    std::vector<frmMain*> open;
-    for (const Deck* d : program.decks) {
-        if (frmMain* w = windowOf(d)) {
-            open.push_back(w);
-        }
-    }
-    return open;
-}
-
-frmMain* TavistoApp::recordableWindow() const
-{
-    return windowOf(program.recordableWindow);
-}
-
-void TavistoApp::endProgram()
-{
-    // Newest first, so the first window is the last and saves the settings.
-    const std::vector<frmMain*> open = windows();
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        (*it)->close();
-    }
 }
 
 void TavistoApp::requestEnd()

@@ -10,6 +10,7 @@
 #include "engine/timerSchedule.h"
 #include "tape/newTapeSettings.h"
 #include "ui/export/exportDialogQueue.h"
+#include "ui/program/windowRegistry.h"
 #include "ui/speech/voice.h"
 
 #include <cstdint>
@@ -41,13 +42,13 @@ public:
     // deck shares.
     std::unique_ptr<AudioBackend> audio;
     ProgramState program;
+    WindowRegistry windows{program, ini};
     Voice voice;
     // The volume dialog, made with the first window; it follows every deck's
     // wave-out and overloads (program.mixerEvents) from then on.
     std::shared_ptr<frmVolume> volumeDialog;
     bool debugMode = false;
     std::string helpPath;
-    std::string handOverName;  // the address kept in "General"/"HWND"
     // The global keypad (keyHookLink.h), made on first use.
     std::unique_ptr<KeypadLink> keypad;
     // F1 in a dialog: its topic in the current window's help.
@@ -70,16 +71,6 @@ public:
     // A power-off countdown is showing.
     bool shutdownArmed = false;
 
-    // The open windows, in the order they were made, and the one that may
-    // record: the program's decks are the one registry, each deck's view is
-    // its window.
-    std::vector<frmMain*> windows() const;
-    frmMain* recordableWindow() const;
-    static frmMain* windowOf(const Deck* deck);
-    frmMain* currentWindow = nullptr;
-    // Another window became the current one (or none is left).
-    std::function<void()> currentWindowChanged;
-
     // Abort a window's recording; run the batch export of all songs of a
     // window's tape. Unset, nothing happens.
     std::function<void(frmMain& window)> abortRecording;
@@ -96,13 +87,9 @@ public:
     std::function<std::string(frmMain& window, const std::string& title, const std::string& proposed, bool save)>
         askFileName;
 
-    // Closes every window, newest first, as closing the last one by hand
-    // does: tapes closed, settings saved.
-    void endProgram();
-
     // SIGTERM or SIGHUP: every open dialog answers as if declined, every
     // event loop ends (later dialogs return at once), and the start-up code
-    // then ends the program with endProgram outside any handler, so nothing
+    // then ends the program with windows.closeAll() outside any handler, so nothing
     // a handler still holds is deleted under it.
     void requestEnd();
     bool ending = false;

@@ -370,7 +370,7 @@ void frmSetting::loadControls()
     selectNearest(cboFastPlayRate, s.fastPlayRate);
     selectNearest(cboFastPlayRate2, s.fastPlayRate2);
     (s.useMonitorTime ? optUseMonitorTime : optUseWaveInTime)->setChecked(true);
-    const frmMain* w = app_.currentWindow;
+    const frmMain* w = app_.windows.current();
     txtAutoNameLabel->setText(w ? QString::fromStdString(w->deck.tape.autoNameLabel) : QString());
     txtAutoNameNumber->setText(QString::number(w ? w->deck.tape.nextAutoNameNumber : 1));
     (s.useAutoNameDate ? optAutoNameDate : optAutoNameNumber)->setChecked(true);
@@ -400,7 +400,7 @@ QString frmSetting::blankSeconds(const QComboBox* combo) const
 
 void frmSetting::updateDependents()
 {
-    const frmMain* w = app_.currentWindow;
+    const frmMain* w = app_.windows.current();
     const double bytesPerSecond = (w ? w->deck.tape.format : builtInFormat()).nAvgBytesPerSec;
     const double kb = std::nearbyint(WaveIo::bufferBytesFor(bytesPerSecond, bufferSeconds()) / 1024.0);
     lblBufferSizeInBytes->setText(QStringLiteral("秒 (= ") + number(kb) + QStringLiteral("KB)"));
@@ -452,13 +452,13 @@ void frmSetting::cmdOK_Click()
                                cboRecDevice->currentIndex() != recDeviceLoaded_ ||
                                cboPlayDevice->currentIndex() != playDeviceLoaded_;
     if (buffersChange) {
-        if (frmMain::isAnyWindowBusy(app_) &&
+        if (app_.windows.anyBusy() &&
             messages_.myMsgBox("バッファサイズ、バッファ数、タイムマシン設定、録音再生デバイスのいずれかが変更されました。\n"
                                "録音、モニタ、再生は停止されます。よろしいですか？",
                                vbOKCancel | vbExclamation, "") != vbOK) {
             return;
         }
-        for (frmMain* w : app_.windows()) {
+        for (frmMain* w : app_.windows.all()) {
             w->deck.waveIo.beforeBufferParamsChange();
         }
         s.waveBufferSizeInTime = bufferSeconds();
@@ -469,7 +469,7 @@ void frmSetting::cmdOK_Click()
         s.playDeviceName = playDevice;
         s.recDeviceServerName = recServerName;
         s.playDeviceServerName = playServerName;
-        for (frmMain* w : app_.windows()) {
+        for (frmMain* w : app_.windows.all()) {
             w->deck.waveIo.afterBufferParamsChange();
         }
     }
@@ -498,7 +498,7 @@ void frmSetting::cmdOK_Click()
     s.useKeyHook = chkUseKeyHook->isChecked();
     s.useMediaControls = chkUseMediaControls->isChecked();
     s.mediaStopEndsRecording = chkMediaStopEndsRecording->isChecked();
-    if (frmMain* w = app_.currentWindow) {
+    if (frmMain* w = app_.windows.current()) {
         Tape& tape = w->deck.tape;
         const std::string label = txtAutoNameLabel->text().toStdString();
         if (tape.fileOpened && (label != tape.autoNameLabel)) {
@@ -508,21 +508,21 @@ void frmSetting::cmdOK_Click()
         tape.nextAutoNameNumber = n.autoNameNumber;
     }
 
-    if (!app_.windows().empty()) {
-        app_.windows().front()->deck.player.setFastPlayMomentalAll(optMomental->isChecked());
+    if (!app_.windows.all().empty()) {
+        app_.windows.all().front()->deck.player.setFastPlayMomentalAll(optMomental->isChecked());
     } else {
         s.isFastPlayMomental = optMomental->isChecked();
     }
     s.fastPlayCellTimeInMilliSecond = n.fastPlayCellTime;
     s.fastPlayRate = static_cast<std::int16_t>(cboFastPlayRate->currentData().toInt());
     s.fastPlayRate2 = static_cast<std::int16_t>(cboFastPlayRate2->currentData().toInt());
-    for (frmMain* w : app_.windows()) {
+    for (frmMain* w : app_.windows.all()) {
         w->deck.player.setFastPlayParam(n.fastPlayCellTime, s.fastPlayRate, s.fastPlayRate2);
         if (w->deck.tape.fileOpened) {
             w->displays->updateRecPosDisplay();
         }
     }
-    setKeyHookTarget(app_, s.useKeyHook ? app_.currentWindow : nullptr);
+    setKeyHookTarget(app_, s.useKeyHook ? app_.windows.current() : nullptr);
     offerToMediaControls(app_);
     saveGeneralSettings(app_.ini, s);
     accept();

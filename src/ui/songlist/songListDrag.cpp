@@ -65,7 +65,7 @@ bool SongListDrag::offers(const QMimeData* data)
 
 void SongListDrag::hideInsertMarkers(TavistoApp& app)
 {
-    for (frmMain* w : app.windows()) {
+    for (frmMain* w : app.windows.all()) {
         w->picInsert->hide();
         w->picBorder1->hide();
         w->picBorder2->hide();
@@ -93,12 +93,12 @@ bool SongListDrag::beginDrag()
     setInsertLabel(window_, description);
     window_.picInsert->show();
     window_.picInsert->raise();
-    for (frmMain* other : app_.windows()) {
+    for (frmMain* other : app_.windows.all()) {
         if (other != &window_) {
             setInsertLabel(*other, QString::fromStdString(tape.tapeFname) + QStringLiteral(" ") + description);
         }
     }
-    for (frmMain* w : app_.windows()) {
+    for (frmMain* w : app_.windows.all()) {
         w->refreshCommands();
     }
     return true;

@@ -47,7 +47,7 @@ void keepAwakeForTimer(TavistoApp& app, double now)
 
 void openTimerDialog(TavistoApp& app, frmMain& window)
 {
-    frmMain::setCurrentWindow(app, &window);
+    app.windows.setCurrent(&window);
     frmTimer dialog(window.messages(), app.voice, [&app] { return app.now(); }, &window);
     dialog.setHelpHandler([&window](const QString& topic) { window.showHelpTopic(topic); });
     if (dialog.editTimer(app.timers.simple)) {
@@ -59,7 +59,7 @@ void openTimerDialog(TavistoApp& app, frmMain& window)
 
 void openExtTimerDialog(TavistoApp& app, frmMain& window)
 {
-    frmMain::setCurrentWindow(app, &window);
+    app.windows.setCurrent(&window);
     auto chooseTape = [&app, &window](const QString& current) {
         if (app.askFileName) {
             return QString::fromStdString(app.askFileName(window, "", current.toStdString(), false));
@@ -95,12 +95,12 @@ const char* busyWriting(const frmMain& window)
 void updateTimerLabels(TavistoApp& app)
 {
     RecordingStatus status;
-    if (const frmMain* r = app.recordableWindow()) {
+    if (const frmMain* r = app.windows.recordable()) {
         status.recording = r->deck.recorder.recording();
         status.recStopDateRounded = r->deck.recorder.recStopDateRounded();
     }
     const QString text = QString::fromStdString(app.timers.getTimerDescription(status));
-    for (frmMain* w : app.windows()) {
+    for (frmMain* w : app.windows.all()) {
         ClickLabel* label = w->displays ? w->displays->lblTimerSetting : nullptr;
         if (label && label->text() != text) {
             label->setText(text);
@@ -179,7 +179,7 @@ void startTimerRecording(TavistoApp& app, frmMain& window, int cause, const std:
     }
     frmMain* target = &window;
     if (!tapeFile.empty()) {
-        target = frmMain::findWindowByTape(app, tapeFile);
+        target = app.windows.findByTape(tapeFile);
         if (!target) {
             // The user's open tape stays open: the timer's own goes beside it.
             const bool fresh = !window.deck.tape.fileOpened;
@@ -210,11 +210,11 @@ void startTimerRecording(TavistoApp& app, frmMain& window, int cause, const std:
         }
         return;
     }
-    if (target != app.recordableWindow()) {
-        if (frmMain* old = app.recordableWindow(); old && old->deck.recorder.recording() && app.abortRecording) {
+    if (target != app.windows.recordable()) {
+        if (frmMain* old = app.windows.recordable(); old && old->deck.recorder.recording() && app.abortRecording) {
             app.abortRecording(*old);
         }
-        frmMain::setRecordableWindow(app, target);
+        app.windows.setRecordable(target);
     }
     app.timers.beginTimerRecording(cause, label);
     app.program.timerAutoNameLabel = label;

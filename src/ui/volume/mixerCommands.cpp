@@ -53,8 +53,8 @@ void defineMixerCommands(frmMain& window, TavistoApp& app)
     if (!app.volumeDialog) {
         app.volumeDialog = std::make_shared<frmVolume>(app.settings, app.errorLog, app.voice);
         app.volumeDialog->setHelpHandler([&app](const QString& topic) {
-            if (app.currentWindow) {
-                app.currentWindow->showHelpTopic(topic);
+            if (app.windows.current()) {
+                app.windows.current()->showHelpTopic(topic);
             }
         });
         app.program.mixerEvents = &app.volumeDialog->mixer;

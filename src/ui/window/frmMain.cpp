@@ -52,7 +52,7 @@ frmMain::frmMain(TavistoApp& app, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     setObjectName(QStringLiteral("frmMain"));
-    setCurrentWindow(app_, this);
+    app_.windows.setCurrent(this);
 
     deck.tape.autoNameLabel = "無題";
     WaveFormat format = builtInFormat();
@@ -94,7 +94,7 @@ frmMain::~frmMain()
     // the roles to the others and closes its tape.
     if (!unloaded_) {
         deck.tape.closeTapeFile();
-        leaveWindows();
+        app_.windows.leave(*this);
     }
     // The widgets go while the deck they show is whole: a list being torn
     // down still reports a new current row.
@@ -302,47 +302,6 @@ std::string frmMain::showOpenDialog()
         .toStdString();
 }
 
-void frmMain::setCurrentWindow(TavistoApp& app, frmMain* w)
-{
-    app.currentWindow = w;
-    if (w && !app.handOverName.empty()) {
-        app.ini.writeIniString("General", "HWND", app.handOverName);
-    }
-    if (app.currentWindowChanged) {
-        app.currentWindowChanged();
-    }
-}
-
-void frmMain::setRecordableWindow(TavistoApp& app, frmMain* w)
-{
-    frmMain* old = app.recordableWindow();
-    app.program.recordableWindow = w ? &w->deck : nullptr;
-    for (frmMain* each : {old, w}) {
-        if (each) {
-            each->refreshCommands();
-        }
-    }
-}
-
-void frmMain::leaveWindows()
-{
-    const bool wasRecordable = app_.recordableWindow() == this;
-    auto& decks = app_.program.decks;
-    decks.erase(std::remove(decks.begin(), decks.end(), &deck), decks.end());
-    if (wasRecordable) {
-        app_.program.recordableWindow = nullptr;
-    }
-    const std::vector<frmMain*> others = app_.windows();
-    if (others.empty()) {
-        setCurrentWindow(app_, nullptr);
-        return;
-    }
-    setCurrentWindow(app_, others.front());
-    if (wasRecordable) {
-        setRecordableWindow(app_, others.front());
-    }
-}
-
 void frmMain::takeKeyHook()
 {
     setKeyHookTarget(app_, this);
@@ -358,23 +317,6 @@ void frmMain::setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16
 bool frmMain::isBusy() const
 {
     return deck.recorder.recording() || deck.player.playing() || deck.player.monitoring();
-}
-
-frmMain* frmMain::findWindowByTape(TavistoApp& app, const std::string& path)
-{
-    const QString wanted = QString::fromStdString(path).toLower();
-    for (frmMain* w : app.windows()) {
-        if (w->deck.tape.fileOpened && QString::fromStdString(w->deck.tape.tapeFname).toLower() == wanted) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-bool frmMain::isAnyWindowBusy(TavistoApp& app)
-{
-    const std::vector<frmMain*> windows = app.windows();
-    return std::any_of(windows.begin(), windows.end(), [](frmMain* w) { return w->isBusy(); });
 }
 
 void frmMain::mnuNew_Click()
@@ -446,7 +388,7 @@ void frmMain::mnuClearHistory_Click()
 
 void frmMain::mnuSetRecordable_Click()
 {
-    frmMain* old = app_.recordableWindow();
+    frmMain* old = app_.windows.recordable();
     if (old && (old->deck.recorder.recording() || old->deck.recorder.intermittentRecording())) {
         if (myMsgBox("この操作で現在行われている録音は停止します。よろしいですか？", vbYesNo, "") == vbNo) {
             return;
@@ -455,7 +397,7 @@ void frmMain::mnuSetRecordable_Click()
             app_.abortRecording(*old);
         }
     }
-    setRecordableWindow(app_, this);
+    app_.windows.setRecordable(this);
 }
 
 int frmMain::myMsgBox(const std::string& text, int style, const std::string& caption)
@@ -505,13 +447,13 @@ void frmMain::closeEvent(QCloseEvent* event)
     unloaded_ = true;
     // Unloaded: no more ticks, though the object lives until deleted later.
     Timer1->stop();
-    const bool last = app_.windows().size() <= 1;
+    const bool last = app_.windows.all().size() <= 1;
     if (last) {
         saveAllSettings();
     }
     deck.tape.closeTapeFile();
-    leaveWindows();
-    if (app_.windows().empty()) {
+    app_.windows.leave(*this);
+    if (app_.windows.all().empty()) {
         setKeyHookTarget(app_, nullptr);
         QCoreApplication::quit();
     }

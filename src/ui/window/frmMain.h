@@ -96,12 +96,6 @@ public:
     // Format, window, General and MP3, Reader and Timer: at exit.
     void saveAllSettings();
 
-    static void setCurrentWindow(TavistoApp& app, frmMain* w);
-    static void setRecordableWindow(TavistoApp& app, frmMain* w);
-    static frmMain* findWindowByTape(TavistoApp& app, const std::string& path);
-    static bool isAnyWindowBusy(TavistoApp& app);
-    // Speaking of song names and mark comments during playback: stored once
-    // and checked in every window.
     // Opens a topic of the help folder ("Abstruct.htm") in the help viewer.
     void showHelpTopic(const QString& topic);
     // Enabling, checks, pictures and the intermittent lamp from the deck's
@@ -231,8 +225,6 @@ private:
     void buildControls();
     void applyResize();
     bool isNormalState() const;
-    // Leaves the program's windows, handing the current and recordable roles on.
-    void leaveWindows();
     std::string showOpenDialog();
     void timer1Tick();
     // A button of the command; fast play answers press and release instead of clicks.

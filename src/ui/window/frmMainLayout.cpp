@@ -227,7 +227,7 @@ void frmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unloaded_) {
-        setCurrentWindow(app_, this);
+        app_.windows.setCurrent(this);
         Toolbar1->update();
         // The keypad follows the window activated last.
         takeKeyHook();

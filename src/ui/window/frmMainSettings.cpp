@@ -56,7 +56,7 @@ void frmMain::mnuFormat_Click()
 
 void frmMain::mnuOtherSetting_Click()
 {
-    setCurrentWindow(app_, this);
+    app_.windows.setCurrent(this);
     frmSetting dialog(app_, app_.voice, messages(), this);
     dialog.setHelpHandler([this](const QString& topic) { showHelpTopic(topic); });
     dialog.exec();
@@ -65,7 +65,7 @@ void frmMain::mnuOtherSetting_Click()
 void frmMain::mnuExtendedSetting_Click()
 {
     frmExtendedSetting dialog(app_.voice, messages(), this);
-    const frmMain* current = app_.currentWindow ? app_.currentWindow : this;
+    const frmMain* current = app_.windows.current() ? app_.windows.current() : this;
     if (dialog.exec(app_.newTape, &current->deck.tape)) {
         saveNewTapeSettings(app_.ini, app_.newTape);
     }

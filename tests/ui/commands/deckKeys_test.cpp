@@ -49,7 +49,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* w : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* w : std::vector<frmMain*>(app->windows.all())) {
             w->deck.recorder.abortRecording();
             delete w;
         }
@@ -62,7 +62,7 @@ protected:
     frmMain* openWindow()
     {
         auto* w = new frmMain(*app);
-        frmMain::setRecordableWindow(*app, w);
+        app->windows.setRecordable(w);
         EXPECT_TRUE(w->deck.tape.openTapeFile(tapePath(), false));
         w->show();
         w->activateWindow();
@@ -168,7 +168,7 @@ TEST_F(DeckKeysTest, AStartThatReopensTheLastTapeFocusesTheSongList)
     app->ini.writeIniBoolean("General", "LastTapeFileOpened", true);
     auto* first = new frmMain(*app);
     first->show();
-    frmMain::setRecordableWindow(*app, first);
+    app->windows.setRecordable(first);
     processCommandLine(*app, "", first, dir.path());
     ASSERT_TRUE(first->deck.tape.fileOpened);
     first->activateWindow();

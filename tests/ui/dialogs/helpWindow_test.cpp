@@ -37,13 +37,13 @@ protected:
         app->voice.setReaderSetting(readerNone);
         app->helpPath = TAVISTO_HELP_FOLDER;
         w = new test::ScriptedWindow(*app);
-        frmMain::setRecordableWindow(*app, w);
-        frmMain::setCurrentWindow(*app, w);
+        app->windows.setRecordable(w);
+        app->windows.setCurrent(w);
     }
 
     void TearDown() override
     {
-        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* each : std::vector<frmMain*>(app->windows.all())) {
             delete each;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -101,12 +101,12 @@ protected:
         app->voice.setReaderSetting(readerNone);
         songClipboard() = SongClipboard{};
         w = makeWindow();
-        frmMain::setRecordableWindow(*app, w);
+        app->windows.setRecordable(w);
     }
 
     void TearDown() override
     {
-        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* each : std::vector<frmMain*>(app->windows.all())) {
             delete each;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -424,7 +424,7 @@ TEST_F(EditCommandsTest, PastingIntoAnotherWindowCopiesOrMovesTheSongsWithProgre
     ASSERT_FALSE(other->spoken.empty());
     EXPECT_EQ(other->spoken.front(), " Bをコピーしています エンターはキャンセル");
     EXPECT_EQ(other->spoken.back(), "コピーが終了しました");
-    EXPECT_EQ(app->currentWindow, other);
+    EXPECT_EQ(app->windows.current(), other);
     undo(other);
     EXPECT_EQ(audioRuns(other->deck.tape), "1x400");
 
@@ -623,7 +623,7 @@ TEST_F(SongDragTest, ADropBeforeAMarkOrAtTheEndOfARecordingTapeIsNotPossible)
     EditWindow* other = makeWindow();
     openSongs(other, "b.tap", {400});
     other->show();
-    frmMain::setRecordableWindow(*app, other);
+    app->windows.setRecordable(other);
     ASSERT_TRUE(trigger(other, C::RecStart));
     QCoreApplication::processEvents();
     beginDrag(w, 0, {0});

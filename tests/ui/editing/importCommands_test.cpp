@@ -69,7 +69,7 @@ protected:
             return answer;
         };
         w = new TestWindow(*app);
-        frmMain::setRecordableWindow(*app, w);
+        app->windows.setRecordable(w);
         w->resize(640, 480);
         // Laid out, so the list has room for every row and a drag scrolls nothing.
         w->show();
@@ -78,7 +78,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* each : std::vector<frmMain*>(app->windows.all())) {
             delete each;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -168,7 +168,7 @@ TEST_F(ImportCommandsTest, TheImportCommandAppendsTheChosenFilesAndRemembersTheF
     EXPECT_EQ(last, x);
     // The tape holds audio now: its format is fixed.
     EXPECT_FALSE(command(CommandId::Format)->isEnabled());
-    EXPECT_EQ(app->currentWindow, w);
+    EXPECT_EQ(app->windows.current(), w);
     (void)y;
 }
 

@@ -52,13 +52,13 @@ protected:
         app->settings.exportType = 2;
         ASSERT_TRUE(test::writeSongTape(tapePath, {{100000, "a"}, {200000, "b"}, {300000, "c"}}));
         w = new frmMain(*app);
-        frmMain::setRecordableWindow(*app, w);
+        app->windows.setRecordable(w);
         ASSERT_TRUE(w->deck.tape.openTapeFile(tapePath, false));
     }
 
     void TearDown() override
     {
-        for (frmMain* m : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* m : std::vector<frmMain*>(app->windows.all())) {
             delete m;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -343,11 +343,11 @@ TEST_F(FrmExportTest, BatchExportAtStartUpWritesEverySongAndEndsWithItsWindow)
     delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     frmMain* first = new frmMain(*app);
-    frmMain::setRecordableWindow(*app, first);
+    app->windows.setRecordable(first);
     processCommandLine(*app, "-export wav -exportfolder " + out + " " + tapePath, first, dir.path());
     EXPECT_TRUE(exists("a.wav") && exists("b.wav") && exists("c.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(app->windows().empty());
+    EXPECT_TRUE(app->windows.all().empty());
 }
 
 TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
@@ -360,7 +360,7 @@ TEST_F(FrmExportTest, BatchExportAtHandOverClosesOnlyItsOwnWindow)
     EXPECT_TRUE(exists("x.wav") && exists("y.wav"));
     EXPECT_FALSE(exists("a.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(app->windows(), std::vector<frmMain*>{w});
+    EXPECT_EQ(app->windows.all(), std::vector<frmMain*>{w});
     EXPECT_TRUE(w->deck.tape.fileOpened);
 }
 

@@ -113,7 +113,7 @@ protected:
     {
         if (app) {
             app->mpris.reset();
-            for (frmMain* w : std::vector<frmMain*>(app->windows())) {
+            for (frmMain* w : std::vector<frmMain*>(app->windows.all())) {
                 w->deck.recorder.abortRecording();
                 delete w;
             }
@@ -146,8 +146,8 @@ protected:
     frmMain* openWindow(const std::string& tape)
     {
         auto* w = new frmMain(*app);
-        if (!app->recordableWindow()) {
-            frmMain::setRecordableWindow(*app, w);
+        if (!app->windows.recordable()) {
+            app->windows.setRecordable(w);
         }
         EXPECT_TRUE(w->deck.tape.openTapeFile(dir.file(tape), false));
         use(w);
@@ -271,7 +271,7 @@ TEST_F(MprisPlayerTest, PlayerctlDrivesTheDeckAsItsMenuDoes)
 TEST_F(MprisPlayerTest, WithoutATapeTheKeysAreDisabledAsTheMenuIs)
 {
     auto* w = new frmMain(*app);
-    frmMain::setRecordableWindow(*app, w);
+    app->windows.setRecordable(w);
     use(w);
     startPlayer();
     EXPECT_EQ(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
@@ -418,14 +418,14 @@ TEST_F(MprisPlayerTest, QuitClosesOnlyWhereNoRecordingIsLost)
     EXPECT_FALSE(canQuit());
     EXPECT_TRUE(settle([&] { return watch.last(QStringLiteral("CanQuit")) == QVariant(false); }));
     quit();
-    EXPECT_EQ(app->windows().size(), 1u);
+    EXPECT_EQ(app->windows.all().size(), 1u);
     EXPECT_TRUE(w->deck.recorder.recording());
 
     w->deck.recorder.abortRecording();
     w->refreshCommands();
     EXPECT_TRUE(canQuit());
     quit();
-    EXPECT_TRUE(settle([&] { return app->windows().empty(); }));
+    EXPECT_TRUE(settle([&] { return app->windows.all().empty(); }));
 }
 
 TEST_F(MprisPlayerTest, TheSettingTakesThePlayerOffTheBusAndBack)
@@ -473,7 +473,7 @@ TEST_P(MprisOpenUri, OnlyLocalTapesOpen)
 {
     const UriCase& c = GetParam();
     auto* w = new frmMain(*app);
-    frmMain::setRecordableWindow(*app, w);
+    app->windows.setRecordable(w);
     use(w);
     startPlayer();
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.tavisto"),
@@ -489,7 +489,7 @@ TEST_P(MprisOpenUri, OnlyLocalTapesOpen)
     ASSERT_TRUE(answered);
     EXPECT_EQ(reply.type() == QDBusMessage::ReplyMessage, c.opens) << reply.errorMessage().toStdString();
     EXPECT_EQ(w->deck.tape.fileOpened, c.opens);
-    EXPECT_EQ(app->windows().size(), 1u);
+    EXPECT_EQ(app->windows.all().size(), 1u);
     if (c.opens) {
         EXPECT_EQ(activity(w), DeckActivity::playing) << "an opened tape plays";
     } else {

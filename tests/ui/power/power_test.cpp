@@ -131,13 +131,13 @@ protected:
         app->voice.setReaderSetting(readerNone);
         app->clock = [this] { return now; };
         w = new test::ScriptedWindow(*app);
-        frmMain::setRecordableWindow(*app, w);
+        app->windows.setRecordable(w);
         ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("t.tap")));
     }
 
     void TearDown() override
     {
-        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* each : std::vector<frmMain*>(app->windows.all())) {
             each->deck.recorder.abortRecording();
             delete each;
         }
@@ -224,7 +224,7 @@ TEST_F(AutomaticPowerOff, WithAutomaticExportTheCountdownWaitsForTheExport)
     w->deck.recorder.abortRecording();
     delete w;
     w = new test::ScriptedWindow(*app);
-    frmMain::setRecordableWindow(*app, w);
+    app->windows.setRecordable(w);
     ASSERT_TRUE(w->deck.tape.newTapeFile(dir.file("e.tap")));
     app->settings.recStopShutdown = true;
     app->settings.recStopExport = true;

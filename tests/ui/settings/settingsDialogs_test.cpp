@@ -59,13 +59,13 @@ protected:
         app->voice.setReaderSetting(readerNone);
         ASSERT_TRUE(test::writeSongTape(tapePath, {{100000, "a"}, {200000, "b"}}));
         w = new SpokenWindow(*app);
-        frmMain::setRecordableWindow(*app, w);
-        frmMain::setCurrentWindow(*app, w);
+        app->windows.setRecordable(w);
+        app->windows.setCurrent(w);
     }
 
     void TearDown() override
     {
-        for (frmMain* m : app->windows()) {
+        for (frmMain* m : app->windows.all()) {
             if (m->deck.recorder.recording()) {
                 m->deck.recorder.abortRecording();
             }

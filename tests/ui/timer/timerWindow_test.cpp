@@ -68,12 +68,12 @@ protected:
         app->voice.setReaderSetting(readerNone);
         app->clock = [this] { return now; };
         w = new TestWindow(*app);
-        frmMain::setRecordableWindow(*app, w);
+        app->windows.setRecordable(w);
     }
 
     void TearDown() override
     {
-        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* each : std::vector<frmMain*>(app->windows.all())) {
             each->deck.recorder.abortRecording();
             delete each;
         }
@@ -269,16 +269,16 @@ TEST_F(TimerWindowTest, AnEntrysTapeOpensBesideTheUsersTapeOrFailsOnce)
     EXPECT_GT(shown, 0);
     tickAt(at(10, 1, 0));
     EXPECT_EQ(boxes, shown) << "not retried";
-    EXPECT_EQ(app->windows().size(), 1u);
+    EXPECT_EQ(app->windows.all().size(), 1u);
     EXPECT_FALSE(app->timers.entries[0].enabled);
 
     tickAt(at(10, 5, 0));
-    ASSERT_EQ(app->windows().size(), 2u);
-    frmMain* recorder = frmMain::findWindowByTape(*app, dir.file("radio.tap"));
+    ASSERT_EQ(app->windows.all().size(), 2u);
+    frmMain* recorder = app->windows.findByTape(dir.file("radio.tap"));
     ASSERT_NE(recorder, nullptr);
     EXPECT_NE(recorder, w) << "the user's tape stays open";
     EXPECT_EQ(w->deck.tape.tapeFname, dir.file("t.tap"));
-    EXPECT_EQ(app->recordableWindow(), recorder);
+    EXPECT_EQ(app->windows.recordable(), recorder);
     EXPECT_TRUE(recorder->deck.recorder.recording());
 }
 

@@ -51,7 +51,7 @@ protected:
 
     void TearDown() override
     {
-        for (frmMain* w : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* w : std::vector<frmMain*>(app->windows.all())) {
             delete w;
         }
         // Windows that closed themselves go now, before the program state they use.
@@ -61,7 +61,7 @@ protected:
     frmMain* firstWindow()
     {
         auto* w = new frmMain(*app);
-        frmMain::setRecordableWindow(*app, w);
+        app->windows.setRecordable(w);
         return w;
     }
 
@@ -73,20 +73,20 @@ TEST_F(FrmMainTest, RolesPassToTheNextWindowWhenOneCloses)
     frmMain* a = firstWindow();
     frmMain* b = a->addWindow();
     frmMain* c = a->addWindow();
-    EXPECT_EQ(app->windows().size(), 3u);
-    EXPECT_EQ(app->currentWindow, c);
-    EXPECT_EQ(app->recordableWindow(), a);
+    EXPECT_EQ(app->windows.all().size(), 3u);
+    EXPECT_EQ(app->windows.current(), c);
+    EXPECT_EQ(app->windows.recordable(), a);
     EXPECT_FALSE(a->commands->action(CommandId::SetRecordable)->isEnabled());
     EXPECT_TRUE(b->commands->action(CommandId::SetRecordable)->isEnabled());
 
     b->mnuSetRecordable_Click();
-    EXPECT_EQ(app->recordableWindow(), b);
+    EXPECT_EQ(app->windows.recordable(), b);
     EXPECT_TRUE(a->commands->action(CommandId::SetRecordable)->isEnabled());
 
     b->close();  // the recordable one
-    ASSERT_EQ(app->windows().size(), 2u);
-    EXPECT_EQ(app->recordableWindow(), a);
-    EXPECT_EQ(app->currentWindow, a);
+    ASSERT_EQ(app->windows.all().size(), 2u);
+    EXPECT_EQ(app->windows.recordable(), a);
+    EXPECT_EQ(app->windows.current(), a);
     EXPECT_FALSE(a->commands->action(CommandId::SetRecordable)->isEnabled());
     (void)c;
 }
@@ -163,14 +163,14 @@ TEST_F(FrmMainTest, CtrlClickOnHistoryOpensInANewWindowThatInheritsTheHistory)
     ASSERT_EQ(w->history.entries().size(), 2u);
 
     w->mnuHistory_Click(1, true);  // a.tap in a new window
-    ASSERT_EQ(app->windows().size(), 2u);
-    frmMain* n = app->windows()[1];
+    ASSERT_EQ(app->windows.all().size(), 2u);
+    frmMain* n = app->windows.all()[1];
     EXPECT_TRUE(n->deck.tape.fileOpened);
     EXPECT_EQ(n->deck.tape.tapeFname, tape("a.tap"));
     EXPECT_EQ(w->deck.tape.tapeFname, tape("b.tap"));
     EXPECT_EQ(w->history.entries().front(), tape("a.tap"));
     EXPECT_EQ(n->history.entries(), (std::vector<std::string>{tape("a.tap"), tape("b.tap")}));
-    EXPECT_EQ(frmMain::findWindowByTape(*app, tape("A.TAP")), n);
+    EXPECT_EQ(app->windows.findByTape(tape("A.TAP")), n);
 }
 
 TEST_F(FrmMainTest, ATapeOpenElsewhereIsRefusedAndTheWindowStaysUsable)
@@ -201,7 +201,7 @@ TEST_F(FrmMainTest, ClosingTheLastWindowSavesWhatTheNextStartReads)
     app->voice.setReaderSetting(readerEspeak);
     app->settings.fastPlayRate = 6;
     w->close();
-    EXPECT_TRUE(app->windows().empty());
+    EXPECT_TRUE(app->windows.all().empty());
 
     TavistoApp next(dir.file("Tavisto.ini"));
     loadGeneralSettings(next.ini, next.settings, nullptr, nullptr);
@@ -249,20 +249,20 @@ TEST_F(FrmMainTest, AHandOverNamingAnOpenTapeTargetsItsWindowWithoutReopening)
     EXPECT_EQ(w->deck.tape.format.nAvgBytesPerSec, 44100);
 
     processCommandLine(*app, "-an Label " + tape("FIRST.tap"), nullptr, "/elsewhere");
-    EXPECT_EQ(app->windows().size(), 1u);
+    EXPECT_EQ(app->windows.all().size(), 1u);
     EXPECT_EQ(w->deck.tape.autoNameLabel, "Label");
     EXPECT_TRUE(w->deck.tape.headerIsModified);
 
     processCommandLine(*app, "-f second.tap", nullptr, dir.path());
-    ASSERT_EQ(app->windows().size(), 2u);
-    EXPECT_EQ(app->windows()[1]->deck.tape.tapeFname, tape("second.tap"));
-    EXPECT_TRUE(app->windows()[1]->deck.tape.fileOpened);
+    ASSERT_EQ(app->windows.all().size(), 2u);
+    EXPECT_EQ(app->windows.all()[1]->deck.tape.tapeFname, tape("second.tap"));
+    EXPECT_TRUE(app->windows.all()[1]->deck.tape.fileOpened);
 
     EXPECT_FALSE(w->mnuDebug->menuAction()->isVisible());
     processCommandLine(*app, "-d", nullptr, dir.path());  // an empty window, and the debug menus
-    EXPECT_EQ(app->windows().size(), 3u);
-    EXPECT_FALSE(app->windows()[2]->deck.tape.fileOpened);
-    for (frmMain* each : app->windows()) {
+    EXPECT_EQ(app->windows.all().size(), 3u);
+    EXPECT_FALSE(app->windows.all()[2]->deck.tape.fileOpened);
+    for (frmMain* each : app->windows.all()) {
         EXPECT_TRUE(each->mnuDebug->menuAction()->isVisible());
     }
 }
@@ -283,9 +283,9 @@ TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)
     EXPECT_EQ(app->timers.simple.recStartMode, 1);
 
     processCommandLine(*app, "-f -r 90 timed.tap", nullptr, dir.path());
-    frmMain* timed = frmMain::findWindowByTape(*app, tape("timed.tap"));
+    frmMain* timed = app->windows.findByTape(tape("timed.tap"));
     ASSERT_NE(timed, nullptr);
-    EXPECT_EQ(app->recordableWindow(), timed);
+    EXPECT_EQ(app->windows.recordable(), timed);
     ASSERT_TRUE(timed->deck.recorder.recording());
     // The hour of the earlier -r 1:30 does not stay.
     EXPECT_EQ(timed->deck.recorder.recStopDateRounded(), toTimerMinutes(now) + 91);
@@ -294,10 +294,10 @@ TEST_F(FrmMainTest, TimedStartWithoutATapeSaysSoAndBatchExportClosesTheWindow)
 
     int exported = 0;
     app->runExport = [&](frmMain&, bool) { ++exported; };
-    const std::size_t before = app->windows().size();
+    const std::size_t before = app->windows.all().size();
     processCommandLine(*app, "-f -export mp3 export.tap", nullptr, dir.path());
     EXPECT_EQ(exported, 1);
-    EXPECT_EQ(app->windows().size(), before);  // its window closed again
+    EXPECT_EQ(app->windows.all().size(), before);  // its window closed again
     EXPECT_EQ(app->settings.exportFormat, 1);
 }
 
@@ -333,8 +333,8 @@ TEST_F(FrmMainTest, AnEndRequestAbortsTheOperationAndDeclinesEveryBox)
     EXPECT_EQ(answers, (std::vector<int>{vbNo, vbCancel, vbOK}));
 
     // The start-up code's part: outside every handler, end in order.
-    app->endProgram();
-    EXPECT_TRUE(app->windows().empty());
+    app->windows.closeAll();
+    EXPECT_TRUE(app->windows.all().empty());
     EXPECT_NE(test::readFile(dir.file("Tavisto.ini")).find("LastTapeFile=" + tape("ending.tap")), std::string::npos);
     // Event loops work again for the tests after this one.
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });

@@ -64,12 +64,12 @@ protected:
         app = std::make_unique<TavistoApp>(dir.file("Tavisto.ini"));
         app->voice.setReaderSetting(readerNone);
         w = makeWindow();
-        frmMain::setRecordableWindow(*app, w);
+        app->windows.setRecordable(w);
     }
 
     void TearDown() override
     {
-        for (frmMain* each : std::vector<frmMain*>(app->windows())) {
+        for (frmMain* each : std::vector<frmMain*>(app->windows.all())) {
             delete each;
         }
         // Windows that closed themselves go now, before the program state they use.
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, TheRecordButtonsRunTheRecorder)
     buildTwoSongs();
     tape().closeTapeFile();
     auto* window = new TestWindow(*app);
-    frmMain::setRecordableWindow(*app, window);
+    app->windows.setRecordable(window);
     ASSERT_TRUE(window->deck.tape.openTapeFile(path(), false));
     ASSERT_FALSE(window->cmdRecStop->isEnabled());
     window->cmdRecStart->click();
@@ -371,10 +371,10 @@ TEST_F(MainWindowTest, RecordControlsNeedTheRecordableWindowAndAWritableTape)
     EXPECT_TRUE(other->cmdHead->isEnabled());
     EXPECT_TRUE(other->commands->action(CommandId::CheckAll)->isEnabled());
     EXPECT_TRUE(other->tbCheckAll->isEnabled());
-    frmMain::setRecordableWindow(*app, other);
+    app->windows.setRecordable(other);
     EXPECT_TRUE(other->cmdRecStart->isEnabled());
     EXPECT_FALSE(w->cmdRecStart->isEnabled());
-    frmMain::setRecordableWindow(*app, w);
+    app->windows.setRecordable(w);
 
     tape().closeTapeFile();
     EXPECT_FALSE(w->cmdPlayStart->isEnabled());

@@ -75,7 +75,7 @@ TEST(MonitorRecording, TheTapeHoldsWhatAnotherProgramPlays)
     app.voice.setReaderSetting(readerNone);
     app.settings.recDeviceName = "再生中の音 (Null Output)";
     auto* window = new test::ScriptedWindow(app);
-    frmMain::setRecordableWindow(app, window);
+    app.windows.setRecordable(window);
     Tape& tape = window->deck.tape;
     ASSERT_TRUE(tape.newTapeFile(dir.file("radio.tap")));
     const WaveFormat format = window->deck.waveIo.format();
