@@ -225,8 +225,8 @@ void MainMenus::defineCommands()
     c.define(C::DeleteMark, [&mc] { mc.deleteSelectedMark(); });
     c.define(C::AdjustMarkerBackward, [&mc, step] { mc.adjustSelectedMarkerBackward(step()); });
     c.define(C::AdjustMarkerForward, [&mc, step] { mc.adjustSelectedMarkerForward(step()); });
-    defineImportCommands(window_, app_);
-    installEditCommands(w, app_);
+    defineImportCommands(window_, app_.editServices());
+    installEditCommands(w, app_.editServices());
 }
 
 void MainMenus::buildMenus()

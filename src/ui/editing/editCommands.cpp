@@ -11,7 +11,10 @@
 #include "ui/editing/frmInsertBlank.h"
 #include "ui/window/frmMain.h"
 #include "ui/commands/mainCommands.h"
-#include "ui/program/tavistoApp.h"
+#include "base/iniFileLib.h"
+#include "ui/editing/editServices.h"
+#include "ui/program/windowRegistry.h"
+#include "ui/speech/voice.h"
 
 #include <QCoreApplication>
 
@@ -25,8 +28,8 @@ void WindowSpeech::speakText(const std::string& text)
     window_.speakText(text);
 }
 
-WindowEdit::WindowEdit(frmMain& window, TavistoApp& app)
-    : speech(window, app.voice), edit(editDeckOf(window.deck, &speech))
+WindowEdit::WindowEdit(frmMain& window, SpeechPort& reader)
+    : speech(window, reader), edit(editDeckOf(window.deck, &speech))
 {
     // Long batches keep the window drawn and the deck ticking, but take no
     // input that could start another edit of the same tape half way.
@@ -43,21 +46,21 @@ std::vector<int> selectedSongsOf(const frmMain& window)
 
 using C = CommandId;
 
-void refreshAll(TavistoApp& app)
+void refreshAll(WindowRegistry& windows)
 {
-    for (frmMain* w : app.windows.all()) {
+    for (frmMain* w : windows.all()) {
         w->refreshCommands();
     }
 }
 
 // Runs an edit of the window's tape and shows the window's new state.
-void runEdit(frmMain& window, TavistoApp& app, const std::function<void(EditDeck&)>& command)
+void runEdit(frmMain& window, const EditServices& services, const std::function<void(EditDeck&)>& command)
 {
     {
-        WindowEdit e(window, app);
+        WindowEdit e(window, services.voice);
         command(e.edit);
     }
-    refreshAll(app);
+    refreshAll(services.windows);
 }
 
 // What a command says it did to its songs: "…を削除しました", and for the
@@ -72,12 +75,12 @@ constexpr Verb removed{"を削除しました", "の削除", false};
 
 // Runs an edit, then says what it did: to the selected songs, or to as many
 // songs as it took away.
-void runTold(frmMain& window, TavistoApp& app, const std::function<bool(EditDeck&)>& command, const Verb& verb,
+void runTold(frmMain& window, const EditServices& services, const std::function<bool(EditDeck&)>& command, const Verb& verb,
              bool selectedSongs)
 {
     EditResult result(window);
     bool ok = false;
-    runEdit(window, app, [&](EditDeck& e) { ok = command(e); });
+    runEdit(window, services, [&](EditDeck& e) { ok = command(e); });
     if (!ok || !result.changedTape()) {
         return;
     }
@@ -86,10 +89,10 @@ void runTold(frmMain& window, TavistoApp& app, const std::function<bool(EditDeck
     result.tell(songs + verb.done, songs + verb.undone);
 }
 
-void takeSongs(frmMain& window, TavistoApp& app, bool copy)
+void takeSongs(frmMain& window, const EditServices& services, bool copy)
 {
     EditResult result(window);
-    WindowEdit e(window, app);
+    WindowEdit e(window, services.voice);
     SongClipboard& clip = songClipboard();
     const std::vector<int> selected = selectedSongsOf(window);
     if (copy) {
@@ -98,38 +101,38 @@ void takeSongs(frmMain& window, TavistoApp& app, bool copy)
         cutSongs(e.edit, selected, clip);
     }
     // Every window's paste follows the clipboard.
-    refreshAll(app);
+    refreshAll(services.windows);
     if (clip.count() > 0) {
         window.speakText(editResultText(result.selectedSongs() + (copy ? "をコピーしました" : "を切り取りました"),
                                         result.songsNow()));
     }
 }
 
-void paste(frmMain& window, TavistoApp& app, bool atTapeEnd)
+void paste(frmMain& window, const EditServices& services, bool atTapeEnd)
 {
     SongClipboard& clip = songClipboard();
-    frmMain* source = pasteSourceWindow(app, clip);
+    frmMain* source = pasteSourceWindow(services.windows, clip);
     if (!source) {
         clip.pasteSource = nullptr;
-        refreshAll(app);
+        refreshAll(services.windows);
         return;
     }
     const int t = atTapeEnd ? window.deck.tape.numMarkers : window.deck.markers.selection().current();
     EditResult result(window);
     const int count = clip.count();
     // A paste from another window says its end itself.
-    if (pasteIntoWindow(window, *source, app, clip, t) && source == &window && result.changedTape()) {
+    if (pasteIntoWindow(window, *source, services, clip, t) && source == &window && result.changedTape()) {
         const std::string songs = songCountPhrase(count);
         result.tell(songs + "を移動しました", songs + "の移動");
     }
 }
 
-void deleteAll(frmMain& window, TavistoApp& app)
+void deleteAll(frmMain& window, const EditServices& services)
 {
     SongClipboard& clip = songClipboard();
     EditResult result(window);
     bool deleted = false;
-    runEdit(window, app, [&clip, &deleted](EditDeck& e) {
+    runEdit(window, services, [&clip, &deleted](EditDeck& e) {
         deleted = deleteAllSongs(e);
         if (deleted && clip.pasteSource == &e.tape) {
             // The songs it named are gone with the file.
@@ -143,23 +146,23 @@ void deleteAll(frmMain& window, TavistoApp& app)
     }
 }
 
-void fade(frmMain& window, TavistoApp& app)
+void fade(frmMain& window, const EditServices& services)
 {
-    app.windows.setCurrent(&window);
-    WindowEdit e(window, app);
+    services.windows.setCurrent(&window);
+    WindowEdit e(window, services.voice);
     const std::vector<int> selected = selectedSongsOf(window);
     if (!frmFadeInOut::mayOpen(static_cast<int>(selected.size()), window.messages())) {
         return;
     }
     EditResult result(window);
     bool out = false;
-    frmFadeInOut dialog(app.voice, window.messages(), &app.ini, &window);
+    frmFadeInOut dialog(services.voice, window.messages(), &services.ini, &window);
     dialog.setCommand([&e, &out, &selected](bool fadeOut, double seconds) {
         out = fadeOut;
         return fadeInOut(e.edit, selected, fadeOut, static_cast<int>(seconds));
     });
     dialog.exec();
-    refreshAll(app);
+    refreshAll(services.windows);
     if (result.changedTape()) {
         const std::string songs = result.selectedSongs();
         const std::string what = out ? "フェードアウト" : "フェードイン";
@@ -167,16 +170,16 @@ void fade(frmMain& window, TavistoApp& app)
     }
 }
 
-void blank(frmMain& window, TavistoApp& app)
+void blank(frmMain& window, const EditServices& services)
 {
-    app.windows.setCurrent(&window);
-    WindowEdit e(window, app);
+    services.windows.setCurrent(&window);
+    WindowEdit e(window, services.voice);
     EditResult result(window);
-    frmInsertBlank dialog(app.voice, window.messages(), &app.ini, &window);
+    frmInsertBlank dialog(services.voice, window.messages(), &services.ini, &window);
     const std::vector<int> selected = selectedSongsOf(window);
     dialog.setCommand([&e, &selected](bool atEnd, double seconds) { return insertBlank(e.edit, selected, atEnd, seconds); });
     dialog.exec();
-    refreshAll(app);
+    refreshAll(services.windows);
     if (result.changedTape()) {
         const std::string songs = result.selectedSongs();
         result.tell(songs + "に無音を挿入しました", songs + "への無音の挿入");
@@ -185,12 +188,12 @@ void blank(frmMain& window, TavistoApp& app)
 
 }  // namespace
 
-frmMain* pasteSourceWindow(TavistoApp& app, const SongClipboard& clip)
+frmMain* pasteSourceWindow(const WindowRegistry& windows, const SongClipboard& clip)
 {
     if (!clip.pasteSource || clip.count() == 0) {
         return nullptr;
     }
-    for (frmMain* w : app.windows.all()) {
+    for (frmMain* w : windows.all()) {
         const Tape& tape = w->deck.tape;
         if (&tape != clip.pasteSource) {
             continue;
@@ -209,33 +212,33 @@ frmMain* pasteSourceWindow(TavistoApp& app, const SongClipboard& clip)
     return nullptr;
 }
 
-bool pasteIntoWindow(frmMain& w, frmMain& source, TavistoApp& app, SongClipboard& clip, int t)
+bool pasteIntoWindow(frmMain& w, frmMain& source, const EditServices& services, SongClipboard& clip, int t)
 {
     bool ok = false;
     {
-        WindowEdit dest(w, app);
+        WindowEdit dest(w, services.voice);
         if (&source == &w) {
             ok = pasteSongs(dest.edit, &dest.edit, clip, t, quietProgress());
         } else {
-            WindowEdit from(source, app);
-            app.windows.setCurrent(&w);
+            WindowEdit from(source, services.voice);
+            services.windows.setCurrent(&w);
             DialogProgress progress(dest.speech, w.messages(), &w);
             ok = pasteSongs(dest.edit, &from.edit, clip, t, progress);
         }
     }
-    refreshAll(app);
+    refreshAll(services.windows);
     return ok;
 }
 
-void installEditCommands(frmMain& window, TavistoApp& app)
+void installEditCommands(frmMain& window, const EditServices& services)
 {
     MainCommands& c = *window.commands;
     frmMain* w = &window;
-    TavistoApp* a = &app;
+    const EditServices a = services;
     // An edit of the selected songs, or of songs counted from what it
     // changed, told by its verb.
     const auto edit = [w, a](bool (*command)(EditDeck&), const Verb& verb, bool selectedSongs) {
-        return [w, a, command, &verb, selectedSongs] { runTold(*w, *a, command, verb, selectedSongs); };
+        return [w, a, command, &verb, selectedSongs] { runTold(*w, a, command, verb, selectedSongs); };
     };
 
     c.define(C::DeleteSelectedSongDelimiter, edit(joinWithPrevSong, joined, false));
@@ -254,17 +257,17 @@ void installEditCommands(frmMain& window, TavistoApp& app)
     c.define(C::DeleteThisSong, edit(deleteSelected, removed, true));
     c.define(C::DeleteSongsInPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, true); }, removed, false));
     c.define(C::DeleteSongsOutPlayList, edit([](EditDeck& e) { return deleteSongsByPlayList(e, false); }, removed, false));
-    c.define(C::DeleteAll, [w, a] { deleteAll(*w, *a); });
+    c.define(C::DeleteAll, [w, a] { deleteAll(*w, a); });
 
-    c.define(C::Cut, [w, a] { takeSongs(*w, *a, false); });
-    c.define(C::Copy, [w, a] { takeSongs(*w, *a, true); });
-    c.define(C::Paste, [w, a] { paste(*w, *a, false); });
-    c.define(C::PasteToTapeEnd, [w, a] { paste(*w, *a, true); });
+    c.define(C::Cut, [w, a] { takeSongs(*w, a, false); });
+    c.define(C::Copy, [w, a] { takeSongs(*w, a, true); });
+    c.define(C::Paste, [w, a] { paste(*w, a, false); });
+    c.define(C::PasteToTapeEnd, [w, a] { paste(*w, a, true); });
 
-    c.define(C::FadeInOutSelectedSong, [w, a] { fade(*w, *a); });
-    c.define(C::FadeInOutThisSong, [w, a] { fade(*w, *a); });
-    c.define(C::InsertBlankToSelectedSong, [w, a] { blank(*w, *a); });
-    c.define(C::InsertBlankToThisSong, [w, a] { blank(*w, *a); });
+    c.define(C::FadeInOutSelectedSong, [w, a] { fade(*w, a); });
+    c.define(C::FadeInOutThisSong, [w, a] { fade(*w, a); });
+    c.define(C::InsertBlankToSelectedSong, [w, a] { blank(*w, a); });
+    c.define(C::InsertBlankToThisSong, [w, a] { blank(*w, a); });
 }
 
 }  // namespace tavisto

@@ -9,7 +9,8 @@
 
 namespace tavisto {
 
-class TavistoApp;
+class WindowRegistry;
+struct EditServices;
 class frmMain;
 struct SongClipboard;
 
@@ -31,7 +32,7 @@ private:
 
 // A window's tape as an edit target; lives for one command.
 struct WindowEdit {
-    WindowEdit(frmMain& window, TavistoApp& app);
+    WindowEdit(frmMain& window, SpeechPort& reader);
     WindowEdit(const WindowEdit&) = delete;
     WindowEdit& operator=(const WindowEdit&) = delete;
 
@@ -41,14 +42,14 @@ struct WindowEdit {
 
 // The window whose tape the clipboard's songs were cut or copied from; null
 // when there is none, or when that tape no longer has those songs.
-frmMain* pasteSourceWindow(TavistoApp& app, const SongClipboard& clip);
+frmMain* pasteSourceWindow(const WindowRegistry& windows, const SongClipboard& clip);
 
 // The clipboard's songs of source go before marker t of w: moved within one
 // tape, moved or (clip.copy) copied between two with the progress dialog.
 // One undo step on each tape; the clipboard's paste source is used up.
-bool pasteIntoWindow(frmMain& w, frmMain& source, TavistoApp& app, SongClipboard& clip, int t);
+bool pasteIntoWindow(frmMain& w, frmMain& source, const EditServices& services, SongClipboard& clip, int t);
 
 // Gives the window's song editing commands their actions.
-void installEditCommands(frmMain& window, TavistoApp& app);
+void installEditCommands(frmMain& window, const EditServices& services);
 
 }  // namespace tavisto

@@ -11,7 +11,10 @@
 #include "ui/window/frmMain.h"
 #include "ui/dialogs/frmProgress.h"
 #include "ui/editing/importFileDialog.h"
-#include "ui/program/tavistoApp.h"
+#include "base/iniFileLib.h"
+#include "ui/editing/editServices.h"
+#include "ui/program/windowRegistry.h"
+#include "ui/speech/voice.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -63,13 +66,13 @@ SongNames songNamesOf(frmMain& window)
 
 // The song list file dialog (CommonDialogSongList) keeps its last name, as
 // one dialog of the window would; "" when cancelled.
-std::string askSongListFile(frmMain& window, TavistoApp& app, std::string& last, bool save)
+std::string askSongListFile(frmMain& window, const EditServices& services, std::string& last, bool save)
 {
     const char* title = save ? "曲名リストのファイルを作成" : "曲名リストをファイルから読みこむ";
     const std::string proposed = !last.empty() ? last : getMyDocumentsFolder() + (save ? "/無題" : "/");
     std::string name;
-    if (app.askFileName) {
-        name = app.askFileName(window, title, proposed, save);
+    if (services.askFileName) {
+        name = services.askFileName(window, title, proposed, save);
     } else {
         QFileDialog dialog(&window, QString::fromUtf8(title), QString::fromStdString(proposed),
                            QString::fromUtf8(kSongListFilter));
@@ -90,10 +93,10 @@ std::string askSongListFile(frmMain& window, TavistoApp& app, std::string& last,
     return name;
 }
 
-void mnuImport_Click(frmMain& window, TavistoApp& app)
+void mnuImport_Click(frmMain& window, const EditServices& services)
 {
-    ImportFileDialog dialog(app.ini, app.voice, &window);
-    const QStringList files = dialog.chooseFiles(app.ini);
+    ImportFileDialog dialog(services.ini, services.voice, &window);
+    const QStringList files = dialog.chooseFiles(services.ini);
     if (files.isEmpty()) {
         return;
     }
@@ -101,18 +104,18 @@ void mnuImport_Click(frmMain& window, TavistoApp& app)
     for (const QString& f : files) {
         paths.push_back(f.toStdString());
     }
-    importFilesIntoWindow(window, app, paths, window.deck.tape.numMarkers, false);
+    importFilesIntoWindow(window, services, paths, window.deck.tape.numMarkers, false);
 }
 
-void mnuRenumberSongs_Click(frmMain& window, TavistoApp& app)
+void mnuRenumberSongs_Click(frmMain& window, const EditServices& services)
 {
-    frmEditSongNames dialog(app.voice, &window);
-    dialog.loadSettings(app.ini);
+    frmEditSongNames dialog(services.voice, &window);
+    dialog.loadSettings(services.ini);
     dialog.exec();
     if (!dialog.result) {
         return;
     }
-    dialog.storeSettings(app.ini);
+    dialog.storeSettings(services.ini);
     EditResult result(window);
     songNamesOf(window).renumberSongs(window.deck.view.selectedRows(), dialog.cboOperation->currentIndex(),
                                       dialog.cboItems->currentIndex(), dialog.txtText->text().toStdString());
@@ -123,7 +126,7 @@ void mnuRenumberSongs_Click(frmMain& window, TavistoApp& app)
 }
 
 // Edits the name or comment of marker i.
-void mnuEditComment_Click(frmMain& window, TavistoApp& app, int i)
+void mnuEditComment_Click(frmMain& window, const EditServices& services, int i)
 {
     Deck& deck = window.deck;
     SongNames names = songNamesOf(window);
@@ -131,7 +134,7 @@ void mnuEditComment_Click(frmMain& window, TavistoApp& app, int i)
         return;
     }
     deck.markers.linkMarkers();
-    frmInputBox box(app.voice, &window);
+    frmInputBox box(services.voice, &window);
     bool cancelled = false;
     const QString text = box.exec(QString::fromStdString(editCommentPrompt(deck.tape, i)),
                                   QString::fromUtf8(editCommentTitle),
@@ -143,15 +146,15 @@ void mnuEditComment_Click(frmMain& window, TavistoApp& app, int i)
 
 }  // namespace
 
-bool importFilesIntoWindow(frmMain& window, TavistoApp& app, const std::vector<std::string>& paths, int position,
+bool importFilesIntoWindow(frmMain& window, const EditServices& services, const std::vector<std::string>& paths, int position,
                            bool confirm)
 {
-    frmProgress dialog(app.voice, window.messages(), &window);
+    frmProgress dialog(services.voice, window.messages(), &window);
     ImportProgress progress(dialog, window);
     WavImport import(window.deck, progress);
     import.formatChanged = [&window] { window.waveFormatChanged(window.deck.tape.format); };
     import.runBody = [&](const std::function<bool()>& body) {
-        app.windows.setCurrent(&window);
+        services.windows.setCurrent(&window);
         bool ok = false;
         dialog.setOperation(frmProgress::importFiles, [&](frmProgress&) {
             ok = body();
@@ -167,19 +170,19 @@ bool importFilesIntoWindow(frmMain& window, TavistoApp& app, const std::vector<s
     return ok;
 }
 
-void defineImportCommands(frmMain& window, TavistoApp& app)
+void defineImportCommands(frmMain& window, const EditServices& services)
 {
     MainCommands& c = *window.commands;
     frmMain* w = &window;
-    TavistoApp* a = &app;
+    const EditServices a = services;
     auto lastSongList = std::make_shared<std::string>();
 
-    c.define(C::Import, [w, a] { mnuImport_Click(*w, *a); });
+    c.define(C::Import, [w, a] { mnuImport_Click(*w, a); });
     c.define(C::CopySongList, [w] {
         QGuiApplication::clipboard()->setText(QString::fromStdString(createSongList(w->deck.markers)));
     });
     c.define(C::WriteSongList, [w, a, lastSongList] {
-        const std::string path = askSongListFile(*w, *a, *lastSongList, true);
+        const std::string path = askSongListFile(*w, a, *lastSongList, true);
         if (!path.empty()) {
             songNamesOf(*w).writeSongList(path);
         }
@@ -188,14 +191,14 @@ void defineImportCommands(frmMain& window, TavistoApp& app)
         songNamesOf(*w).pasteSongNames(QGuiApplication::clipboard()->text().toStdString());
     });
     c.define(C::ReadSongList, [w, a, lastSongList] {
-        const std::string path = askSongListFile(*w, *a, *lastSongList, false);
+        const std::string path = askSongListFile(*w, a, *lastSongList, false);
         if (!path.empty()) {
             songNamesOf(*w).readSongNames(path);
         }
     });
-    c.define(C::RenumberSongs, [w, a] { mnuRenumberSongs_Click(*w, *a); });
-    c.define(C::EditSelectedComment, [w, a] { mnuEditComment_Click(*w, *a, w->deck.markers.selection().current()); });
-    c.define(C::EditComment, [w, a] { mnuEditComment_Click(*w, *a, w->popupMarker()); });
+    c.define(C::RenumberSongs, [w, a] { mnuRenumberSongs_Click(*w, a); });
+    c.define(C::EditSelectedComment, [w, a] { mnuEditComment_Click(*w, a, w->deck.markers.selection().current()); });
+    c.define(C::EditComment, [w, a] { mnuEditComment_Click(*w, a, w->popupMarker()); });
 }
 
 }  // namespace tavisto

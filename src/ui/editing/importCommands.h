@@ -8,16 +8,16 @@
 
 namespace tavisto {
 
-class TavistoApp;
+struct EditServices;
 class frmMain;
 
 // Gives the commands their actions.
-void defineImportCommands(frmMain& window, TavistoApp& app);
+void defineImportCommands(frmMain& window, const EditServices& services);
 
 // Imports paths into the window's tape before marker position (numMarkers:
 // the end) under the progress dialog; confirm (a drop) asks first. False
 // when refused, failed or cancelled; the tape is then as it was.
-bool importFilesIntoWindow(frmMain& window, TavistoApp& app, const std::vector<std::string>& paths, int position,
+bool importFilesIntoWindow(frmMain& window, const EditServices& services, const std::vector<std::string>& paths, int position,
                            bool confirm);
 
 }  // namespace tavisto

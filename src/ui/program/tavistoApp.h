@@ -9,6 +9,8 @@
 #include "engine/programState.h"
 #include "engine/timerSchedule.h"
 #include "tape/newTapeSettings.h"
+#include "ui/dialogs/askFileName.h"
+#include "ui/editing/editServices.h"
 #include "ui/export/exportDialogQueue.h"
 #include "ui/program/windowRegistry.h"
 #include "ui/speech/voice.h"
@@ -82,10 +84,9 @@ public:
     }
     ExportDialogQueue exportQueue;
 
-    // Asks for a tape file name (save: a new one); "" when cancelled. Tests
-    // replace the file dialogs with a script.
-    std::function<std::string(frmMain& window, const std::string& title, const std::string& proposed, bool save)>
-        askFileName;
+    // Tests replace the file dialogs with a script.
+    AskFileName askFileName;
+    EditServices editServices() { return {windows, voice, ini, askFileName}; }
 
     // SIGTERM or SIGHUP: every open dialog answers as if declined, every
     // event loop ends (later dialogs return at once), and the start-up code

@@ -5,7 +5,9 @@
 #include "ui/window/frmMain.h"
 #include "ui/songlist/songListPanel.h"
 #include "ui/songlist/songListView.h"
-#include "ui/program/tavistoApp.h"
+#include "ui/editing/editServices.h"
+#include "ui/program/windowRegistry.h"
+#include "ui/speech/voice.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -29,8 +31,8 @@ QPointer<frmMain>& dragSource()
 
 }  // namespace
 
-SongListDrag::SongListDrag(frmMain& window, TavistoApp& app, SongListPanel& panel)
-    : QObject(&panel), window_(window), app_(app), panel_(panel)
+SongListDrag::SongListDrag(frmMain& window, const EditServices& services, SongListPanel& panel)
+    : QObject(&panel), window_(window), services_(services), panel_(panel)
 {
 }
 
@@ -63,9 +65,9 @@ bool SongListDrag::offers(const QMimeData* data)
     return data && data->hasFormat(mimeType());
 }
 
-void SongListDrag::hideInsertMarkers(TavistoApp& app)
+void SongListDrag::hideInsertMarkers(const WindowRegistry& windows)
 {
-    for (frmMain* w : app.windows.all()) {
+    for (frmMain* w : windows.all()) {
         w->picInsert->hide();
         w->picBorder1->hide();
         w->picBorder2->hide();
@@ -83,7 +85,7 @@ bool SongListDrag::beginDrag()
     dragSource() = &window_;
     SongClipboard& clip = songClipboard();
     {
-        WindowEdit e(window_, app_);
+        WindowEdit e(window_, services_.voice);
         collectSelectedSongs(e.edit, e.edit.markers.selection().songs(e.edit.tape), clip);
     }
     // The dragged songs replaced those of a pending cut or copy, whose paste
@@ -93,12 +95,12 @@ bool SongListDrag::beginDrag()
     setInsertLabel(window_, description);
     window_.picInsert->show();
     window_.picInsert->raise();
-    for (frmMain* other : app_.windows.all()) {
+    for (frmMain* other : services_.windows.all()) {
         if (other != &window_) {
             setInsertLabel(*other, QString::fromStdString(tape.tapeFname) + QStringLiteral(" ") + description);
         }
     }
-    for (frmMain* w : app_.windows.all()) {
+    for (frmMain* w : services_.windows.all()) {
         w->refreshCommands();
     }
     return true;
@@ -114,7 +116,7 @@ void SongListDrag::startDrag()
     auto* drag = new QDrag(panel_.lvwSongList);
     drag->setMimeData(data);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    hideInsertMarkers(app_);
+    hideInsertMarkers(services_.windows);
 }
 
 int SongListDrag::boundaryAt(const QPoint& viewportPos) const
@@ -227,7 +229,7 @@ void SongListDrag::dragLeave()
 void SongListDrag::drop(QDropEvent* event)
 {
     const QPointer<frmMain> source = dragSource();
-    hideInsertMarkers(app_);
+    hideInsertMarkers(services_.windows);
     const int c = dropIndex_;
     dropIndex_ = -1;
     if (!source || !window_.deck.tape.fileOpened || c < 0) {
@@ -251,11 +253,11 @@ void SongListDrag::runDrop(QPointer<frmMain> source, int c, bool copy)
     clip.pasteSource = &source->deck.tape;
     clip.pasteSourceFile = source->deck.tape.tapeFname;
     clip.copy = copy;
-    if (pasteSourceWindow(app_, clip) != source) {
+    if (pasteSourceWindow(services_.windows, clip) != source) {
         clip.pasteSource = nullptr;
         return;
     }
-    pasteIntoWindow(window_, *source, app_, clip, c);
+    pasteIntoWindow(window_, *source, services_, clip, c);
 }
 
 }  // namespace tavisto

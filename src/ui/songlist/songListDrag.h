@@ -4,6 +4,8 @@
 // While they are dragged over a list, a label follows the pointer and two
 // lines show where a drop would put them.
 
+#include "ui/editing/editServices.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -17,13 +19,13 @@ class QPoint;
 namespace tavisto {
 
 class SongListPanel;
-class TavistoApp;
+class WindowRegistry;
 class frmMain;
 
 class SongListDrag : public QObject {
     Q_OBJECT
 public:
-    SongListDrag(frmMain& window, TavistoApp& app, SongListPanel& panel);
+    SongListDrag(frmMain& window, const EditServices& services, SongListPanel& panel);
 
     // The type of the dragged songs' data; it carries the source's tape file.
     static QString mimeType();
@@ -45,7 +47,7 @@ public:
     int dropIndex() const { return dropIndex_; }
 
     // Ends the drag display in every window and forgets the drag source.
-    static void hideInsertMarkers(TavistoApp& app);
+    static void hideInsertMarkers(const WindowRegistry& windows);
     static void setInsertLabel(frmMain& window, const QString& text);
 
     // What files dropped from outside share with dragged songs:
@@ -59,7 +61,7 @@ private:
     void runDrop(QPointer<frmMain> source, int c, bool copy);
 
     frmMain& window_;
-    TavistoApp& app_;
+    const EditServices services_;
     SongListPanel& panel_;
     int dropIndex_ = -1;
 };

@@ -32,8 +32,8 @@ bool bringsTape(const std::vector<std::string>& files)
 
 }  // namespace
 
-SongListFileDrop::SongListFileDrop(frmMain& window, TavistoApp& app, SongListView& list, SongListDrag& places)
-    : QObject(&list), window_(window), app_(app), list_(list), places_(places)
+SongListFileDrop::SongListFileDrop(frmMain& window, const EditServices& services, SongListView& list, SongListDrag& places)
+    : QObject(&list), window_(window), services_(services), list_(list), places_(places)
 {
 }
 
@@ -123,7 +123,7 @@ void SongListFileDrop::takeFiles(const std::vector<std::string>& files, int posi
         return;
     }
     if (tape.fileOpened && position <= tape.numMarkers) {
-        importFilesIntoWindow(window_, app_, files, position, true);
+        importFilesIntoWindow(window_, services_, files, position, true);
     }
 }
 

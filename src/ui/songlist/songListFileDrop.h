@@ -3,6 +3,8 @@
 // imported before the song under the pointer (after a question), a tape
 // file opens in the window. Songs dragged between lists are not its part.
 
+#include "ui/editing/editServices.h"
+
 #include <QObject>
 
 #include <string>
@@ -16,14 +18,13 @@ namespace tavisto {
 
 class SongListDrag;
 class SongListView;
-class TavistoApp;
 class frmMain;
 
 class SongListFileDrop : public QObject {
     Q_OBJECT
 public:
     // Drop places and their display are those of the dragged songs.
-    SongListFileDrop(frmMain& window, TavistoApp& app, SongListView& list, SongListDrag& places);
+    SongListFileDrop(frmMain& window, const EditServices& services, SongListView& list, SongListDrag& places);
 
     // Drag enter and move of a file list: copy where a drop can go, none elsewhere.
     void dragMove(QDropEvent* e);
@@ -50,7 +51,7 @@ private:
     void openTape(const std::string& file);
 
     frmMain& window_;
-    TavistoApp& app_;
+    const EditServices services_;
     SongListView& list_;
     SongListDrag& places_;
 };

@@ -9,7 +9,9 @@
 #include "ui/songlist/songListDrag.h"
 #include "ui/songlist/songListFileDrop.h"
 #include "ui/songlist/songListView.h"
-#include "ui/program/tavistoApp.h"
+#include "ui/editing/editServices.h"
+#include "ui/program/windowRegistry.h"
+#include "ui/speech/voice.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -33,8 +35,8 @@ double songStart(const Tape& tape, const Marker& mark)
 
 }  // namespace
 
-SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<double, 5>& columnWidths)
-    : QObject(&window), deck(window.deck), window_(window), app_(app), columnWidths_(columnWidths)
+SongListPanel::SongListPanel(frmMain& window, const Settings& settings, const EditServices& services, const std::array<double, 5>& columnWidths)
+    : QObject(&window), deck(window.deck), window_(window), settings_(settings), services_(services), columnWidths_(columnWidths)
 {
     lvwSongList = new SongListView(window.centralWidget());
     lvwSongList->setObjectName(QStringLiteral("lvwSongList"));
@@ -74,9 +76,9 @@ SongListPanel::SongListPanel(frmMain& window, TavistoApp& app, const std::array<
     lvwSongList->released = [this](QMouseEvent*) { lvwSongList_MouseUp(); };
     lvwSongList->doubleClicked = [this] { lvwSongList_DblClick(); };
     lvwSongList->focused = [this] { lvwSongList_GotFocus(); };
-    songDrag = new SongListDrag(window, app, *this);
+    songDrag = new SongListDrag(window, services, *this);
     lvwSongList->songDrag = songDrag;
-    lvwSongList->fileDrop = new SongListFileDrop(window, app, *lvwSongList, *songDrag);
+    lvwSongList->fileDrop = new SongListFileDrop(window, services, *lvwSongList, *songDrag);
     connect(lvwSongList, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { lvwSongList_ItemClick(lvwSongList->indexOfTopLevelItem(item)); });
     // Walking the list with the arrow keys speaks each row as a click does.
@@ -342,7 +344,7 @@ void SongListPanel::speakPlayListChange(const std::string& word)
 {
     // In play-list mode the new total is what the user builds the list for.
     std::string text = word;
-    if (app_.settings.usePlayList) {
+    if (settings_.usePlayList) {
         text += " 合計 " + window_.displays->formatTime(deck.playList.total);
     }
     window_.speakText(text);
@@ -358,7 +360,7 @@ void SongListPanel::showPopup(int i, bool atRow)
     DeckStatus status = deckStatusOf(deck);
     status.selectedRow =
         deck.tape.markers[static_cast<std::size_t>(i)].kind == MARKER_MARK ? RowKind::mark : RowKind::song;
-    window_.commands->refresh(status, app_.settings);
+    window_.commands->refresh(status, settings_);
     QPoint at = QCursor::pos();
     if (atRow) {
         // Beside the selected row, centred on the list.

@@ -3,6 +3,8 @@
 // box and columns, the selection the keys and the mouse move, the play-list
 // checks, and the popup menu at a row.
 
+#include "ui/editing/editServices.h"
+
 #include <QObject>
 
 #include <array>
@@ -15,9 +17,9 @@ class QTreeWidgetItem;
 namespace tavisto {
 
 class Deck;
+struct Settings;
 class SongListDrag;
 class SongListView;
-class TavistoApp;
 class frmMain;
 
 class SongListPanel : public QObject {
@@ -25,7 +27,7 @@ class SongListPanel : public QObject {
 public:
     // Builds the list in the window's central area; columnWidths are the
     // stored widths in pixels (0: measured).
-    SongListPanel(frmMain& window, TavistoApp& app, const std::array<double, 5>& columnWidths);
+    SongListPanel(frmMain& window, const Settings& settings, const EditServices& services, const std::array<double, 5>& columnWidths);
 
     SongListView* lvwSongList = nullptr;
     Deck& deck;
@@ -73,7 +75,8 @@ private:
     // F3 / F4 done: the word, and the play list's new total when it is played.
     void speakPlayListChange(const std::string& word);
     frmMain& window_;
-    TavistoApp& app_;
+    const Settings& settings_;
+    const EditServices services_;
     std::array<double, 5> columnWidths_;
     double rowHeight_ = 16;
     Qt::MouseButton listButton_ = Qt::NoButton;

@@ -149,7 +149,7 @@ void frmMain::buildControls()
 
     displays->buildFormatLabel();
 
-    songList = new SongListPanel(*this, app_, columnWidths_);
+    songList = new SongListPanel(*this, app_.settings, app_.editServices(), columnWidths_);
     lvwSongList = songList->lvwSongList;
     // A start or a stop disables its own button; the other one takes over.
     for (auto [button, partner] : {std::pair{cmdRecStart, cmdRecStop}, std::pair{cmdRecStop, cmdRecStart},

@@ -575,7 +575,7 @@ protected:
             QDragLeaveEvent leave;
             QApplication::sendEvent(viewport, &leave);
             EXPECT_FALSE(target->picInsert->isVisible());
-            SongListDrag::hideInsertMarkers(*app);
+            SongListDrag::hideInsertMarkers(app->windows);
         }
         return accepted;
     }

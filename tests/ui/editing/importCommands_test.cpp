@@ -94,7 +94,7 @@ protected:
     // Songs A, B and C of one second each, a mark inside B.
     void threeSongs()
     {
-        ASSERT_TRUE(importFilesIntoWindow(*w, *app, {wav("A.wav", 1), wav("B.wav", 1), wav("C.wav", 1)}, 0, false));
+        ASSERT_TRUE(importFilesIntoWindow(*w, app->editServices(), {wav("A.wav", 1), wav("B.wav", 1), wav("C.wav", 1)}, 0, false));
         const int m = w->deck.markers.insertMarker(MARKER_MARK, w->deck.tape.markers[1].pos + 3200, false, false, true);
         w->deck.markers.setComment(m, "m");
         w->deck.markers.refreshAfterChange();
@@ -243,7 +243,7 @@ TEST_F(ImportCommandsTest, CancelInTheProgressDialogTakesTheWholeImportBack)
             progress->cmdCancel->click();
         }
     };
-    EXPECT_FALSE(importFilesIntoWindow(*w, *app, {first, second}, 1, false));
+    EXPECT_FALSE(importFilesIntoWindow(*w, app->editServices(), {first, second}, 1, false));
     w->onSpeak = nullptr;
     EXPECT_EQ(w->messages, std::vector<std::string>{"キャンセルされました"});
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "m", "C"}));
