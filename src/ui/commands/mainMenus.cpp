@@ -128,7 +128,7 @@ void MainMenus::defineCommands()
     c.define(C::Hibernate, [this, checked] { ProgramSwitches::setHibernateAll(app_, checked(C::Hibernate)); });
     c.define(C::Suspend, [this, checked] { ProgramSwitches::setSuspendAll(app_, checked(C::Suspend)); });
     c.define(C::Exit, [this] { window_.mnuExit_Click(); });
-    defineMixerCommands(w, app_);
+    defineMixerCommands(w, app_.volume());
     if (app_.runExport) {
         c.define(C::Export, [this] {
             app_.requestExport(window_, window_.autoExportRunning(), window_.takeAfterAutoExport());

@@ -3,7 +3,9 @@
 #include "native/keyHook.h"
 #include "ui/window/frmMain.h"
 #include "ui/desktop/portalShortcuts.h"
-#include "ui/program/tavistoApp.h"
+#include "base/settings.h"
+#include "base/speechPort.h"
+#include "ui/program/windowRegistry.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -30,8 +32,9 @@ void x11KeyArrived(intptr_t, int32_t x, int32_t y)
 
 }  // namespace
 
-KeypadLink::KeypadLink(TavistoApp& app, const DesktopSession& session, const QDBusConnection& bus)
-    : app_(app), session_(session)
+KeypadLink::KeypadLink(SpeechPort& voice, const Settings& settings, const WindowRegistry& windows,
+                       const DesktopSession& session, const QDBusConnection& bus)
+    : voice_(voice), settings_(settings), windows_(windows), session_(session)
 {
     if (session_.wayland) {
         portal_ = new PortalShortcuts(bus, this);
@@ -39,7 +42,7 @@ KeypadLink::KeypadLink(TavistoApp& app, const DesktopSession& session, const QDB
         connect(portal_, &PortalShortcuts::stateChanged, this, [this](PortalState state) {
             // Said once, right after the user answered the desktop's dialog.
             if (state == PortalState::refused) {
-                app_.voice.speakText(wayText());
+                voice_.speakText(wayText());
             }
         });
         // Asked at once, so the settings dialog can tell the way before
@@ -58,7 +61,7 @@ KeypadLink::~KeypadLink()
 
 void KeypadLink::setTarget(frmMain* window)
 {
-    const bool on = window && app_.settings.useKeyHook;
+    const bool on = window && settings_.useKeyHook;
     if (window) {
         target_ = window;
     }
@@ -91,8 +94,8 @@ frmMain* KeypadLink::receiver() const
 {
     // A window closed since it became the target gets nothing; before any
     // window was activated, the current one takes the keys.
-    frmMain* window = target_ ? target_.data() : app_.windows.current();
-    const auto windows = app_.windows.all();
+    frmMain* window = target_ ? target_.data() : windows_.current();
+    const auto windows = windows_.all();
     if (!window || std::find(windows.begin(), windows.end(), window) == windows.end()) {
         return nullptr;
     }
@@ -146,22 +149,6 @@ void KeypadLink::watchX11Connection()
         notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, [] { processKeyHookEvents(); });
     }
-}
-
-KeypadLink& keypadLinkOf(TavistoApp& app)
-{
-    if (!app.keypad) {
-        const DesktopSession session = desktopSessionOf([](const char* name) { return std::getenv(name); });
-        // Only a Wayland session looks for the portal on the session bus.
-        app.keypad = std::make_unique<KeypadLink>(
-            app, session, session.wayland ? QDBusConnection::sessionBus() : QDBusConnection(QString()));
-    }
-    return *app.keypad;
-}
-
-void setKeyHookTarget(TavistoApp& app, frmMain* window)
-{
-    keypadLinkOf(app).setTarget(window);
 }
 
 }  // namespace tavisto

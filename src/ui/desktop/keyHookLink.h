@@ -17,13 +17,16 @@ namespace tavisto {
 
 class frmMain;
 class PortalShortcuts;
-class TavistoApp;
+class SpeechPort;
+struct Settings;
+class WindowRegistry;
 
 class KeypadLink : public QObject {
     Q_OBJECT
 public:
     // bus: where the desktop portal is looked for on a Wayland session.
-    KeypadLink(TavistoApp& app, const DesktopSession& session, const QDBusConnection& bus);
+    KeypadLink(SpeechPort& voice, const Settings& settings, const WindowRegistry& windows, const DesktopSession& session,
+               const QDBusConnection& bus);
     ~KeypadLink() override;
 
     // Makes window the keypad's receiver, or gives the keypad back to the
@@ -47,17 +50,13 @@ private:
     void watchX11Connection();
     frmMain* receiver() const;
 
-    TavistoApp& app_;
+    SpeechPort& voice_;
+    const Settings& settings_;
+    const WindowRegistry& windows_;
     DesktopSession session_;
     PortalShortcuts* portal_ = nullptr;
     QPointer<frmMain> target_;
     bool x11EverGrabbed_ = false;
 };
-
-// The program's keypad link, made on first use for the desktop it runs on.
-KeypadLink& keypadLinkOf(TavistoApp& app);
-
-// keypadLinkOf(app).setTarget(window).
-void setKeyHookTarget(TavistoApp& app, frmMain* window);
 
 }  // namespace tavisto

@@ -263,7 +263,7 @@ int Main(int argc, char* argv[])
     HandOverServer server([&app, &keyOrder](const std::string& line, const std::string& dir) {
         if (const auto key = keyRequestOfLine(line)) {
             for (const KeyRequest& k : keyOrder.arrive(*key)) {
-                keypadLinkOf(app).keyArrived(k.digit, k.released);
+                app.keypadLink().keyArrived(k.digit, k.released);
             }
         } else if (app.windows.current()) {
             processCommandLine(app, line, nullptr, dir);
@@ -272,7 +272,7 @@ int Main(int argc, char* argv[])
     // A key is taken only when a window is there to act on it, so a desktop
     // shortcut's `tavisto --key` ends with the truth.
     server.setAcceptor([&app](const std::string& line) {
-        return !keyRequestOfLine(line) || keypadLinkOf(app).hasReceiver();
+        return !keyRequestOfLine(line) || app.keypadLink().hasReceiver();
     });
     if (server.listen(folder)) {
         app.windows.handOverName = server.serverName();

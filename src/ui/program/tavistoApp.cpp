@@ -8,12 +8,14 @@
 #include "ui/accessibility/comboBoxAccessible.h"
 #include "ui/desktop/keyHookLink.h"
 #include "ui/mpris/mprisPlayer.h"
+#include "ui/volume/frmVolume.h"
 #include "ui/controls/radioTabStops.h"
 
 #include <QApplication>
 #include <QDialog>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace tavisto {
 
@@ -44,11 +46,7 @@ TavistoApp::TavistoApp(const std::string& settingsPath)
     installRadioTabStops();
     installComboBoxAccessible();
     if (QCoreApplication::instance()) {
-        dialogHelp = std::make_unique<DialogHelp>([this](const QString& topic) {
-            if (frmMain* w = windows.current()) {
-                w->showHelpTopic(topic);
-            }
-        });
+        dialogHelp = std::make_unique<DialogHelp>([this](const QString& topic) { windows.showHelp(topic); });
     }
 }
 
@@ -56,6 +54,27 @@ TavistoApp::~TavistoApp()
 {
     // While the call it plugged in is still there to unplug.
     mpris.reset();
+}
+
+frmVolume& TavistoApp::volume()
+{
+    if (!volumeDialog_) {
+        volumeDialog_ = std::make_shared<frmVolume>(settings, errorLog, voice);
+        volumeDialog_->setHelpHandler([this](const QString& topic) { windows.showHelp(topic); });
+        program.mixerEvents = &volumeDialog_->mixer;
+    }
+    return *volumeDialog_;
+}
+
+KeypadLink& TavistoApp::keypadLink()
+{
+    if (!keypad) {
+        const DesktopSession session = desktopSessionOf([](const char* name) { return std::getenv(name); });
+        // Only a Wayland session looks for the portal on the session bus.
+        keypad = std::make_unique<KeypadLink>(voice, settings, windows, session,
+                                              session.wayland ? QDBusConnection::sessionBus() : QDBusConnection(QString()));
+    }
+    return *keypad;
 }
 
 void TavistoApp::requestEnd()

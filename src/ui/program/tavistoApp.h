@@ -48,11 +48,13 @@ public:
     Voice voice;
     // The volume dialog, made with the first window; it follows every deck's
     // wave-out and overloads (program.mixerEvents) from then on.
-    std::shared_ptr<frmVolume> volumeDialog;
+    frmVolume& volume();
     bool debugMode = false;
     std::string helpPath;
-    // The global keypad (keyHookLink.h), made on first use.
+    // The global keypad (keyHookLink.h), made on first use for the desktop
+    // the program runs on; tests put in their own.
     std::unique_ptr<KeypadLink> keypad;
+    KeypadLink& keypadLink();
     // F1 in a dialog: its topic in the current window's help.
     std::unique_ptr<DialogHelp> dialogHelp;
     // The deck on the desktop's media controls (mprisPlayer.h), while the
@@ -94,6 +96,9 @@ public:
     // a handler still holds is deleted under it.
     void requestEnd();
     bool ending = false;
+
+private:
+    std::shared_ptr<frmVolume> volumeDialog_;
 };
 
 }  // namespace tavisto

@@ -91,6 +91,13 @@ bool WindowRegistry::anyBusy() const
     return std::any_of(open.begin(), open.end(), [](frmMain* w) { return w->isBusy(); });
 }
 
+void WindowRegistry::showHelp(const QString& topic) const
+{
+    if (current_) {
+        current_->showHelpTopic(topic);
+    }
+}
+
 void WindowRegistry::closeAll()
 {
     // Newest first, so the first window is the last and saves the settings.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QString;
+
 namespace tavisto {
 
 class Deck;
@@ -34,6 +36,9 @@ public:
     // The window whose tape is this file (names compared without case).
     frmMain* findByTape(const std::string& path) const;
     bool anyBusy() const;
+
+    // F1 in a dialog: its topic in the current window's help.
+    void showHelp(const QString& topic) const;
 
     // Closes every window, newest first, as closing the last one by hand
     // does: tapes closed, settings saved.

@@ -382,7 +382,7 @@ void frmSetting::loadControls()
     chkUseKeyHook->setChecked(s.useKeyHook);
     // Which way the keypad comes on this desktop; a screen reader reads it
     // after the option's name.
-    chkUseKeyHook->setAccessibleDescription(QString::fromStdString(keypadLinkOf(app_).wayText()));
+    chkUseKeyHook->setAccessibleDescription(QString::fromStdString(app_.keypadLink().wayText()));
     chkUseMediaControls->setChecked(s.useMediaControls);
     chkMediaStopEndsRecording->setChecked(s.mediaStopEndsRecording);
     updateDependents();
@@ -522,7 +522,7 @@ void frmSetting::cmdOK_Click()
             w->displays->updateRecPosDisplay();
         }
     }
-    setKeyHookTarget(app_, s.useKeyHook ? app_.windows.current() : nullptr);
+    app_.keypadLink().setTarget(s.useKeyHook ? app_.windows.current() : nullptr);
     offerToMediaControls(app_);
     saveGeneralSettings(app_.ini, s);
     accept();

@@ -4,7 +4,6 @@
 #include "ui/window/frmMain.h"
 #include "ui/volume/frmVolume.h"
 #include "ui/commands/mainCommands.h"
-#include "ui/program/tavistoApp.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -48,19 +47,10 @@ void runSystemMixer(frmMain& window, bool input)
 
 }  // namespace
 
-void defineMixerCommands(frmMain& window, TavistoApp& app)
+void defineMixerCommands(frmMain& window, frmVolume& volume)
 {
-    if (!app.volumeDialog) {
-        app.volumeDialog = std::make_shared<frmVolume>(app.settings, app.errorLog, app.voice);
-        app.volumeDialog->setHelpHandler([&app](const QString& topic) {
-            if (app.windows.current()) {
-                app.windows.current()->showHelpTopic(topic);
-            }
-        });
-        app.program.mixerEvents = &app.volumeDialog->mixer;
-    }
     MainCommands& c = *window.commands;
-    c.define(CommandId::TavistoVolume, [&app] { app.volumeDialog->showVolume(); });
+    c.define(CommandId::TavistoVolume, [&volume] { volume.showVolume(); });
     c.define(CommandId::PlayMixer, [&window] { runSystemMixer(window, false); });
     c.define(CommandId::RecMixer, [&window] { runSystemMixer(window, true); });
 }

@@ -10,13 +10,12 @@
 
 namespace tavisto {
 
-class TavistoApp;
 class frmMain;
+class frmVolume;
 
-// Gives mnuTavistoVolume, mnuPlayMixer and mnuRecMixer their actions; the
-// first window also makes the volume dialog, which follows every deck's
-// wave-out and recording overloads from then on.
-void defineMixerCommands(frmMain& window, TavistoApp& app);
+// Gives mnuTavistoVolume, mnuPlayMixer and mnuRecMixer their actions; every
+// window shows the program's one volume dialog.
+void defineMixerCommands(frmMain& window, frmVolume& volume);
 
 // A program with its arguments that shows the desktop's volume control.
 struct MixerProgram {

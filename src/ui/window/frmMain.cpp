@@ -304,7 +304,7 @@ std::string frmMain::showOpenDialog()
 
 void frmMain::takeKeyHook()
 {
-    setKeyHookTarget(app_, this);
+    app_.keypadLink().setTarget(this);
 }
 
 void frmMain::setWaveFormat(std::int32_t rate, std::int16_t channels, std::int16_t bits, std::int16_t tag)
@@ -454,7 +454,7 @@ void frmMain::closeEvent(QCloseEvent* event)
     deck.tape.closeTapeFile();
     app_.windows.leave(*this);
     if (app_.windows.all().empty()) {
-        setKeyHookTarget(app_, nullptr);
+        app_.keypadLink().setTarget(nullptr);
         QCoreApplication::quit();
     }
     event->accept();

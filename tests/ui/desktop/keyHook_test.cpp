@@ -63,7 +63,7 @@ TEST(KeyHookTest, KeypadDrivesTheLastActivatedWindowOnlyWhileTheSettingIsOn)
     // An X11 session, whatever desktop the test runs from.
     DesktopSession x11;
     x11.x11 = true;
-    app->keypad = std::make_unique<KeypadLink>(*app, x11, QDBusConnection(QString()));
+    app->keypad = std::make_unique<KeypadLink>(app->voice, app->settings, app->windows, x11, QDBusConnection(QString()));
     EXPECT_EQ(app->keypad->way(), KeypadWay::x11Grab);
     auto* first = new KeypadWindow(*app);
     auto* second = new KeypadWindow(*app);

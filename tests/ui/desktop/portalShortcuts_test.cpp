@@ -88,7 +88,7 @@ protected:
         app->settings.useKeyHook = true;
         DesktopSession wayland;
         wayland.wayland = true;
-        app->keypad = std::make_unique<KeypadLink>(*app, wayland, c);
+        app->keypad = std::make_unique<KeypadLink>(app->voice, app->settings, app->windows, wayland, c);
     }
 
     QDBusMessage control(const QString& method, const QVariantList& args = {})

@@ -483,7 +483,7 @@ TEST_F(SettingsDialogTest, TheDeviceIsChosenByTheServersNameAndAnOlderFileGainsI
 TEST_F(SettingsDialogTest, OtherSettingsSpeakEveryControlOnFocusAndNewChoices)
 {
     // A desktop where the keypad must come by the command.
-    app->keypad = std::make_unique<KeypadLink>(*app, DesktopSession{}, QDBusConnection(QString()));
+    app->keypad = std::make_unique<KeypadLink>(app->voice, app->settings, app->windows, DesktopSession{}, QDBusConnection(QString()));
     frmSetting dialog(*app, speech, messages);
     dialog.loadControls();
     dialog.show();
