@@ -1,46 +1,42 @@
 #include "ui/power/powerOff.h"
 
+#include "base/errorLog.h"
 #include "base/lib.h"
-#include "ui/window/frmMain.h"
 #include "ui/power/frmShutdown.h"
 #include "ui/power/powerRequest.h"
-#include "ui/program/tavistoApp.h"
+#include "ui/program/windowRegistry.h"
+#include "ui/window/frmMain.h"
 
 namespace tavisto {
 
-void armShutdown(TavistoApp& app, frmMain& window)
+void PowerOff::arm(frmMain& window)
 {
-    if (app.shutdownArmed || app.ending) {
+    if (armed_ || ending_) {
         return;
     }
-    app.shutdownArmed = true;
-    frmShutdown countdown(app.voice, [&app] { return app.now() * 86400.0; });
+    armed_ = true;
+    frmShutdown countdown(voice_, [this] { return clock_() * 86400.0; });
     const bool ranOut = countdown.armShutdown();
-    app.shutdownArmed = false;
-    if (ranOut && !app.ending) {
-        powerOff(app, window);
+    armed_ = false;
+    if (ranOut && !ending_) {
+        powerOff(window);
     }
 }
 
-void shutdownSub(TavistoApp&, frmMain& window)
+bool PowerOff::powerOff(frmMain& window)
 {
-    // A failure was reported by the tape; the power request still follows,
-    // as the user asked for it.
-    window.deck.tape.prepareForPowerOff();
-    window.saveAllSettings();
-}
-
-bool powerOff(TavistoApp& app, frmMain& window)
-{
-    for (frmMain* w : app.windows.all()) {
-        shutdownSub(app, *w);
+    for (frmMain* w : windows_.all()) {
+        // A failure was reported by the tape; the power request still
+        // follows, as the user asked for it.
+        w->deck.tape.prepareForPowerOff();
+        w->saveAllSettings();
     }
-    const PowerResult result = requestPower(powerActionOf(app.settings));
+    const PowerResult result = requestPower(powerActionOf(settings_));
     if (result.failure == PowerFailure::none) {
         return true;
     }
     // The user hears what to do; the bus's own words are for whoever helps.
-    app.errorLog.writeErrorLog("電源を落とすのに失敗しました。" + result.detail);
+    log_.writeErrorLog("電源を落とすのに失敗しました。" + result.detail);
     window.myMsgBox(powerFailureMessage(result.failure), vbOKOnly, "");
     return false;
 }

@@ -12,6 +12,7 @@
 #include "ui/dialogs/askFileName.h"
 #include "ui/editing/editServices.h"
 #include "ui/export/exportDialogQueue.h"
+#include "ui/power/powerOff.h"
 #include "ui/program/windowRegistry.h"
 #include "ui/speech/voice.h"
 
@@ -72,8 +73,6 @@ public:
     // The keep-awake lock is held for a timer start less than a day away.
     bool timerHoldsSleepLock = false;
     double lastTimerLockAttempt = -1;  // timer minutes
-    // A power-off countdown is showing.
-    bool shutdownArmed = false;
 
     // Abort a window's recording; run the batch export of all songs of a
     // window's tape. Unset, nothing happens.
@@ -96,6 +95,9 @@ public:
     // a handler still holds is deleted under it.
     void requestEnd();
     bool ending = false;
+
+    // The countdown and power-off after an unattended recording or playback.
+    PowerOff power{voice, settings, errorLog, windows, clock, ending};
 
 private:
     std::shared_ptr<frmVolume> volumeDialog_;

@@ -96,7 +96,7 @@ void frmMain::armPowerOff()
 {
     // As its own event: the stop that asked for it finishes first, and the
     // countdown's modal loop keeps every deck ticking.
-    QTimer::singleShot(0, this, [this] { armShutdown(app_, *this); });
+    QTimer::singleShot(0, this, [this] { app_.power.arm(*this); });
 }
 
 void frmMain::speakText(const std::string& text)
