@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
         d->showFormatInDialog(w->deck.tape.format);
         dialog.reset(d);
     } else if (std::strcmp(argv[1], "setting") == 0) {
-        auto* d = new frmSetting(app, app.voice, w->messages());
+        auto* d = new frmSetting(app.settingsServices(), app.voice, w->messages());
         d->loadControls();
         dialog.reset(d);
     } else if (std::strcmp(argv[1], "extended") == 0) {

@@ -7,7 +7,9 @@
 #include "ui/mpris/mprisPlayerAdaptor.h"
 #include "ui/mpris/mprisRootAdaptor.h"
 #include "ui/accessibility/statusSpeaker.h"
-#include "ui/program/tavistoApp.h"
+#include "base/settings.h"
+#include "engine/timerSchedule.h"
+#include "ui/program/windowRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,8 +86,8 @@ std::string localTapeOf(const QString& uri, QString& error)
     return path;
 }
 
-// Without a session's bus, asking for one would start a bus of its own
-// (D-Bus's autolaunch) that outlives the program.
+}  // namespace
+
 bool sessionBusKnown()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
@@ -95,22 +97,21 @@ bool sessionBusKnown()
     return !runtime.isEmpty() && QFile::exists(runtime + QStringLiteral("/bus"));
 }
 
-}  // namespace
-
-MprisPlayer::MprisPlayer(TavistoApp& app, const QDBusConnection& bus) : QObject(nullptr), app_(app), bus_(bus)
+MprisPlayer::MprisPlayer(WindowRegistry& windows, const Settings& settings, const TimerSchedule& timers, const QDBusConnection& bus)
+    : QObject(nullptr), windows_(windows), settings_(settings), timers_(timers), bus_(bus)
 {
     new MprisRootAdaptor(*this);
     player_ = new MprisPlayerAdaptor(*this);
-    app_.windows.currentChanged = [this] { follow(); };
+    windows_.currentChanged = [this] { follow(); };
     follow();
     shown_ = mprisPlayerProperties(state());
     shownCanQuit_ = canQuit();
-    offer(app_.settings.useMediaControls);
+    offer(settings_.useMediaControls);
 }
 
 MprisPlayer::~MprisPlayer()
 {
-    app_.windows.currentChanged = nullptr;
+    windows_.currentChanged = nullptr;
     offer(false);
 }
 
@@ -139,15 +140,15 @@ frmMain* MprisPlayer::target() const
 {
     // While a window closes the role may still name it: never speak for
     // one that has left the program's windows.
-    frmMain* w = app_.windows.current();
-    const auto open = app_.windows.all();
+    frmMain* w = windows_.current();
+    const auto open = windows_.all();
     return std::find(open.begin(), open.end(), w) != open.end() ? w : nullptr;
 }
 
 MprisState MprisPlayer::state() const
 {
     const frmMain* w = target();
-    return w ? mprisStateOf(w->deck, app_.settings) : MprisState{};
+    return w ? mprisStateOf(w->deck, settings_) : MprisState{};
 }
 
 qlonglong MprisPlayer::position() const
@@ -156,17 +157,17 @@ qlonglong MprisPlayer::position() const
     if (!w || !w->deck.tape.fileOpened) {
         return 0;
     }
-    const MprisState s = mprisStateOf(w->deck, app_.settings);
+    const MprisState s = mprisStateOf(w->deck, settings_);
     const double heard = currentPlayPosition(w->deck, w->deck.tape);
     return mprisMicroseconds(s, std::clamp(heard - s.songStart, 0.0, s.songEnd - s.songStart));
 }
 
 bool MprisPlayer::canQuit() const
 {
-    if (QApplication::activeModalWidget() || app_.timers.nextTimerStart != 0) {
+    if (QApplication::activeModalWidget() || timers_.nextTimerStart != 0) {
         return false;
     }
-    const auto open = app_.windows.all();
+    const auto open = windows_.all();
     return std::none_of(open.begin(), open.end(), [](const frmMain* w) { return busyRecording(*w); });
 }
 
@@ -314,7 +315,7 @@ void MprisPlayer::stop()
     // when the user chose so, never as a side effect.
     if (commandEnabled(CommandId::StopPlayOrMonitor, s)) {
         run(CommandId::StopPlayOrMonitor);
-    } else if (app_.settings.mediaStopEndsRecording && commandEnabled(CommandId::RecStop, s)) {
+    } else if (settings_.mediaStopEndsRecording && commandEnabled(CommandId::RecStop, s)) {
         run(CommandId::RecStop);
     }
 }
@@ -374,7 +375,7 @@ bool MprisPlayer::openUri(const QString& uri, QString& error)
         error = QStringLiteral("いまは開けません。");
         return false;
     }
-    frmMain* w = app_.windows.findByTape(path);
+    frmMain* w = windows_.findByTape(path);
     if (!w) {
         // A window's tape is never closed for it: that would end its
         // playback or recording.
@@ -385,7 +386,7 @@ bool MprisPlayer::openUri(const QString& uri, QString& error)
             w = current->openWithNewWindow(path);
         }
     }
-    app_.windows.setCurrent(w);
+    windows_.setCurrent(w);
     if (w->deck.tape.fileOpened) {
         play();
     }
@@ -408,7 +409,7 @@ void MprisPlayer::setLoopStatus(const QString& status)
         return;
     }
     const bool on = status == QLatin1String("Playlist");
-    if (on != app_.settings.useRepeat) {
+    if (on != settings_.useRepeat) {
         w->commands->action(CommandId::Repeat)->setChecked(on);
         w->commands->run(CommandId::Repeat, 0);
     }
@@ -430,16 +431,7 @@ void MprisPlayer::quit()
 {
     if (canQuit()) {
         // After the reply: the windows close outside the bus's call.
-        QTimer::singleShot(0, qApp, [&app = app_] { app.windows.closeAll(); });
-    }
-}
-
-void offerToMediaControls(TavistoApp& app)
-{
-    if (app.mpris) {
-        app.mpris->offer(app.settings.useMediaControls);
-    } else if (app.settings.useMediaControls && sessionBusKnown()) {
-        app.mpris = std::make_unique<MprisPlayer>(app, QDBusConnection::sessionBus());
+        QTimer::singleShot(0, qApp, [&windows = windows_] { windows.closeAll(); });
     }
 }
 

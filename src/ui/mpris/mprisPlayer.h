@@ -22,7 +22,9 @@ namespace tavisto {
 
 class frmMain;
 class MprisPlayerAdaptor;
-class TavistoApp;
+class TimerSchedule;
+class WindowRegistry;
+struct Settings;
 
 // The bus tells the object that carries the adaptors, not the adaptors,
 // which call is being answered.
@@ -30,7 +32,8 @@ class MprisPlayer : public QObject, public QDBusContext {
     Q_OBJECT
 public:
     // On bus, offered while the setting "UseMediaControls" is on.
-    MprisPlayer(TavistoApp& app, const QDBusConnection& bus);
+    // timers: a timer waiting to start keeps the program from quitting.
+    MprisPlayer(WindowRegistry& windows, const Settings& settings, const TimerSchedule& timers, const QDBusConnection& bus);
     ~MprisPlayer() override;
 
     // Registers the player, or takes it off the bus. A name taken by
@@ -83,7 +86,9 @@ private:
     bool mayAct() const;
     void run(CommandId command);
 
-    TavistoApp& app_;
+    WindowRegistry& windows_;
+    const Settings& settings_;
+    const TimerSchedule& timers_;
     QDBusConnection bus_;
     QString serviceName_;
     MprisPlayerAdaptor* player_ = nullptr;
@@ -101,8 +106,8 @@ private:
     bool lengthPending_ = false;
 };
 
-// Offers the program's player on the session bus, or takes it off, as the
-// setting "UseMediaControls" says.
-void offerToMediaControls(TavistoApp& app);
+// Without a session's bus, asking for one would start a bus of its own
+// (D-Bus's autolaunch) that outlives the program.
+bool sessionBusKnown();
 
 }  // namespace tavisto

@@ -286,7 +286,7 @@ int Main(int argc, char* argv[])
     auto* first = new frmMain(app);
     first->show();
     app.windows.setRecordable(first);
-    offerToMediaControls(app);
+    app.offerMediaControls();
     lock.release();
 
     processCommandLine(app, commandLine, first, startDir);

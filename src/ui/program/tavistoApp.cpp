@@ -66,6 +66,28 @@ frmVolume& TavistoApp::volume()
     return *volumeDialog_;
 }
 
+SettingsServices TavistoApp::settingsServices()
+{
+    return {settings,
+            ini,
+            *audio,
+            windows,
+            [this] { return keypadLink().wayText(); },
+            [this] {
+                keypadLink().setTarget(settings.useKeyHook ? windows.current() : nullptr);
+                offerMediaControls();
+            }};
+}
+
+void TavistoApp::offerMediaControls()
+{
+    if (mpris) {
+        mpris->offer(settings.useMediaControls);
+    } else if (settings.useMediaControls && sessionBusKnown()) {
+        mpris = std::make_unique<MprisPlayer>(windows, settings, timers, QDBusConnection::sessionBus());
+    }
+}
+
 KeypadLink& TavistoApp::keypadLink()
 {
     if (!keypad) {

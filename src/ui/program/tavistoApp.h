@@ -14,6 +14,7 @@
 #include "ui/export/exportDialogQueue.h"
 #include "ui/power/powerOff.h"
 #include "ui/program/windowRegistry.h"
+#include "ui/settings/settingsServices.h"
 #include "ui/speech/voice.h"
 
 #include <cstdint>
@@ -61,6 +62,9 @@ public:
     // The deck on the desktop's media controls (mprisPlayer.h), while the
     // setting "UseMediaControls" is on.
     std::unique_ptr<MprisPlayer> mpris;
+    // Offers the player on the session bus, or takes it off, as the setting
+    // "UseMediaControls" says.
+    void offerMediaControls();
 
     // The simple and extended timers and the running timer recording.
     TimerSchedule timers;
@@ -88,6 +92,7 @@ public:
     // Tests replace the file dialogs with a script.
     AskFileName askFileName;
     EditServices editServices() { return {windows, voice, ini, askFileName}; }
+    SettingsServices settingsServices();
 
     // SIGTERM or SIGHUP: every open dialog answers as if declined, every
     // event loop ends (later dialogs return at once), and the start-up code

@@ -7,12 +7,12 @@
 #include "ui/window/frmMain.h"
 #include "ui/controls/mainDisplays.h"
 #include "ui/controls/radioTabStops.h"
-#include "ui/desktop/keyHookLink.h"
-#include "ui/mpris/mprisPlayer.h"
 #include "ui/dialogs/frmInputBox.h"
 #include "ui/settings/recordingSources.h"
 #include "ui/settings/settingFields.h"
-#include "ui/program/tavistoApp.h"
+#include "base/iniFileLib.h"
+#include "engine/audioBackend.h"
+#include "ui/program/windowRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,9 +147,9 @@ int fillRecordingSources(QComboBox* combo, AudioBackend& audio, const Settings& 
 
 }  // namespace
 
-frmSetting::frmSetting(TavistoApp& app, SpeechPort& speech, MessagePort& messages, QWidget* parent)
+frmSetting::frmSetting(const SettingsServices& program, SpeechPort& speech, MessagePort& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      app_(app), speech_(speech), messages_(messages)
+      program_(program), speech_(speech), messages_(messages)
 {
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("その他の設定"));
@@ -348,11 +348,11 @@ int frmSetting::exec()
 
 void frmSetting::loadControls()
 {
-    const Settings& s = app_.settings;
+    const Settings& s = program_.settings;
     streams_ = s.savedStreams;
-    recDeviceLoaded_ = fillRecordingSources(cboRecDevice, *app_.audio, s, streams_);
+    recDeviceLoaded_ = fillRecordingSources(cboRecDevice, program_.audio, s, streams_);
     playDeviceLoaded_ =
-        fillDevices(cboPlayDevice, *app_.audio, AudioDirection::output, s.playDeviceName, s.playDeviceServerName);
+        fillDevices(cboPlayDevice, program_.audio, AudioDirection::output, s.playDeviceName, s.playDeviceServerName);
     txtNumBuffers->setText(QString::number(s.numWaveOutBuffers));
     selectNearest(cboBufferSize, s.waveBufferSizeInTime);
     chkTimeMachine->setChecked(s.timeMachineOn);
@@ -370,7 +370,7 @@ void frmSetting::loadControls()
     selectNearest(cboFastPlayRate, s.fastPlayRate);
     selectNearest(cboFastPlayRate2, s.fastPlayRate2);
     (s.useMonitorTime ? optUseMonitorTime : optUseWaveInTime)->setChecked(true);
-    const frmMain* w = app_.windows.current();
+    const frmMain* w = program_.windows.current();
     txtAutoNameLabel->setText(w ? QString::fromStdString(w->deck.tape.autoNameLabel) : QString());
     txtAutoNameNumber->setText(QString::number(w ? w->deck.tape.nextAutoNameNumber : 1));
     (s.useAutoNameDate ? optAutoNameDate : optAutoNameNumber)->setChecked(true);
@@ -382,7 +382,7 @@ void frmSetting::loadControls()
     chkUseKeyHook->setChecked(s.useKeyHook);
     // Which way the keypad comes on this desktop; a screen reader reads it
     // after the option's name.
-    chkUseKeyHook->setAccessibleDescription(QString::fromStdString(app_.keypadLink().wayText()));
+    chkUseKeyHook->setAccessibleDescription(QString::fromStdString(program_.keypadWay()));
     chkUseMediaControls->setChecked(s.useMediaControls);
     chkMediaStopEndsRecording->setChecked(s.mediaStopEndsRecording);
     updateDependents();
@@ -400,7 +400,7 @@ QString frmSetting::blankSeconds(const QComboBox* combo) const
 
 void frmSetting::updateDependents()
 {
-    const frmMain* w = app_.windows.current();
+    const frmMain* w = program_.windows.current();
     const double bytesPerSecond = (w ? w->deck.tape.format : builtInFormat()).nAvgBytesPerSec;
     const double kb = std::nearbyint(WaveIo::bufferBytesFor(bytesPerSecond, bufferSeconds()) / 1024.0);
     lblBufferSizeInBytes->setText(QStringLiteral("秒 (= ") + number(kb) + QStringLiteral("KB)"));
@@ -440,7 +440,7 @@ void frmSetting::cmdOK_Click()
     if (cboRecDevice->currentData(askUrlRole).toBool() && !askStream()) {
         return;
     }
-    Settings& s = app_.settings;
+    Settings& s = program_.settings;
     s.savedStreams = streams_;
     const std::string recDevice = cboRecDevice->currentData().toString().toStdString();
     const std::string playDevice = cboPlayDevice->currentData().toString().toStdString();
@@ -452,13 +452,13 @@ void frmSetting::cmdOK_Click()
                                cboRecDevice->currentIndex() != recDeviceLoaded_ ||
                                cboPlayDevice->currentIndex() != playDeviceLoaded_;
     if (buffersChange) {
-        if (app_.windows.anyBusy() &&
+        if (program_.windows.anyBusy() &&
             messages_.myMsgBox("バッファサイズ、バッファ数、タイムマシン設定、録音再生デバイスのいずれかが変更されました。\n"
                                "録音、モニタ、再生は停止されます。よろしいですか？",
                                vbOKCancel | vbExclamation, "") != vbOK) {
             return;
         }
-        for (frmMain* w : app_.windows.all()) {
+        for (frmMain* w : program_.windows.all()) {
             w->deck.waveIo.beforeBufferParamsChange();
         }
         s.waveBufferSizeInTime = bufferSeconds();
@@ -469,7 +469,7 @@ void frmSetting::cmdOK_Click()
         s.playDeviceName = playDevice;
         s.recDeviceServerName = recServerName;
         s.playDeviceServerName = playServerName;
-        for (frmMain* w : app_.windows.all()) {
+        for (frmMain* w : program_.windows.all()) {
             w->deck.waveIo.afterBufferParamsChange();
         }
     }
@@ -498,7 +498,7 @@ void frmSetting::cmdOK_Click()
     s.useKeyHook = chkUseKeyHook->isChecked();
     s.useMediaControls = chkUseMediaControls->isChecked();
     s.mediaStopEndsRecording = chkMediaStopEndsRecording->isChecked();
-    if (frmMain* w = app_.windows.current()) {
+    if (frmMain* w = program_.windows.current()) {
         Tape& tape = w->deck.tape;
         const std::string label = txtAutoNameLabel->text().toStdString();
         if (tape.fileOpened && (label != tape.autoNameLabel)) {
@@ -508,23 +508,24 @@ void frmSetting::cmdOK_Click()
         tape.nextAutoNameNumber = n.autoNameNumber;
     }
 
-    if (!app_.windows.all().empty()) {
-        app_.windows.all().front()->deck.player.setFastPlayMomentalAll(optMomental->isChecked());
+    if (!program_.windows.all().empty()) {
+        program_.windows.all().front()->deck.player.setFastPlayMomentalAll(optMomental->isChecked());
     } else {
         s.isFastPlayMomental = optMomental->isChecked();
     }
     s.fastPlayCellTimeInMilliSecond = n.fastPlayCellTime;
     s.fastPlayRate = static_cast<std::int16_t>(cboFastPlayRate->currentData().toInt());
     s.fastPlayRate2 = static_cast<std::int16_t>(cboFastPlayRate2->currentData().toInt());
-    for (frmMain* w : app_.windows.all()) {
+    for (frmMain* w : program_.windows.all()) {
         w->deck.player.setFastPlayParam(n.fastPlayCellTime, s.fastPlayRate, s.fastPlayRate2);
         if (w->deck.tape.fileOpened) {
             w->displays->updateRecPosDisplay();
         }
     }
-    app_.keypadLink().setTarget(s.useKeyHook ? app_.windows.current() : nullptr);
-    offerToMediaControls(app_);
-    saveGeneralSettings(app_.ini, s);
+    if (program_.applied) {
+        program_.applied();
+    }
+    saveGeneralSettings(program_.ini, s);
     accept();
 }
 

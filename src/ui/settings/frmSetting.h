@@ -8,6 +8,7 @@
 #include "base/messagePort.h"
 #include "base/settings.h"
 #include "base/speechPort.h"
+#include "ui/settings/settingsServices.h"
 
 #include <QDialog>
 
@@ -24,12 +25,10 @@ class QRadioButton;
 
 namespace tavisto {
 
-class TavistoApp;
-
 class frmSetting : public QDialog {
     Q_OBJECT
 public:
-    frmSetting(TavistoApp& app, SpeechPort& speech, MessagePort& messages, QWidget* parent = nullptr);
+    frmSetting(const SettingsServices& program, SpeechPort& speech, MessagePort& messages, QWidget* parent = nullptr);
 
     // Fills every control from the settings and the current window, then
     // shows the dialog modally.
@@ -103,7 +102,7 @@ private:
     double bufferSeconds() const;
     QString blankSeconds(const QComboBox* combo) const;
 
-    TavistoApp& app_;
+    SettingsServices program_;
     SpeechPort& speech_;
     MessagePort& messages_;
     std::function<void(const QString&)> help_;

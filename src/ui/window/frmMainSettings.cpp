@@ -57,7 +57,7 @@ void frmMain::mnuFormat_Click()
 void frmMain::mnuOtherSetting_Click()
 {
     app_.windows.setCurrent(this);
-    frmSetting dialog(app_, app_.voice, messages(), this);
+    frmSetting dialog(app_.settingsServices(), app_.voice, messages(), this);
     dialog.setHelpHandler([this](const QString& topic) { showHelpTopic(topic); });
     dialog.exec();
 }

@@ -82,7 +82,7 @@ TEST(ComboBoxAccessible, TheOtherSettingsCombosAreNamedByWhatTheyChoose)
     app.voice.setReaderSetting(readerNone);
     test::RecordingSpeechPort speech;
     test::RecordingMessagePort messages;
-    frmSetting dialog(app, speech, messages);
+    frmSetting dialog(app.settingsServices(), speech, messages);
     dialog.loadControls();
     const Reading r = readingOf(dialog.cboRecDevice);
     EXPECT_EQ(r.name.toStdString(), "録音デバイスの選択");

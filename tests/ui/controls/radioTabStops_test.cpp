@@ -50,7 +50,7 @@ const DialogCase kDialogs[] = {
      }},
     {"setting",
      [](TavistoApp& app, test::RecordingSpeechPort& speech, test::RecordingMessagePort& messages) {
-         auto d = std::make_unique<frmSetting>(app, speech, messages);
+         auto d = std::make_unique<frmSetting>(app.settingsServices(), speech, messages);
          d->loadControls();
          return std::unique_ptr<QDialog>(std::move(d));
      }},

@@ -138,7 +138,7 @@ protected:
 
     void startPlayer()
     {
-        app->mpris = std::make_unique<MprisPlayer>(*app, bus(kDeckConnection));
+        app->mpris = std::make_unique<MprisPlayer>(app->windows, app->settings, app->timers, bus(kDeckConnection));
         ASSERT_TRUE(app->mpris->registered());
     }
 
@@ -433,11 +433,11 @@ TEST_F(MprisPlayerTest, TheSettingTakesThePlayerOffTheBusAndBack)
     openWindow("radio.tap");
     startPlayer();
     app->settings.useMediaControls = false;
-    offerToMediaControls(*app);
+    app->offerMediaControls();
     EXPECT_NE(playerctl({QStringLiteral("status")}).status, 0);
     EXPECT_TRUE(playerctl({QStringLiteral("-l")}).out.isEmpty());
     app->settings.useMediaControls = true;
-    offerToMediaControls(*app);
+    app->offerMediaControls();
     EXPECT_EQ(playerctl({QStringLiteral("status")}).out, QStringLiteral("Paused"));
 }
 

@@ -80,7 +80,7 @@ protected:
     // Cancel when OK left it open); true when OK closed it.
     bool runSetting(const std::function<void(frmSetting&)>& edit)
     {
-        frmSetting dialog(*app, speech, messages);
+        frmSetting dialog(app->settingsServices(), speech, messages);
         bool closedByOk = false;
         whenShown([&](QWidget*) {
             edit(dialog);
@@ -297,7 +297,7 @@ TEST_F(SettingsDialogTest, OtherSettingsShowTheStoredValuesAndTheirDependents)
     s.fastPlayRate2 = 6;  // as near 4 as 8: the first
     s.freeSpaceMarginInBeki = 22;
     s.isFastPlayMomental = false;
-    frmSetting dialog(*app, speech, messages);
+    frmSetting dialog(app->settingsServices(), speech, messages);
     dialog.loadControls();
     EXPECT_EQ(dialog.cboRecDevice->itemText(0), QStringLiteral("標準デバイス"));
     EXPECT_EQ(dialog.cboRecDevice->currentText(), QStringLiteral("Line"));
@@ -484,7 +484,7 @@ TEST_F(SettingsDialogTest, OtherSettingsSpeakEveryControlOnFocusAndNewChoices)
 {
     // A desktop where the keypad must come by the command.
     app->keypad = std::make_unique<KeypadLink>(app->voice, app->settings, app->windows, DesktopSession{}, QDBusConnection(QString()));
-    frmSetting dialog(*app, speech, messages);
+    frmSetting dialog(app->settingsServices(), speech, messages);
     dialog.loadControls();
     dialog.show();
     const struct {
@@ -531,7 +531,7 @@ TEST_F(SettingsDialogTest, OtherSettingsSpeakEveryControlOnFocusAndNewChoices)
 
 TEST_F(SettingsDialogTest, EveryControlHasANameTabReachesItAndEscapeCancels)
 {
-    frmSetting dialog(*app, speech, messages);
+    frmSetting dialog(app->settingsServices(), speech, messages);
     QString help;
     dialog.setHelpHandler([&](const QString& topic) { help = topic; });
     whenShown([&](QWidget* modal) {
@@ -621,7 +621,7 @@ TEST_F(SettingsDialogTest, AStreamUrlIsAskedForOfferedForSavingAndRecordedFromAf
     EXPECT_EQ(w->deck.waveIo.chosenInput(), "https://radio.example/news.m3u8");
 
     // Next time the saved stream is chosen in the list, after the devices.
-    frmSetting dialog(*app, speech, messages);
+    frmSetting dialog(app->settingsServices(), speech, messages);
     dialog.loadControls();
     EXPECT_EQ(dialog.cboRecDevice->currentText(), QStringLiteral("ストリーム：朝のニュース"));
     EXPECT_GT(dialog.cboRecDevice->currentIndex(), dialog.cboRecDevice->findText(QStringLiteral("Simulated In")));
