@@ -156,118 +156,12 @@ frmSetting::frmSetting(const SettingsServices& program, SpeechPort& speech, Mess
 
     // Widgets are made in Tab order: devices and buffers, silence, fast play,
     // monitoring, song names, steps, disk and switches, then the buttons.
-    auto* fraDevice = new QGroupBox(QStringLiteral("デバイスとバッファ"), this);
-    auto* device = new QFormLayout(fraDevice);
-    cboRecDevice = addCombo(QStringLiteral("録音デバイスの選択 "), fraDevice);
-    device->addRow(QStringLiteral("録音デバイス"), cboRecDevice);
-    cboPlayDevice = addCombo(QStringLiteral("再生デバイスの選択 "), fraDevice);
-    device->addRow(QStringLiteral("再生デバイス"), cboPlayDevice);
-    txtNumBuffers = addBox(device, QStringLiteral("基本バッファ数"), QStringLiteral("基本バッファ数の文字入力 "), fraDevice);
-    cboBufferSize = addCombo(QStringLiteral("バッファサイズの選択 "), fraDevice);
-    for (const char* s : bufferSizes) {
-        cboBufferSize->addItem(QString::fromLatin1(s), QString::fromLatin1(s).toDouble());
-    }
-    lblBufferSizeInBytes = new QLabel(fraDevice);
-    auto* bufferRow = new QHBoxLayout;
-    bufferRow->addWidget(cboBufferSize);
-    bufferRow->addWidget(lblBufferSizeInBytes);
-    device->addRow(QStringLiteral("バッファサイズ"), bufferRow);
-    chkTimeMachine = addCheck(QStringLiteral("タイムマシン機能"), fraDevice);
-    device->addRow(chkTimeMachine);
-    txtTimeMachineValue = addBox(device, QStringLiteral("タイムマシン時間(秒)"),
-                                 QStringLiteral("タイムマシン時間(秒)の文字入力 "), fraDevice);
-
-    auto* fraBlank = new QGroupBox(QStringLiteral("ブランク"), this);
-    auto* blank = new QFormLayout(fraBlank);
-    txtBlankLevel = addBox(blank, QStringLiteral("ブランクレベル(dB)"),
-                           QStringLiteral("ブランクレベル(デシベル)の文字入力 "), fraBlank);
-    cboBlankTime = addCombo(QStringLiteral("ブランク期間の選択 "), fraBlank);
-    cboBlankRecStopTime = addCombo(QStringLiteral("自動録音停止するブランク期間の選択 "), fraBlank);
-    for (int i = minBlankCount; i <= maxBlankCount; ++i) {
-        cboBlankTime->addItem(QString::number(i), i);
-        cboBlankRecStopTime->addItem(QString::number(i), i);
-    }
-    lblBlankTime2 = new QLabel(fraBlank);
-    auto* blankRow = new QHBoxLayout;
-    blankRow->addWidget(cboBlankTime);
-    blankRow->addWidget(lblBlankTime2);
-    blank->addRow(QStringLiteral("ブランク期間"), blankRow);
-    chkAutoSongDelimiter = addCheck(QStringLiteral("ブランク検出による自動曲間挿入"), fraBlank);
-    blank->addRow(chkAutoSongDelimiter);
-    chkAutoSongDelimiterWithInterval = addCheck(QStringLiteral("一定時間毎に曲間挿入"), fraBlank);
-    blank->addRow(chkAutoSongDelimiterWithInterval);
-    txtAutoSongDelimiterInterval = addBox(blank, QStringLiteral("間隔(分)"),
-                                          QStringLiteral("自動曲間挿入のインターバル(分)の文字入力 "), fraBlank);
-    chkBlankRecStop = addCheck(QStringLiteral("下記以上のブランクで自動録音停止"), fraBlank);
-    blank->addRow(chkBlankRecStop);
-    lblBlankRecStopTime = new QLabel(fraBlank);
-    auto* stopRow = new QHBoxLayout;
-    stopRow->addWidget(cboBlankRecStopTime);
-    stopRow->addWidget(lblBlankRecStopTime);
-    blank->addRow(QStringLiteral("停止するブランク期間"), stopRow);
-
-    auto* fraFast = new QGroupBox(QStringLiteral("早送りと巻き戻し"), this);
-    auto* fast = new QFormLayout(fraFast);
-    auto* fraKeys = new QGroupBox(QStringLiteral("ボタンとキー"), fraFast);
-    auto* keys = new QVBoxLayout(fraKeys);
-    const QString keySpoken = QStringLiteral("早送りと巻き戻しのキー操作の選択 ");
-    optMomental = addOption(QStringLiteral("押している間だけ"), keySpoken, fraKeys);
-    optSticky = addOption(QStringLiteral("一度押したらそのまま"), keySpoken, fraKeys);
-    chkPlayAfterRewind = addCheck(QStringLiteral("離したら再生"), fraKeys);
-    chkPlayAfterRewind->setAccessibleName(QStringLiteral("早送りや巻き戻しのキーを離したら再生開始の切り替え"));
-    keys->addWidget(optMomental);
-    keys->addWidget(chkPlayAfterRewind);
-    keys->addWidget(optSticky);
-    fast->addRow(fraKeys);
-    txtFastPlayCellTime = addBox(fast, QStringLiteral("単位（ミリ秒）"),
-                                 QStringLiteral("早送りと巻き戻しの単位（ミリ秒）の文字入力 "), fraFast);
-    cboFastPlayRate = addCombo(QStringLiteral("早送りと巻き戻しのスピードの選択 "), fraFast);
-    cboFastPlayRate2 = addCombo(QStringLiteral("加速時の早送りや巻き戻しのスピード "), fraFast);
-    for (int rate = 1; rate <= 512; rate *= 2) {
-        cboFastPlayRate->addItem(QString::number(rate), rate);
-        cboFastPlayRate2->addItem(QString::number(rate), rate);
-    }
-    fast->addRow(QStringLiteral("スピード（標準）(倍)"), cboFastPlayRate);
-    fast->addRow(QStringLiteral("スピード（加速時）(倍)"), cboFastPlayRate2);
-
-    auto* fraMonitor = new QGroupBox(QStringLiteral("モニタ中の録音関係のタイミング"), this);
-    auto* monitor = new QVBoxLayout(fraMonitor);
-    const QString monitorSpoken = QStringLiteral("モニタ中の録音関係のタイミングの選択 ");
-    optUseWaveInTime = addOption(QStringLiteral("録音入力そのもの"), monitorSpoken, fraMonitor);
-    optUseMonitorTime = addOption(QStringLiteral("モニタ"), monitorSpoken, fraMonitor);
-    monitor->addWidget(optUseWaveInTime);
-    monitor->addWidget(optUseMonitorTime);
-
-    auto* fraAutoName = new QGroupBox(QStringLiteral("自動曲名入力"), this);
-    auto* autoName = new QFormLayout(fraAutoName);
-    txtAutoNameLabel = addBox(autoName, QStringLiteral("文字"), QStringLiteral("自動曲名入力文字の文字入力 "), fraAutoName);
-    const QString nameSpoken = QStringLiteral("自動曲名入力の選択 ");
-    optAutoNameNumber = addOption(QStringLiteral("番号"), nameSpoken, fraAutoName);
-    txtAutoNameNumber = new QLineEdit(fraAutoName);
-    setSpoken(txtAutoNameNumber, QStringLiteral("自動曲名入力で使用する番号の文字入力 "));
-    autoName->addRow(optAutoNameNumber, txtAutoNameNumber);
-    optAutoNameDate = addOption(QStringLiteral("日時"), nameSpoken, fraAutoName);
-    autoName->addRow(optAutoNameDate);
-
-    auto* fraOther = new QGroupBox(QStringLiteral("その他"), this);
-    auto* other = new QFormLayout(fraOther);
-    txtAdjustStep = addBox(other, QStringLiteral("微調整の刻み（秒）"), QStringLiteral("微調整の刻み(秒)の文字入力 "), fraOther);
-    txtAdjustStep2 = addBox(other, QStringLiteral("加速時（秒）"), QStringLiteral("加速時の微調整の刻み(秒)の文字入力 "), fraOther);
-    cboDiskMargin = addCombo(QStringLiteral("ディスク容量のマージンの選択 "), fraOther);
-    for (int e = minMarginExponent; e <= maxMarginExponent; ++e) {
-        cboDiskMargin->addItem(QStringLiteral("%1MB").arg(1 << (e - 20)), e);
-    }
-    other->addRow(QStringLiteral("ディスク容量のマージン"), cboDiskMargin);
-    chkEndless = addCheck(QStringLiteral("エンドレス録音"), fraOther);
-    other->addRow(chkEndless);
-    chkBeep = addCheck(QStringLiteral("録音時過大入力でビープ"), fraOther);
-    other->addRow(chkBeep);
-    chkUseKeyHook = addCheck(QStringLiteral("ウインドウが下にあってもテンキーが使えるようにする"), fraOther);
-    other->addRow(chkUseKeyHook);
-    chkUseMediaControls = addCheck(QStringLiteral("メディアキーやほかのプログラムから再生を操作できるようにする"), fraOther);
-    other->addRow(chkUseMediaControls);
-    chkMediaStopEndsRecording = addCheck(QStringLiteral("メディアキーの停止で録音も止める"), fraOther);
-    other->addRow(chkMediaStopEndsRecording);
+    QGroupBox* fraDevice = buildDeviceGroup();
+    QGroupBox* fraBlank = buildBlankGroup();
+    QGroupBox* fraFast = buildFastGroup();
+    QGroupBox* fraMonitor = buildMonitorGroup();
+    QGroupBox* fraAutoName = buildAutoNameGroup();
+    QGroupBox* fraOther = buildOtherGroup();
 
     cmdOK = okButton(this);
     cmdCancel = cancelButton(this);
@@ -296,6 +190,148 @@ frmSetting::frmSetting(const SettingsServices& program, SpeechPort& speech, Mess
                  txtAdjustStep, txtAdjustStep2, cboDiskMargin, chkEndless, chkBeep, chkUseKeyHook,
                  chkUseMediaControls, chkMediaStopEndsRecording, cmdOK, cmdCancel, cmdHelp});
 
+    connectControls();
+}
+
+QGroupBox* frmSetting::buildDeviceGroup()
+{
+    auto* fraDevice = new QGroupBox(QStringLiteral("デバイスとバッファ"), this);
+    auto* device = new QFormLayout(fraDevice);
+    cboRecDevice = addCombo(QStringLiteral("録音デバイスの選択 "), fraDevice);
+    device->addRow(QStringLiteral("録音デバイス"), cboRecDevice);
+    cboPlayDevice = addCombo(QStringLiteral("再生デバイスの選択 "), fraDevice);
+    device->addRow(QStringLiteral("再生デバイス"), cboPlayDevice);
+    txtNumBuffers = addBox(device, QStringLiteral("基本バッファ数"), QStringLiteral("基本バッファ数の文字入力 "), fraDevice);
+    cboBufferSize = addCombo(QStringLiteral("バッファサイズの選択 "), fraDevice);
+    for (const char* s : bufferSizes) {
+        cboBufferSize->addItem(QString::fromLatin1(s), QString::fromLatin1(s).toDouble());
+    }
+    lblBufferSizeInBytes = new QLabel(fraDevice);
+    auto* bufferRow = new QHBoxLayout;
+    bufferRow->addWidget(cboBufferSize);
+    bufferRow->addWidget(lblBufferSizeInBytes);
+    device->addRow(QStringLiteral("バッファサイズ"), bufferRow);
+    chkTimeMachine = addCheck(QStringLiteral("タイムマシン機能"), fraDevice);
+    device->addRow(chkTimeMachine);
+    txtTimeMachineValue = addBox(device, QStringLiteral("タイムマシン時間(秒)"),
+                                 QStringLiteral("タイムマシン時間(秒)の文字入力 "), fraDevice);
+    return fraDevice;
+}
+
+QGroupBox* frmSetting::buildBlankGroup()
+{
+    auto* fraBlank = new QGroupBox(QStringLiteral("ブランク"), this);
+    auto* blank = new QFormLayout(fraBlank);
+    txtBlankLevel = addBox(blank, QStringLiteral("ブランクレベル(dB)"),
+                           QStringLiteral("ブランクレベル(デシベル)の文字入力 "), fraBlank);
+    cboBlankTime = addCombo(QStringLiteral("ブランク期間の選択 "), fraBlank);
+    cboBlankRecStopTime = addCombo(QStringLiteral("自動録音停止するブランク期間の選択 "), fraBlank);
+    for (int i = minBlankCount; i <= maxBlankCount; ++i) {
+        cboBlankTime->addItem(QString::number(i), i);
+        cboBlankRecStopTime->addItem(QString::number(i), i);
+    }
+    lblBlankTime2 = new QLabel(fraBlank);
+    auto* blankRow = new QHBoxLayout;
+    blankRow->addWidget(cboBlankTime);
+    blankRow->addWidget(lblBlankTime2);
+    blank->addRow(QStringLiteral("ブランク期間"), blankRow);
+    chkAutoSongDelimiter = addCheck(QStringLiteral("ブランク検出による自動曲間挿入"), fraBlank);
+    blank->addRow(chkAutoSongDelimiter);
+    chkAutoSongDelimiterWithInterval = addCheck(QStringLiteral("一定時間毎に曲間挿入"), fraBlank);
+    blank->addRow(chkAutoSongDelimiterWithInterval);
+    txtAutoSongDelimiterInterval = addBox(blank, QStringLiteral("間隔(分)"),
+                                          QStringLiteral("自動曲間挿入のインターバル(分)の文字入力 "), fraBlank);
+    chkBlankRecStop = addCheck(QStringLiteral("下記以上のブランクで自動録音停止"), fraBlank);
+    blank->addRow(chkBlankRecStop);
+    lblBlankRecStopTime = new QLabel(fraBlank);
+    auto* stopRow = new QHBoxLayout;
+    stopRow->addWidget(cboBlankRecStopTime);
+    stopRow->addWidget(lblBlankRecStopTime);
+    blank->addRow(QStringLiteral("停止するブランク期間"), stopRow);
+    return fraBlank;
+}
+
+QGroupBox* frmSetting::buildFastGroup()
+{
+    auto* fraFast = new QGroupBox(QStringLiteral("早送りと巻き戻し"), this);
+    auto* fast = new QFormLayout(fraFast);
+    auto* fraKeys = new QGroupBox(QStringLiteral("ボタンとキー"), fraFast);
+    auto* keys = new QVBoxLayout(fraKeys);
+    const QString keySpoken = QStringLiteral("早送りと巻き戻しのキー操作の選択 ");
+    optMomental = addOption(QStringLiteral("押している間だけ"), keySpoken, fraKeys);
+    optSticky = addOption(QStringLiteral("一度押したらそのまま"), keySpoken, fraKeys);
+    chkPlayAfterRewind = addCheck(QStringLiteral("離したら再生"), fraKeys);
+    chkPlayAfterRewind->setAccessibleName(QStringLiteral("早送りや巻き戻しのキーを離したら再生開始の切り替え"));
+    keys->addWidget(optMomental);
+    keys->addWidget(chkPlayAfterRewind);
+    keys->addWidget(optSticky);
+    fast->addRow(fraKeys);
+    txtFastPlayCellTime = addBox(fast, QStringLiteral("単位（ミリ秒）"),
+                                 QStringLiteral("早送りと巻き戻しの単位（ミリ秒）の文字入力 "), fraFast);
+    cboFastPlayRate = addCombo(QStringLiteral("早送りと巻き戻しのスピードの選択 "), fraFast);
+    cboFastPlayRate2 = addCombo(QStringLiteral("加速時の早送りや巻き戻しのスピード "), fraFast);
+    for (int rate = 1; rate <= 512; rate *= 2) {
+        cboFastPlayRate->addItem(QString::number(rate), rate);
+        cboFastPlayRate2->addItem(QString::number(rate), rate);
+    }
+    fast->addRow(QStringLiteral("スピード（標準）(倍)"), cboFastPlayRate);
+    fast->addRow(QStringLiteral("スピード（加速時）(倍)"), cboFastPlayRate2);
+    return fraFast;
+}
+
+QGroupBox* frmSetting::buildMonitorGroup()
+{
+    auto* fraMonitor = new QGroupBox(QStringLiteral("モニタ中の録音関係のタイミング"), this);
+    auto* monitor = new QVBoxLayout(fraMonitor);
+    const QString monitorSpoken = QStringLiteral("モニタ中の録音関係のタイミングの選択 ");
+    optUseWaveInTime = addOption(QStringLiteral("録音入力そのもの"), monitorSpoken, fraMonitor);
+    optUseMonitorTime = addOption(QStringLiteral("モニタ"), monitorSpoken, fraMonitor);
+    monitor->addWidget(optUseWaveInTime);
+    monitor->addWidget(optUseMonitorTime);
+    return fraMonitor;
+}
+
+QGroupBox* frmSetting::buildAutoNameGroup()
+{
+    auto* fraAutoName = new QGroupBox(QStringLiteral("自動曲名入力"), this);
+    auto* autoName = new QFormLayout(fraAutoName);
+    txtAutoNameLabel = addBox(autoName, QStringLiteral("文字"), QStringLiteral("自動曲名入力文字の文字入力 "), fraAutoName);
+    const QString nameSpoken = QStringLiteral("自動曲名入力の選択 ");
+    optAutoNameNumber = addOption(QStringLiteral("番号"), nameSpoken, fraAutoName);
+    txtAutoNameNumber = new QLineEdit(fraAutoName);
+    setSpoken(txtAutoNameNumber, QStringLiteral("自動曲名入力で使用する番号の文字入力 "));
+    autoName->addRow(optAutoNameNumber, txtAutoNameNumber);
+    optAutoNameDate = addOption(QStringLiteral("日時"), nameSpoken, fraAutoName);
+    autoName->addRow(optAutoNameDate);
+    return fraAutoName;
+}
+
+QGroupBox* frmSetting::buildOtherGroup()
+{
+    auto* fraOther = new QGroupBox(QStringLiteral("その他"), this);
+    auto* other = new QFormLayout(fraOther);
+    txtAdjustStep = addBox(other, QStringLiteral("微調整の刻み（秒）"), QStringLiteral("微調整の刻み(秒)の文字入力 "), fraOther);
+    txtAdjustStep2 = addBox(other, QStringLiteral("加速時（秒）"), QStringLiteral("加速時の微調整の刻み(秒)の文字入力 "), fraOther);
+    cboDiskMargin = addCombo(QStringLiteral("ディスク容量のマージンの選択 "), fraOther);
+    for (int e = minMarginExponent; e <= maxMarginExponent; ++e) {
+        cboDiskMargin->addItem(QStringLiteral("%1MB").arg(1 << (e - 20)), e);
+    }
+    other->addRow(QStringLiteral("ディスク容量のマージン"), cboDiskMargin);
+    chkEndless = addCheck(QStringLiteral("エンドレス録音"), fraOther);
+    other->addRow(chkEndless);
+    chkBeep = addCheck(QStringLiteral("録音時過大入力でビープ"), fraOther);
+    other->addRow(chkBeep);
+    chkUseKeyHook = addCheck(QStringLiteral("ウインドウが下にあってもテンキーが使えるようにする"), fraOther);
+    other->addRow(chkUseKeyHook);
+    chkUseMediaControls = addCheck(QStringLiteral("メディアキーやほかのプログラムから再生を操作できるようにする"), fraOther);
+    other->addRow(chkUseMediaControls);
+    chkMediaStopEndsRecording = addCheck(QStringLiteral("メディアキーの停止で録音も止める"), fraOther);
+    other->addRow(chkMediaStopEndsRecording);
+    return fraOther;
+}
+
+void frmSetting::connectControls()
+{
     for (QCheckBox* c : {chkTimeMachine, chkAutoSongDelimiterWithInterval, chkBlankRecStop, chkUseMediaControls}) {
         connect(c, &QCheckBox::toggled, this, &frmSetting::updateDependents);
     }
@@ -416,7 +452,7 @@ void frmSetting::updateDependents()
     chkMediaStopEndsRecording->setEnabled(chkUseMediaControls->isChecked());
 }
 
-void frmSetting::cmdOK_Click()
+OtherSettingsInput frmSetting::enteredValues() const
 {
     OtherSettingsInput in;
     in.numBuffers = txtNumBuffers->text().toStdString();
@@ -430,6 +466,49 @@ void frmSetting::cmdOK_Click()
     in.useBlankRecStop = chkBlankRecStop->isChecked();
     in.blankCountThreshold = cboBlankTime->currentData().toInt();
     in.blankCountRecStopThreshold = cboBlankRecStopTime->currentData().toInt();
+    return in;
+}
+
+void frmSetting::storeChosenDevices(Settings& s) const
+{
+    s.recDeviceName = cboRecDevice->currentData().toString().toStdString();
+    s.playDeviceName = cboPlayDevice->currentData().toString().toStdString();
+    s.recDeviceServerName = cboRecDevice->currentData(serverNameRole).toString().toStdString();
+    s.playDeviceServerName = cboPlayDevice->currentData(serverNameRole).toString().toStdString();
+}
+
+bool frmSetting::applyDevicesAndBuffers(Settings& s, const OtherSettingsNumbers& n)
+{
+    const bool buffersChange = bufferSeconds() != s.waveBufferSizeInTime || n.numBuffers != s.numWaveOutBuffers ||
+                               chkTimeMachine->isChecked() != s.timeMachineOn ||
+                               n.timeMachineValue != s.timeMachineValueInSecond ||
+                               cboRecDevice->currentIndex() != recDeviceLoaded_ ||
+                               cboPlayDevice->currentIndex() != playDeviceLoaded_;
+    if (buffersChange) {
+        if (program_.windows.anyBusy() &&
+            messages_.myMsgBox("バッファサイズ、バッファ数、タイムマシン設定、録音再生デバイスのいずれかが変更されました。\n"
+                               "録音、モニタ、再生は停止されます。よろしいですか？",
+                               vbOKCancel | vbExclamation, "") != vbOK) {
+            return false;
+        }
+        for (frmMain* w : program_.windows.all()) {
+            w->deck.waveIo.beforeBufferParamsChange();
+        }
+        s.waveBufferSizeInTime = bufferSeconds();
+        s.numWaveOutBuffers = n.numBuffers;
+        s.timeMachineOn = chkTimeMachine->isChecked();
+        s.timeMachineValueInSecond = n.timeMachineValue;
+        storeChosenDevices(s);
+        for (frmMain* w : program_.windows.all()) {
+            w->deck.waveIo.afterBufferParamsChange();
+        }
+    }
+    return true;
+}
+
+void frmSetting::cmdOK_Click()
+{
+    const OtherSettingsInput in = enteredValues();
     OtherSettingsNumbers n;
     const std::string message = validateOtherSettings(in, n);
     if (!message.empty()) {
@@ -442,44 +521,12 @@ void frmSetting::cmdOK_Click()
     }
     Settings& s = program_.settings;
     s.savedStreams = streams_;
-    const std::string recDevice = cboRecDevice->currentData().toString().toStdString();
-    const std::string playDevice = cboPlayDevice->currentData().toString().toStdString();
-    const std::string recServerName = cboRecDevice->currentData(serverNameRole).toString().toStdString();
-    const std::string playServerName = cboPlayDevice->currentData(serverNameRole).toString().toStdString();
-    const bool buffersChange = bufferSeconds() != s.waveBufferSizeInTime || n.numBuffers != s.numWaveOutBuffers ||
-                               chkTimeMachine->isChecked() != s.timeMachineOn ||
-                               n.timeMachineValue != s.timeMachineValueInSecond ||
-                               cboRecDevice->currentIndex() != recDeviceLoaded_ ||
-                               cboPlayDevice->currentIndex() != playDeviceLoaded_;
-    if (buffersChange) {
-        if (program_.windows.anyBusy() &&
-            messages_.myMsgBox("バッファサイズ、バッファ数、タイムマシン設定、録音再生デバイスのいずれかが変更されました。\n"
-                               "録音、モニタ、再生は停止されます。よろしいですか？",
-                               vbOKCancel | vbExclamation, "") != vbOK) {
-            return;
-        }
-        for (frmMain* w : program_.windows.all()) {
-            w->deck.waveIo.beforeBufferParamsChange();
-        }
-        s.waveBufferSizeInTime = bufferSeconds();
-        s.numWaveOutBuffers = n.numBuffers;
-        s.timeMachineOn = chkTimeMachine->isChecked();
-        s.timeMachineValueInSecond = n.timeMachineValue;
-        s.recDeviceName = recDevice;
-        s.playDeviceName = playDevice;
-        s.recDeviceServerName = recServerName;
-        s.playDeviceServerName = playServerName;
-        for (frmMain* w : program_.windows.all()) {
-            w->deck.waveIo.afterBufferParamsChange();
-        }
+    if (!applyDevicesAndBuffers(s, n)) {
+        return;
     }
-
     // The same device keeps the description it is shown by now, and a file
     // that lacked its stable name gains it.
-    s.recDeviceName = recDevice;
-    s.playDeviceName = playDevice;
-    s.recDeviceServerName = recServerName;
-    s.playDeviceServerName = playServerName;
+    storeChosenDevices(s);
     s.blankLevelThreshold = n.blankLevel;
     s.blankCountThreshold = static_cast<std::int16_t>(in.blankCountThreshold);
     s.useAutoSongDelimiter = chkAutoSongDelimiter->isChecked();

@@ -8,6 +8,7 @@
 #include "base/messagePort.h"
 #include "base/settings.h"
 #include "base/speechPort.h"
+#include "ui/settings/settingFields.h"
 #include "ui/settings/settingsServices.h"
 
 #include <QDialog>
@@ -89,7 +90,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One group box each, its widgets made in Tab order.
+    QGroupBox* buildDeviceGroup();
+    QGroupBox* buildBlankGroup();
+    QGroupBox* buildFastGroup();
+    QGroupBox* buildMonitorGroup();
+    QGroupBox* buildAutoNameGroup();
+    QGroupBox* buildOtherGroup();
+    void connectControls();
     void cmdOK_Click();
+    OtherSettingsInput enteredValues() const;
+    void storeChosenDevices(Settings& s) const;
+    // Buffers, time machine and devices; a change stops every deck's sound
+    // (asked first while one is busy). False: the user kept things as they were.
+    bool applyDevicesAndBuffers(Settings& s, const OtherSettingsNumbers& n);
     // "ストリーム (URL)…" is chosen: asks for the URL and offers to save it
     // under a name; false (the dialog stays) when cancelled or not a URL.
     bool askStream();
