@@ -141,9 +141,7 @@ int mixerCommand(const std::vector<std::string>& args)
     IniFile ini(settingsPathIn(folder));
     const std::unique_ptr<AudioBackend> backend = createAudioBackend(true);
     Settings settings;
-    loadGeneralSettings(
-        ini, settings, [&](int n) { return deviceNameByNumber(*backend, AudioDirection::input, n); },
-        [&](int n) { return deviceNameByNumber(*backend, AudioDirection::output, n); });
+    loadToolSettings(ini, *backend, settings);
     ErrorLog log(errorLogPathIn(folder));
 
     VolumeMixer mixer(settings, log);

@@ -178,8 +178,7 @@ void stopAndDrain(Deck& deck, bool simulated)
     deck.stopAllActivities();
 }
 
-}  // namespace
-
+// The name of device number n as the settings file counts them; "" when none.
 std::string deviceNameByNumber(AudioBackend& backend, AudioDirection dir, int n)
 {
     std::vector<std::string> names;
@@ -188,6 +187,24 @@ std::string deviceNameByNumber(AudioBackend& backend, AudioDirection dir, int n)
         return {};
     }
     return names[static_cast<std::size_t>(n)];
+}
+
+// A stream's time runs on the wall clock.
+StreamTiming wallClockTiming()
+{
+    StreamTiming wall;
+    const auto zero = std::chrono::steady_clock::now();
+    wall.clock = [zero] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - zero).count(); };
+    return wall;
+}
+
+}  // namespace
+
+void loadToolSettings(IniFile& ini, AudioBackend& backend, Settings& settings)
+{
+    loadGeneralSettings(
+        ini, settings, [&](int n) { return deviceNameByNumber(backend, AudioDirection::input, n); },
+        [&](int n) { return deviceNameByNumber(backend, AudioDirection::output, n); });
 }
 
 // Records into TAPE with the window's engine and settings; the time counted is
@@ -206,9 +223,7 @@ int recordCommand(const std::vector<std::string>& args)
     auto* simulated = o.url.empty() ? dynamic_cast<SimulatedBackend*>(backend.get()) : nullptr;
 
     Settings settings;
-    loadGeneralSettings(
-        ini, settings, [&](int n) { return deviceNameByNumber(*backend, AudioDirection::input, n); },
-        [&](int n) { return deviceNameByNumber(*backend, AudioDirection::output, n); });
+    loadToolSettings(ini, *backend, settings);
     NewTapeSettings newTape;
     loadNewTapeSettings(ini, newTape);
     ErrorLog log(errorLogPathIn(folder));
@@ -225,10 +240,7 @@ int recordCommand(const std::vector<std::string>& args)
     program.recordableWindow = &deck;
     deck.waveIo.setInputSource(o.url);
     if (!o.url.empty()) {
-        StreamTiming wall;
-        const auto zero = std::chrono::steady_clock::now();
-        wall.clock = [zero] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - zero).count(); };
-        deck.waveIo.setStreamTiming(wall);
+        deck.waveIo.setStreamTiming(wallClockTiming());
     }
 
     Tape& tape = deck.tape;
