@@ -94,21 +94,11 @@ public:
         } else if (name == "f") {
             r_.createWithoutAsking = true;
         } else if (name == "an") {
-            r_.label = getOptionArgument(text, port_);
-            if (r_.label.empty()) {
-                say("-anオプションのパラメータがありません。");
-            } else {
-                r_.labelGiven = true;
-            }
+            labelOption(getOptionArgument(text, port_));
         } else if (name == "export") {
             exportOption(lower(getOptionArgument(text, port_)));
         } else if (name == "exportfolder") {
-            const std::string a = getOptionArgument(text, port_);
-            if (a.empty()) {
-                say("-exportFolderオプションのパラメータがありません。");
-            } else {
-                s_.exportFolder = a;
-            }
+            exportFolderOption(getOptionArgument(text, port_));
         } else if (name == "br" || name == "wbr" || name == "brmin" || name == "brmax") {
             std::int32_t& target = name == "br"      ? s_.mp3BitRate
                                    : name == "wbr"   ? s_.wmaBitRate
@@ -130,12 +120,7 @@ public:
         } else if (name == "vbr") {
             vbrOption(getOptionArgument(text, port_));
         } else if (name == "bl") {
-            const std::optional<std::int16_t> v = readInteger<std::int16_t>(getOptionArgument(text, port_));
-            if (v) {
-                s_.blankLevelThreshold = *v;
-            } else {
-                say("-blオプションのパラメータが数字ではありません。");
-            }
+            blankLevelOption(getOptionArgument(text, port_));
         } else if (name == "sr") {
             const char* const rates[] = {"48", "44", "32", "22", "16", "11"};
             choose(name, getOptionArgument(text, port_), rates, 6, {48000, 44100, 32000, 22050, 16000, 11025},
@@ -160,6 +145,35 @@ public:
 
 private:
     void say(const std::string& text) { port_.myMsgBox(text, vbOKOnly, ""); }
+
+    void labelOption(const std::string& a)
+    {
+        r_.label = a;
+        if (r_.label.empty()) {
+            say("-anオプションのパラメータがありません。");
+        } else {
+            r_.labelGiven = true;
+        }
+    }
+
+    void exportFolderOption(const std::string& a)
+    {
+        if (a.empty()) {
+            say("-exportFolderオプションのパラメータがありません。");
+        } else {
+            s_.exportFolder = a;
+        }
+    }
+
+    void blankLevelOption(const std::string& a)
+    {
+        const std::optional<std::int16_t> v = readInteger<std::int16_t>(a);
+        if (v) {
+            s_.blankLevelThreshold = *v;
+        } else {
+            say("-blオプションのパラメータが数字ではありません。");
+        }
+    }
 
     void exportOption(const std::string& a)
     {

@@ -53,28 +53,12 @@ void showMP3Error(MessagePort& port, const std::string& step, std::int32_t code)
     port.myMsgBox("MP3 error: " + step + ": " + mp3ErrorMeaning(code), vbOKOnly, "");
 }
 
-bool writeMP3File(const SongSource& song, const std::string& path, const std::string& track,
-                  const EncoderOptions& options, ProgressPort& progress, MessagePort& port)
+namespace {
+
+// Sets every option of an initialised encoder that writes to encoded.
+bool configureEncoder(const WaveFormat& f, const EncoderOptions& options, const std::string& encoded,
+                      MessagePort& port)
 {
-    const WaveFormat& f = song.format;
-    // The encoder takes PCM only; ADPCM would reach it as 4-bit samples.
-    if (f.wFormatTag != WAVE_FORMAT_PCM) {
-        port.myMsgBox("MP3ファイルは、PCM形式で録音したテープからだけ作れます。", vbOKOnly, "");
-        return false;
-    }
-    std::int32_t r = MP3InitEncoder(f.wBitsPerSample, f.nSamplesPerSec, f.nChannels);
-    if (r != MP3_OK) {
-        MP3CloseEncoder();
-        showMP3Error(port, "InitEncoder failed", r);
-        return false;
-    }
-    // The encoder writes a hidden file; the tagged copy takes the name.
-    const std::string encoded = temporaryBeside(path);
-    auto abandon = [&encoded]() {
-        MP3CloseEncoder();
-        ::unlink(encoded.c_str());
-        return false;
-    };
     struct Step {
         std::int32_t code;
         intptr_t p1;
@@ -96,18 +80,23 @@ bool writeMP3File(const SongSource& song, const std::string& path, const std::st
         if (!s.wanted) {
             continue;
         }
-        r = MP3SetConfigure(s.code, s.p1, s.p2);
+        const std::int32_t r = MP3SetConfigure(s.code, s.p1, s.p2);
         if (r != MP3_OK) {
             showMP3Error(port, s.text, r);
-            return abandon();
+            return false;
         }
     }
-    r = MP3DetectConfigure();
+    const std::int32_t r = MP3DetectConfigure();
     if (r != MP3_OK) {
         showMP3Error(port, "DetectConfigure failed", r);
-        return abandon();
+        return false;
     }
+    return true;
+}
 
+// Feeds the song to the encoder and encodes its last frames.
+bool encodeSong(const SongSource& song, ProgressPort& progress, MessagePort& port)
+{
     // The ring takes what it has room for; each refusal encodes one frame,
     // which frees a frame's worth.
     std::int32_t frameResult = MP3_OK;
@@ -130,17 +119,45 @@ bool writeMP3File(const SongSource& song, const std::string& path, const std::st
         break;
     case ChunkResult::SINK_FAILED:
         showMP3Error(port, "processFrame failed", frameResult);
-        return abandon();
+        return false;
     default:
-        return abandon();
+        return false;
     }
+    std::int32_t r = MP3_OK;
     do {
         r = MP3ProcessFrame();
     } while (r == MP3_OK);
     if (r != MP3_END_OF_INPUT) {
         // A file without its last frames is no export.
         showMP3Error(port, "final ProcessFrame failed", r);
-        return abandon();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeMP3File(const SongSource& song, const std::string& path, const std::string& track,
+                  const EncoderOptions& options, ProgressPort& progress, MessagePort& port)
+{
+    const WaveFormat& f = song.format;
+    // The encoder takes PCM only; ADPCM would reach it as 4-bit samples.
+    if (f.wFormatTag != WAVE_FORMAT_PCM) {
+        port.myMsgBox("MP3ファイルは、PCM形式で録音したテープからだけ作れます。", vbOKOnly, "");
+        return false;
+    }
+    std::int32_t r = MP3InitEncoder(f.wBitsPerSample, f.nSamplesPerSec, f.nChannels);
+    if (r != MP3_OK) {
+        MP3CloseEncoder();
+        showMP3Error(port, "InitEncoder failed", r);
+        return false;
+    }
+    // The encoder writes a hidden file; the tagged copy takes the name.
+    const std::string encoded = temporaryBeside(path);
+    if (!configureEncoder(f, options, encoded, port) || !encodeSong(song, progress, port)) {
+        MP3CloseEncoder();
+        ::unlink(encoded.c_str());
+        return false;
     }
     r = MP3CloseEncoder();
     if (r != MP3_OK) {

@@ -104,6 +104,107 @@ private:
     bool afterCr_ = false;
 };
 
+// Turns the bytes of a file, read by read, into lines: the BOM (or its
+// absence) decides between UTF-8 and the two UTF-16 orders.
+class NameListLines {
+public:
+    explicit NameListLines(std::size_t maxLines) : bytes_(maxLines), units_(maxLines) {}
+
+    bool full() const { return bytes_.full() || units_.full(); }
+
+    // atEnd: the file has no more bytes (chunk is then empty).
+    void take(std::string chunk, bool atEnd)
+    {
+        if (encoding_ == Encoding::unknown) {
+            head_ += chunk;
+            chunk.clear();
+            if (head_.size() < 3 && !atEnd) {
+                return;
+            }
+            chunk = afterBom();
+        }
+        if (encoding_ == Encoding::utf8) {
+            for (std::size_t i = 0; i < chunk.size() && !bytes_.full(); ++i) {
+                bytes_.take(chunk[i]);
+            }
+        } else {
+            takeUtf16(chunk);
+        }
+    }
+
+    std::vector<std::string> finish()
+    {
+        std::vector<std::string> lines;
+        if (encoding_ == Encoding::utf16le || encoding_ == Encoding::utf16be) {
+            for (const std::vector<std::uint16_t>& line : units_.finish()) {
+                lines.push_back(utf8OfUtf16(line));
+            }
+            return lines;
+        }
+        bool utf8 = true;
+        for (std::vector<char>& line : bytes_.finish()) {
+            lines.emplace_back(line.begin(), line.end());
+            if (line.size() >= kNameLineBytes) {
+                dropCutCharacter(lines.back());
+            }
+            utf8 = utf8 && isValidUtf8(lines.back());
+        }
+        // Files made on older systems are in CP932; a BOM-less file is taken as
+        // UTF-8 only when every line read is.
+        if (!utf8 && !utf8Bom_) {
+            for (std::string& line : lines) {
+                line = fromAnsi(line);
+            }
+        }
+        return lines;
+    }
+
+private:
+    // Decides the encoding from the first bytes; gives the bytes after the BOM.
+    std::string afterBom()
+    {
+        std::string rest;
+        if (head_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            encoding_ = Encoding::utf8;
+            utf8Bom_ = true;
+            rest = head_.substr(3);
+        } else if (head_.compare(0, 2, "\xFF\xFE") == 0) {
+            encoding_ = Encoding::utf16le;
+            rest = head_.substr(2);
+        } else if (head_.compare(0, 2, "\xFE\xFF") == 0) {
+            encoding_ = Encoding::utf16be;
+            rest = head_.substr(2);
+        } else {
+            encoding_ = Encoding::utf8;
+            rest = head_;
+        }
+        head_.clear();
+        return rest;
+    }
+
+    void takeUtf16(const std::string& chunk)
+    {
+        for (std::size_t i = 0; i < chunk.size() && !units_.full(); ++i) {
+            const auto b = static_cast<unsigned char>(chunk[i]);
+            if (oddByte_ < 0) {
+                oddByte_ = b;
+                continue;
+            }
+            const auto unit = static_cast<std::uint16_t>(encoding_ == Encoding::utf16le ? oddByte_ | (b << 8)
+                                                                                       : (oddByte_ << 8) | b);
+            oddByte_ = -1;
+            units_.take(unit);
+        }
+    }
+
+    Encoding encoding_ = Encoding::unknown;
+    bool utf8Bom_ = false;
+    LineSplitter<char> bytes_;
+    LineSplitter<std::uint16_t> units_;
+    std::string head_;  // the first bytes, until the BOM is known
+    int oddByte_ = -1;  // the first half of a UTF-16 unit split by a read
+};
+
 }  // namespace
 
 bool readNameListFile(const std::string& path, std::size_t maxLines, MessagePort& port,
@@ -115,14 +216,9 @@ bool readNameListFile(const std::string& path, std::size_t maxLines, MessagePort
     if (fd < 0) {
         return false;
     }
-    Encoding encoding = Encoding::unknown;
-    bool utf8Bom = false;
-    LineSplitter<char> bytes(maxLines);
-    LineSplitter<std::uint16_t> units(maxLines);
-    std::string head;  // the first bytes, until the BOM is known
-    int oddByte = -1;  // the first half of a UTF-16 unit split by a read
+    NameListLines reader(maxLines);
     char buffer[65536];
-    while (!bytes.full() && !units.full()) {
+    while (!reader.full()) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -133,73 +229,13 @@ bool readNameListFile(const std::string& path, std::size_t maxLines, MessagePort
             port.myMsgBox("ファイルが読めません。" + path + " " + systemErrorText(err), vbOKOnly, "");
             return false;
         }
-        std::string chunk(buffer, static_cast<std::size_t>(n));
-        if (encoding == Encoding::unknown) {
-            head += chunk;
-            chunk.clear();
-            if (head.size() < 3 && n > 0) {
-                continue;
-            }
-            if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-                encoding = Encoding::utf8;
-                utf8Bom = true;
-                chunk = head.substr(3);
-            } else if (head.compare(0, 2, "\xFF\xFE") == 0) {
-                encoding = Encoding::utf16le;
-                chunk = head.substr(2);
-            } else if (head.compare(0, 2, "\xFE\xFF") == 0) {
-                encoding = Encoding::utf16be;
-                chunk = head.substr(2);
-            } else {
-                encoding = Encoding::utf8;
-                chunk = head;
-            }
-            head.clear();
-        }
-        if (encoding == Encoding::utf8) {
-            for (std::size_t i = 0; i < chunk.size() && !bytes.full(); ++i) {
-                bytes.take(chunk[i]);
-            }
-        } else {
-            for (std::size_t i = 0; i < chunk.size() && !units.full(); ++i) {
-                const auto b = static_cast<unsigned char>(chunk[i]);
-                if (oddByte < 0) {
-                    oddByte = b;
-                    continue;
-                }
-                const auto unit = static_cast<std::uint16_t>(encoding == Encoding::utf16le ? oddByte | (b << 8)
-                                                                                          : (oddByte << 8) | b);
-                oddByte = -1;
-                units.take(unit);
-            }
-        }
+        reader.take(std::string(buffer, static_cast<std::size_t>(n)), n == 0);
         if (n == 0) {
             break;
         }
     }
     ::close(fd);
-
-    if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) {
-        for (const std::vector<std::uint16_t>& line : units.finish()) {
-            lines.push_back(utf8OfUtf16(line));
-        }
-        return true;
-    }
-    bool utf8 = true;
-    for (std::vector<char>& line : bytes.finish()) {
-        lines.emplace_back(line.begin(), line.end());
-        if (line.size() >= kNameLineBytes) {
-            dropCutCharacter(lines.back());
-        }
-        utf8 = utf8 && isValidUtf8(lines.back());
-    }
-    // Files made on older systems are in CP932; a BOM-less file is taken as
-    // UTF-8 only when every line read is.
-    if (!utf8 && !utf8Bom) {
-        for (std::string& line : lines) {
-            line = fromAnsi(line);
-        }
-    }
+    lines = reader.finish();
     return true;
 }
 

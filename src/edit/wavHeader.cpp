@@ -111,31 +111,9 @@ std::string tapeFormatRefusal(WaveFormat& f)
     return {};
 }
 
-}  // namespace
-
-bool sameRecordingFormat(const WaveFormat& a, const WaveFormat& b)
+// "RIFF" … "WAVE"; riffSize is the size the RIFF header declares.
+bool readRiffHeader(int fd, std::uint32_t& riffSize, std::string& message)
 {
-    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
-           a.nAvgBytesPerSec == b.nAvgBytesPerSec && a.nBlockAlign == b.nBlockAlign &&
-           a.wBitsPerSample == b.wBitsPerSample &&
-           (a.wFormatTag == WAVE_FORMAT_PCM || a.wSamplesPerBlock == b.wSamplesPerBlock);
-}
-
-bool isTapeFormat(const WaveFormat& f)
-{
-    // A tape whose header holds a format outside these limits no longer
-    // opens, so an empty tape must never take one from a file.
-    if (!findWaveFormatDamage(f).empty()) {
-        return false;
-    }
-    WaveFormat derived = f;
-    completeWaveFormat(derived);
-    return sameRecordingFormat(f, derived);
-}
-
-bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::string& message)
-{
-    header = WavHeader();
     if (fourCC(fd, 0, "RF64")) {
         message = "RF64形式のWAVファイルは読みこめません。";
         return false;
@@ -144,16 +122,22 @@ bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::strin
         message = "WAVファイルではありません。（エラー1）";
         return false;
     }
-    unsigned char riffSize[4] = {};
-    readAt(fd, 4, riffSize, 4);
+    unsigned char sizeBytes[4] = {};
+    readAt(fd, 4, sizeBytes, 4);
+    riffSize = u32(sizeBytes);
     if (!fourCC(fd, 8, "WAVE")) {
         message = "WAVファイルではありません。（エラー2）";
         return false;
     }
-    // Writers put chunks of their own before "fmt " (ffmpeg's JUNK, kept
-    // for a later RF64 header; a broadcast WAV's bext); they are skipped,
-    // each padded to a word. Audio before its format is not read.
-    std::uint64_t fmtAt = 12;
+    return true;
+}
+
+// Where the "fmt " chunk starts. Writers put chunks of their own before it
+// (ffmpeg's JUNK, kept for a later RF64 header; a broadcast WAV's bext); they
+// are skipped, each padded to a word. Audio before its format is not read.
+bool findFormatChunk(int fd, std::uint64_t fileSize, std::uint64_t& fmtAt, std::string& message)
+{
+    fmtAt = 12;
     for (;;) {
         unsigned char head[8];
         if (fmtAt + 8 > fileSize || !readAt(fd, fmtAt, head, 8) || std::memcmp(head, "data", 4) == 0) {
@@ -161,31 +145,17 @@ bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::strin
             return false;
         }
         if (std::memcmp(head, "fmt ", 4) == 0) {
-            break;
+            return true;
         }
         const std::uint32_t size = u32(head + 4);
         fmtAt += 8 + static_cast<std::uint64_t>(size) + (size & 1);
     }
-    const std::uint64_t record = fmtAt + 8;
-    unsigned char sizeBytes[4] = {};
-    if (!readAt(fd, fmtAt + 4, sizeBytes, 4)) {
-        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record);
-        return false;
-    }
-    const std::uint32_t s = u32(sizeBytes);
-    if (fileSize < record + std::min<std::uint64_t>(s, 16)) {
-        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record + static_cast<std::uint64_t>(s));
-        return false;
-    }
-    // The record and, for the extensible form, its sub-format; only what the
-    // chunk holds is taken, the rest reads as zero.
-    unsigned char body[40] = {};
-    const std::uint64_t bodyBytes = std::min<std::uint64_t>({s, sizeof body, fileSize > record ? fileSize - record : 0});
-    if (!readAt(fd, record, body, static_cast<std::size_t>(bodyBytes))) {
-        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record);
-        return false;
-    }
-    WaveFormat f = formatRecord(body);
+}
+
+// The format of a record of s bytes as the tape takes it: PCM (also in the
+// extensible record) or IMA ADPCM.
+bool takeFormatTag(WaveFormat& f, std::uint32_t s, const unsigned char* body, std::string& message)
+{
     const auto tag = static_cast<std::uint16_t>(f.wFormatTag);
     if (tag == WAVE_FORMAT_IMA_ADPCM) {
         if (s != 20) {
@@ -211,13 +181,44 @@ bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::strin
         message = "このWAVファイルはサポートされていません。wFormatTag = " + std::to_string(tag);
         return false;
     }
-    message = tapeFormatRefusal(f);
-    if (!message.empty()) {
+    return true;
+}
+
+// The "fmt " chunk at fmtAt; recordSize is the size it declares.
+bool readFormatChunk(int fd, std::uint64_t fileSize, std::uint64_t fmtAt, WaveFormat& f, std::uint32_t& recordSize,
+                     std::string& message)
+{
+    const std::uint64_t record = fmtAt + 8;
+    unsigned char sizeBytes[4] = {};
+    if (!readAt(fd, fmtAt + 4, sizeBytes, 4)) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record);
         return false;
     }
+    const std::uint32_t s = u32(sizeBytes);
+    recordSize = s;
+    if (fileSize < record + std::min<std::uint64_t>(s, 16)) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record + static_cast<std::uint64_t>(s));
+        return false;
+    }
+    // The record and, for the extensible form, its sub-format; only what the
+    // chunk holds is taken, the rest reads as zero.
+    unsigned char body[40] = {};
+    const std::uint64_t bodyBytes = std::min<std::uint64_t>({s, sizeof body, fileSize > record ? fileSize - record : 0});
+    if (!readAt(fd, record, body, static_cast<std::size_t>(bodyBytes))) {
+        message = "正しいWAVファイルではありません。（エラー6）t2=" + std::to_string(record);
+        return false;
+    }
+    f = formatRecord(body);
+    if (!takeFormatTag(f, s, body, message)) {
+        return false;
+    }
+    message = tapeFormatRefusal(f);
+    return message.empty();
+}
 
-    // Chunks up to "data", each padded to an even size.
-    std::uint64_t pos = record + static_cast<std::uint64_t>(s) + (s & 1);
+// The "data" chunk among the chunks from pos on, each padded to an even size.
+bool findDataChunk(int fd, std::uint64_t fileSize, std::uint64_t pos, WavHeader& header, std::string& message)
+{
     for (;;) {
         unsigned char chunk[8];
         if (pos + 8 > fileSize || !readAt(fd, pos, chunk, 8)) {
@@ -228,7 +229,7 @@ bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::strin
         if (std::memcmp(chunk, "data", 4) == 0) {
             header.dataOffset = pos + 8;
             header.declaredLength = size;
-            break;
+            return true;
         }
         const std::uint64_t next = pos + 8 + size + (size & 1);
         if (next >= fileSize) {
@@ -237,12 +238,47 @@ bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::strin
         }
         pos = next;
     }
+}
+
+}  // namespace
+
+bool sameRecordingFormat(const WaveFormat& a, const WaveFormat& b)
+{
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
+           a.nAvgBytesPerSec == b.nAvgBytesPerSec && a.nBlockAlign == b.nBlockAlign &&
+           a.wBitsPerSample == b.wBitsPerSample &&
+           (a.wFormatTag == WAVE_FORMAT_PCM || a.wSamplesPerBlock == b.wSamplesPerBlock);
+}
+
+bool isTapeFormat(const WaveFormat& f)
+{
+    // A tape whose header holds a format outside these limits no longer
+    // opens, so an empty tape must never take one from a file.
+    if (!findWaveFormatDamage(f).empty()) {
+        return false;
+    }
+    WaveFormat derived = f;
+    completeWaveFormat(derived);
+    return sameRecordingFormat(f, derived);
+}
+
+bool readWavHeader(int fd, std::uint64_t fileSize, WavHeader& header, std::string& message)
+{
+    header = WavHeader();
+    std::uint32_t riff = 0;
+    std::uint64_t fmtAt = 0;
+    WaveFormat f;
+    std::uint32_t s = 0;
+    if (!readRiffHeader(fd, riff, message) || !findFormatChunk(fd, fileSize, fmtAt, message) ||
+        !readFormatChunk(fd, fileSize, fmtAt, f, s, message) ||
+        !findDataChunk(fd, fileSize, fmtAt + 8 + static_cast<std::uint64_t>(s) + (s & 1), header, message)) {
+        return false;
+    }
 
     const std::uint64_t held = fileSize - header.dataOffset;
     std::uint64_t length = header.declaredLength;
     // A stream writer that never came back to fill in its sizes leaves 0 or
     // all ones in both; the audio then runs to the end of the file.
-    const std::uint32_t riff = u32(riffSize);
     const bool sizesUnknown = (riff == 0 || riff == 0xFFFFFFFFu) && (length == 0 || length == 0xFFFFFFFFu);
     if (sizesUnknown || length > held) {
         header.truncated = true;

@@ -90,11 +90,9 @@ void Recorder::startFailed()
     deck_.waveIo.stopWaveInputIfNecessary();
 }
 
-bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool isPingPong)
+bool Recorder::mayStartRecording()
 {
-    Tape& tape = deck_.tape;
-    WaveIo& w = deck_.waveIo;
-    const Settings& s = deck_.program.settings;
+    const Tape& tape = deck_.tape;
     if (recording_ || !tape.fileOpened) {
         return false;
     }
@@ -107,29 +105,33 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         deck_.port.myMsgBox("現在は録音できません。", vbOKOnly | vbExclamation, "");
         return false;
     }
-    if (!tape.beginAppend(static_cast<std::int32_t>(w.bufferBytes), APPEND_RECORDING)) {
-        return false;
-    }
-    const WaveFormat& f = tape.format;
-    const double heldBytes = w.heldBytes();
-    double preroll = 0;
-    if (!isAutoStart && s.timeMachineOn && f.nBlockAlign > 0) {
-        preroll = (roundEven(roundEven(s.timeMachineValueInSecond * f.nAvgBytesPerSec) / f.nBlockAlign) + 1) *
-                  f.nBlockAlign;
-        preroll = std::min(preroll, heldBytes);
-    }
+    return true;
+}
 
+double Recorder::prerollBytes(bool isAutoStart, double heldBytes) const
+{
+    const Settings& s = deck_.program.settings;
+    const WaveFormat& f = deck_.tape.format;
+    if (isAutoStart || !s.timeMachineOn || f.nBlockAlign <= 0) {
+        return 0;
+    }
+    const double preroll =
+        (roundEven(roundEven(s.timeMachineValueInSecond * f.nAvgBytesPerSec) / f.nBlockAlign) + 1) * f.nBlockAlign;
+    return std::min(preroll, heldBytes);
+}
+
+bool Recorder::placeRecordingStart(bool isAutoStart, double preroll, double& d)
+{
+    WaveIo& w = deck_.waveIo;
     double inPos = 0;
     if (!w.inputOpen()) {
         recStartIn_ = 0;
         streamTitle_.clear();  // a title of a stream that was closed names nothing now
         if (!w.startWaveInput()) {
-            startFailed();
             return false;
         }
     } else if (!isAutoStart) {
         if (!w.getInputPosition(inPos)) {
-            startFailed();
             return false;
         }
         recStartIn_ = std::max(0.0, inPos - preroll);
@@ -138,7 +140,6 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     }
     recStartShownIn_ = recStartIn_;
 
-    double d = 0;
     if (isAutoStart) {
         if (monitoring()) {
             recStartMon_ = resumeAt_ ? resumeAt_->mon : currentBufferStart().mon;
@@ -147,12 +148,11 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     } else if (monitoring()) {
         double outPos = 0;
         if (!w.getOutputPosition(outPos)) {
-            startFailed();
             return false;
         }
         recStartMon_ = std::max(0.0, outPos - preroll);
         const double lag = lagBytes(inPos, outPos);
-        if (s.useMonitorTime) {
+        if (deck_.program.settings.useMonitorTime) {
             recStartIn_ -= lag;
         } else {
             recStartMon_ += lag;
@@ -161,7 +161,12 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     } else {
         d = roundEven(w.inBytesTotal() - recStartIn_);
     }
+    return true;
+}
 
+bool Recorder::writeStartDelimiter()
+{
+    Tape& tape = deck_.tape;
     recStartTapePos_ = tape.getTapeLength();
     const int delimiter = deck_.markers.insertMarker(MARKER_SONG, recStartTapePos_, true, false, false);
     lastDelimiterPos_ = -1;
@@ -172,17 +177,15 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
     // before its first audio: a crash keeps the song apart from the one before.
     if (delimiter >= 0 && !tape.writeBackHeader()) {
         deck_.markers.removeMarker(delimiter);
-        startFailed();
         return false;
     }
-    silence_.blankState = SilenceDetector::started;
-    recording_ = true;
-    waitForStart_ = d < 0;
-    stopPending_ = false;
-    stopBySilence_ = false;
-    resumeAt_.reset();
-    autoStopFollowedUp_ = false;
+    return true;
+}
 
+void Recorder::appendHeldSound(double d, double heldBytes)
+{
+    Tape& tape = deck_.tape;
+    WaveIo& w = deck_.waveIo;
     // The time machine's buffers, oldest first: the last d bytes they hold.
     double after = heldBytes;
     for (const int i : w.takeHeld()) {
@@ -197,6 +200,35 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
         }
         w.sendForWaveInput(i);
     }
+}
+
+bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool isPingPong)
+{
+    if (!mayStartRecording()) {
+        return false;
+    }
+    WaveIo& w = deck_.waveIo;
+    if (!deck_.tape.beginAppend(static_cast<std::int32_t>(w.bufferBytes), APPEND_RECORDING)) {
+        return false;
+    }
+    const double heldBytes = w.heldBytes();
+    const double preroll = prerollBytes(isAutoStart, heldBytes);
+    // d: the captured bytes that already belong to the recording, taken from
+    // the held buffers; below 0 an automatic start waits for its buffer.
+    double d = 0;
+    if (!placeRecordingStart(isAutoStart, preroll, d) || !writeStartDelimiter()) {
+        startFailed();
+        return false;
+    }
+    silence_.blankState = SilenceDetector::started;
+    recording_ = true;
+    waitForStart_ = d < 0;
+    stopPending_ = false;
+    stopBySilence_ = false;
+    resumeAt_.reset();
+    autoStopFollowedUp_ = false;
+
+    appendHeldSound(d, heldBytes);
     if (!recording_) {
         return false;  // the tape could take no more: the store aborted it
     }
@@ -209,7 +241,7 @@ bool Recorder::startRecording(bool isAutoStart, std::int16_t periodMinutes, bool
 
     const double now = clock_();
     recStopDateRounded_ = periodMinutes >= 1 ? toTimerMinutes(now + periodMinutes / 1440.0) : 0;
-    nextIntervalDelimiterTime_ = now + s.autoSongDelimiterInterval / 1440.0;
+    nextIntervalDelimiterTime_ = now + deck_.program.settings.autoSongDelimiterInterval / 1440.0;
 
     deck_.view.updateTimerLabels();
     if (intermittentRecording_) {

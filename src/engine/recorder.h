@@ -142,6 +142,18 @@ private:
     double lagBytes(double inPos, double outPos) const;
     bool monitoring() const;
     void startFailed();
+    // The parts of startRecording, in its order. Whether a recording may
+    // start now (a refusal is reported).
+    bool mayStartRecording();
+    // The held bytes a manual start takes from before the press (the time machine).
+    double prerollBytes(bool isAutoStart, double heldBytes) const;
+    // Where the recording starts in the input and monitor streams; d as
+    // startRecording keeps it. False when the device fails.
+    bool placeRecordingStart(bool isAutoStart, double preroll, double& d);
+    // The recording's song delimiter, on the disk before its audio.
+    bool writeStartDelimiter();
+    // Appends the last d bytes of the held buffers and hands them back to the input.
+    void appendHeldSound(double d, double heldBytes);
 
     Deck& deck_;
     std::function<double()> clock_;

@@ -62,6 +62,30 @@ int AudioFileWriter::open(const char* path, int channels, int rate, int bits, co
     if (r < 0 || !format_) {
         return reportAvError("avformat_alloc_output_context2", r < 0 ? r : AVERROR(ENOMEM));
     }
+    r = openEncoder(spec, outRate, outChannels);
+    if (r < 0) {
+        return r;
+    }
+    const auto sampleFormat = static_cast<AVSampleFormat>(spec.sampleFormat);
+    AVChannelLayout inLayout;
+    av_channel_layout_default(&inLayout, channels);
+    r = swr_alloc_set_opts2(&resampler_, &codec_->ch_layout, sampleFormat, outRate, &inLayout,
+                            bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16, rate, 0, nullptr);
+    if (r >= 0) {
+        r = swr_init(resampler_);
+    }
+    if (r < 0) {
+        return reportAvError("swr_init", r);
+    }
+    r = allocFrame(sampleFormat, outChannels, outRate);
+    if (r < 0) {
+        return r;
+    }
+    return openFile(path, spec);
+}
+
+int AudioFileWriter::openEncoder(const AudioFileSpec& spec, int outRate, int outChannels)
+{
     const AVCodec* codec = avcodec_find_encoder_by_name(spec.encoder);
     if (!codec) {
         return reportAvError("avcodec_find_encoder", AVERROR_ENCODER_NOT_FOUND);
@@ -73,8 +97,7 @@ int AudioFileWriter::open(const char* path, int channels, int rate, int bits, co
     if (!stream_ || !codec_ || !frame_ || !packet_) {
         return reportAvError("avcodec_alloc_context3", AVERROR(ENOMEM));
     }
-    const auto sampleFormat = static_cast<AVSampleFormat>(spec.sampleFormat);
-    codec_->sample_fmt = sampleFormat;
+    codec_->sample_fmt = static_cast<AVSampleFormat>(spec.sampleFormat);
     codec_->sample_rate = outRate;
     av_channel_layout_default(&codec_->ch_layout, outChannels);
     if (spec.bitRate > 0) {
@@ -87,7 +110,7 @@ int AudioFileWriter::open(const char* path, int channels, int rate, int bits, co
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
         codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    r = avcodec_open2(codec_, codec, nullptr);
+    int r = avcodec_open2(codec_, codec, nullptr);
     if (r == AVERROR(EINVAL) && spec.refusedText) {
         showNativeMessage(spec.refusedText, "");
         return -1;
@@ -100,30 +123,28 @@ int AudioFileWriter::open(const char* path, int channels, int rate, int bits, co
         return reportAvError("avcodec_parameters_from_context", r);
     }
     stream_->time_base = codec_->time_base;
+    return 0;
+}
 
-    AVChannelLayout inLayout;
-    av_channel_layout_default(&inLayout, channels);
-    r = swr_alloc_set_opts2(&resampler_, &codec_->ch_layout, sampleFormat, outRate, &inLayout,
-                            bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16, rate, 0, nullptr);
-    if (r >= 0) {
-        r = swr_init(resampler_);
-    }
-    if (r < 0) {
-        return reportAvError("swr_init", r);
-    }
+int AudioFileWriter::allocFrame(int sampleFormat, int outChannels, int outRate)
+{
     const int frameSize = codec_->frame_size > 0 ? codec_->frame_size : 4096;
-    fifo_ = av_audio_fifo_alloc(sampleFormat, outChannels, frameSize * 2);
+    fifo_ = av_audio_fifo_alloc(static_cast<AVSampleFormat>(sampleFormat), outChannels, frameSize * 2);
     frame_->nb_samples = frameSize;
     frame_->format = sampleFormat;
     frame_->sample_rate = outRate;
-    r = fifo_ ? av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) : AVERROR(ENOMEM);
+    int r = fifo_ ? av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) : AVERROR(ENOMEM);
     if (r >= 0) {
         r = av_frame_get_buffer(frame_, 0);
     }
     if (r < 0) {
         return reportAvError("av_frame_get_buffer", r);
     }
+    return 0;
+}
 
+int AudioFileWriter::openFile(const char* path, const AudioFileSpec& spec)
+{
     // The Ogg muxer takes its comments from the stream, the FLAC muxer from the file.
     for (const char* const* c = spec.comments; c && *c; ++c) {
         const char* eq = std::strchr(*c, '=');
@@ -134,7 +155,7 @@ int AudioFileWriter::open(const char* path, int channels, int rate, int bits, co
         av_dict_set(&format_->metadata, key.c_str(), eq + 1, 0);
         av_dict_set(&stream_->metadata, key.c_str(), eq + 1, 0);
     }
-    r = avio_open(&format_->pb, path, AVIO_FLAG_WRITE);
+    int r = avio_open(&format_->pb, path, AVIO_FLAG_WRITE);
     if (r < 0) {
         return reportAvError("avio_open", r);
     }

@@ -49,6 +49,10 @@ public:
     int close();
 
 private:
+    // The parts of open, in its order; each returns 0 or the code reported.
+    int openEncoder(const AudioFileSpec& spec, int outRate, int outChannels);
+    int allocFrame(int sampleFormat, int outChannels, int outRate);
+    int openFile(const char* path, const AudioFileSpec& spec);
     int appendSilence(int count);
     int drainPackets();
     int encodeFromFifo(bool final);

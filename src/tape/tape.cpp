@@ -343,40 +343,30 @@ bool Tape::writeTapeHeader(const std::string& path)
     return true;
 }
 
-bool Tape::newTapeFile(const std::string& path)
+bool Tape::removeOldTape(const std::string& path)
 {
-    if (fileOpened) {
-        closeTapeFile();
-    }
-    if (fileExists(path)) {
-        if (port_.myMsgBox("既にファイルが存在します。これを削除してもいいですか？", vbYesNo | vbExclamation | vbDefaultButton2,
-                           "テープファイルの新規作成") != vbYes) {
-            return false;
-        }
-        // A tape another program is writing is not pulled from under it.
-        const int held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (held >= 0) {
-            const bool free = lockTape(held, path);
-            ::close(held);
-            if (!free) {
-                return false;
-            }
-        }
-        if (!deleteFile(path, port_)) {
-            port_.myMsgBox("ファイル " + path + " が削除出来ません。", vbOKOnly | vbExclamation, "");
-            return false;
-        }
-    }
-    // A journal left by a tape of this name that is gone must not be laid
-    // over the new one.
-    removeHeaderJournal(headerJournalPath(path));
-    initTapeInMemory();
-    tapeFileReadOnly = false;
-    const std::string formatDamage = findWaveFormatDamage(format);
-    if (!formatDamage.empty()) {
-        port_.myMsgBox("録音形式が使えません。\r\n(" + formatDamage + ")", vbOKOnly | vbExclamation, "");
+    if (port_.myMsgBox("既にファイルが存在します。これを削除してもいいですか？", vbYesNo | vbExclamation | vbDefaultButton2,
+                       "テープファイルの新規作成") != vbYes) {
         return false;
     }
+    // A tape another program is writing is not pulled from under it.
+    const int held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (held >= 0) {
+        const bool free = lockTape(held, path);
+        ::close(held);
+        if (!free) {
+            return false;
+        }
+    }
+    if (!deleteFile(path, port_)) {
+        port_.myMsgBox("ファイル " + path + " が削除出来ません。", vbOKOnly | vbExclamation, "");
+        return false;
+    }
+    return true;
+}
+
+int Tape::writeNewTapeFile(const std::string& path)
+{
     // Built beside its place under a name of its own and renamed into place
     // whole: a crash or a full disk leaves the old state, never an empty tape.
     const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
@@ -384,7 +374,7 @@ bool Tape::newTapeFile(const std::string& path)
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         port_.systemMsgBox(cannotOpenText(path, errno), vbOKOnly, "");
-        return false;
+        return -1;
     }
     const auto fail = [&](const std::string& message) {
         if (!message.empty()) {
@@ -394,7 +384,7 @@ bool Tape::newTapeFile(const std::string& path)
         ::unlink(temp.c_str());
         headerOnDisk_.clear();
         headerOnDiskPath_.clear();
-        return false;
+        return -1;
     };
     if (!lockTape(fd, path) || !writeTapeHeader(temp)) {
         return fail("");
@@ -416,6 +406,31 @@ bool Tape::newTapeFile(const std::string& path)
         return fail("ファイル " + path + " に書き込めません。\r\n(" + std::strerror(errno) + ")");
     }
     syncFolderOf(path);
+    return fd;
+}
+
+bool Tape::newTapeFile(const std::string& path)
+{
+    if (fileOpened) {
+        closeTapeFile();
+    }
+    if (fileExists(path) && !removeOldTape(path)) {
+        return false;
+    }
+    // A journal left by a tape of this name that is gone must not be laid
+    // over the new one.
+    removeHeaderJournal(headerJournalPath(path));
+    initTapeInMemory();
+    tapeFileReadOnly = false;
+    const std::string formatDamage = findWaveFormatDamage(format);
+    if (!formatDamage.empty()) {
+        port_.myMsgBox("録音形式が使えません。\r\n(" + formatDamage + ")", vbOKOnly | vbExclamation, "");
+        return false;
+    }
+    const int fd = writeNewTapeFile(path);
+    if (fd < 0) {
+        return false;
+    }
     headerOnDiskPath_ = path;
     unlockTape();
     lockFd_ = fd;

@@ -170,6 +170,12 @@ private:
     // Takes the tape's lock on fd; false (reported) when another program has it.
     bool lockTape(int fd, const std::string& path);
     void unlockTape();
+    // Asks before an existing file at path is deleted for a new tape; false
+    // when the user declines or it cannot go (reported).
+    bool removeOldTape(const std::string& path);
+    // The new tape's file at path with its header and blank header room, in
+    // place whole; its locked descriptor, or -1 (reported).
+    int writeNewTapeFile(const std::string& path);
     // A live recording's block, and the room it grows into, recorded on disk
     // before its first audio, so a crash at any point finds what it wrote.
     bool makeRunStartDurable();

@@ -18,19 +18,9 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ..
     return text;
 }
 
-}  // namespace
-
-namespace {
-
-// recoverable, when given, takes the traces of an unfinished append run.
-std::vector<std::string> checkTape(const TapeHeader& h, int recordingBlock, std::vector<std::string>* recoverable)
+// The three lists' links; false when one is broken, as nothing else can be walked then.
+bool checkBlockLinks(const TapeHeader& h, int n, std::vector<std::string>& out)
 {
-    std::vector<std::string> out;
-    const int n = h.maxBlocks + 1;
-    if (static_cast<int>(h.blocks.size()) != n) {
-        out.push_back("block table has the wrong size");
-        return out;
-    }
     const char* names[] = {"posList", "timeList", "freeList"};
     const BlockList* lists[] = {&h.posList, &h.timeList, &h.freeList};
     bool linksSound = true;
@@ -41,10 +31,12 @@ std::vector<std::string> checkTape(const TapeHeader& h, int recordingBlock, std:
             linksSound = false;
         }
     }
-    if (!linksSound) {
-        return out;
-    }
+    return linksSound;
+}
 
+// The blocks in file order lie end to end from the data offset.
+void checkPosList(const TapeHeader& h, std::vector<std::string>& out)
+{
     double expected = h.dataOffset;
     double previousOffset = -1;
     for (int b = h.posList.first; b >= 0; b = h.posList.nextOf(b)) {
@@ -67,7 +59,11 @@ std::vector<std::string> checkTape(const TapeHeader& h, int recordingBlock, std:
     if (h.posList.count == 0) {
         out.push_back("posList is empty");
     }
+}
 
+// The tape length in bytes: what the blocks in time order hold.
+double checkTimeList(const TapeHeader& h, std::vector<std::string>& out)
+{
     double tapeLength = 0;
     for (int b = h.timeList.first; b >= 0; b = h.timeList.nextOf(b)) {
         if (!h.posList.contains(b)) {
@@ -75,7 +71,13 @@ std::vector<std::string> checkTape(const TapeHeader& h, int recordingBlock, std:
         }
         tapeLength += h.blocks[b].used;
     }
+    return tapeLength;
+}
 
+// Every block but the one being recorded is free, the most spare bytes first.
+void checkFreeList(const TapeHeader& h, int n, int recordingBlock, std::vector<std::string>* recoverable,
+                   std::vector<std::string>& out)
+{
     for (int b = 0; b < n; ++b) {
         const bool shouldBeFree = h.posList.contains(b) && b != recordingBlock;
         if (shouldBeFree && !h.freeList.contains(b)) {
@@ -94,10 +96,13 @@ std::vector<std::string> checkTape(const TapeHeader& h, int recordingBlock, std:
         }
         previousSpare = spare;
     }
+}
 
+void checkMarkers(const TapeHeader& h, double tapeLength, std::vector<std::string>& out)
+{
     if (h.numMarkers < 0 || h.numMarkers > h.maxMarkers) {
         out.push_back(format("numMarkers %d outside 0 ... maxMarkers %d", int{h.numMarkers}, int{h.maxMarkers}));
-        return out;
+        return;
     }
     double previousPos = -HUGE_VAL;
     for (int m = 0; m < h.numMarkers && m < static_cast<int>(h.markers.size()); ++m) {
@@ -113,6 +118,24 @@ std::vector<std::string> checkTape(const TapeHeader& h, int recordingBlock, std:
         }
         previousPos = k.pos;
     }
+}
+
+// recoverable, when given, takes the traces of an unfinished append run.
+std::vector<std::string> checkTape(const TapeHeader& h, int recordingBlock, std::vector<std::string>* recoverable)
+{
+    std::vector<std::string> out;
+    const int n = h.maxBlocks + 1;
+    if (static_cast<int>(h.blocks.size()) != n) {
+        out.push_back("block table has the wrong size");
+        return out;
+    }
+    if (!checkBlockLinks(h, n, out)) {
+        return out;
+    }
+    checkPosList(h, out);
+    const double tapeLength = checkTimeList(h, out);
+    checkFreeList(h, n, recordingBlock, recoverable, out);
+    checkMarkers(h, tapeLength, out);
     return out;
 }
 

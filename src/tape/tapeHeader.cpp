@@ -224,9 +224,102 @@ std::string damaged(const std::string& what)
     return std::string(TAPE_DAMAGED) + "\r\n(" + what + ")";
 }
 
+std::string truncatedHeader()
+{
+    return damaged("ヘッダが途中で切れています");
+}
+
 bool limitInRange(int v)
 {
     return v >= 10 && v <= 32767;
+}
+
+// A block or song limit of an extended tape; what names it in the message.
+bool readLimit(Reader& r, std::int16_t& limit, const char* what, std::string& message)
+{
+    limit = r.i16();
+    if (!r.ok()) {
+        message = truncatedHeader();
+        return false;
+    }
+    if (!limitInRange(limit)) {
+        message = damaged(std::string(what) + " " + std::to_string(limit) + " が範囲外です");
+        return false;
+    }
+    return true;
+}
+
+// The signatures and a version this program reads (13 ... 15).
+bool readTapeVersion(Reader& r, std::int16_t& version, std::string& message)
+{
+    const std::string notTape = TAPE_NOT_A_TAPE;
+    if (r.text(16) != TAPE_SIGNATURE_1 || !r.ok()) {
+        message = notTape;
+        return false;
+    }
+    if (r.text(16) != TAPE_SIGNATURE_2 || !r.ok()) {
+        message = notTape;
+        return false;
+    }
+    version = r.i16();
+    if (!r.ok()) {
+        message = truncatedHeader();
+        return false;
+    }
+    if (version >= 16) {
+        message = "テープファイルのバージョンが新しいためこのソフトでは読めません。 最新バージョンのソフトを入手してください。";
+        return false;
+    }
+    if (version <= 12) {
+        message = "テープファイルのバージョンが古いためこのソフトでは読めません。";
+        return false;
+    }
+    return true;
+}
+
+// Version 15: the block and song limits the tape was made with, and tables
+// of that size, each list with the array bounds it was saved with.
+bool readExtendedTables(Reader& r, TapeHeader& h, std::string& message)
+{
+    h.extendedFormat = true;
+    if (!readLimit(r, h.maxBlocks, "最大ブロック数", message)) {
+        return false;
+    }
+    const int n = h.maxBlocks + 1;
+    readBlocks(r, h.blocks, n);
+    for (BlockList* l : {&h.posList, &h.timeList, &h.freeList}) {
+        l->first = r.i16();
+        l->last = r.i16();
+        l->count = r.i16();
+        const std::int16_t dims = r.i16();
+        const std::int32_t elements = r.i32();
+        const std::int32_t lowerBound = r.i32();
+        if (!r.ok()) {
+            message = truncatedHeader();
+            return false;
+        }
+        if (dims != 1 || elements != n || lowerBound != 0) {
+            message = damaged("ブロックリストの配列情報が最大ブロック数と合いません");
+            return false;
+        }
+        readLinks(r, *l, n);
+    }
+    return readLimit(r, h.maxMarkers, "最大曲数", message);
+}
+
+// Older versions: tables of the fixed size.
+void readFixedTables(Reader& r, TapeHeader& h)
+{
+    h.extendedFormat = false;
+    h.maxBlocks = TAPE_FIXED_LIMIT;
+    h.maxMarkers = TAPE_FIXED_LIMIT;
+    readBlocks(r, h.blocks, TAPE_FIXED_LIMIT + 1);
+    for (BlockList* l : {&h.posList, &h.timeList, &h.freeList}) {
+        l->first = r.i16();
+        l->last = r.i16();
+        l->count = r.i16();
+        readLinks(r, *l, TAPE_FIXED_LIMIT + 1);
+    }
 }
 
 }  // namespace
@@ -277,27 +370,8 @@ bool hasTapeSignatures(const void* bytes, std::size_t size)
 bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message)
 {
     Reader r(in);
-    const std::string truncated = damaged("ヘッダが途中で切れています");
-    const std::string notTape = TAPE_NOT_A_TAPE;
-    if (r.text(16) != TAPE_SIGNATURE_1 || !r.ok()) {
-        message = notTape;
-        return false;
-    }
-    if (r.text(16) != TAPE_SIGNATURE_2 || !r.ok()) {
-        message = notTape;
-        return false;
-    }
-    const std::int16_t version = r.i16();
-    if (!r.ok()) {
-        message = truncated;
-        return false;
-    }
-    if (version >= 16) {
-        message = "テープファイルのバージョンが新しいためこのソフトでは読めません。 最新バージョンのソフトを入手してください。";
-        return false;
-    }
-    if (version <= 12) {
-        message = "テープファイルのバージョンが古いためこのソフトでは読めません。";
+    std::int16_t version = 0;
+    if (!readTapeVersion(r, version, message)) {
         return false;
     }
     h.version = version;
@@ -306,62 +380,17 @@ bool parseTapeHeader(ByteSource& in, TapeHeader& h, std::string& message)
     }
     readFormat(r, h.format);
     h.playPosition = r.f64();
-
     if (version == 15) {
-        h.extendedFormat = true;
-        h.maxBlocks = r.i16();
-        if (!r.ok()) {
-            message = truncated;
-            return false;
-        }
-        if (!limitInRange(h.maxBlocks)) {
-            message = damaged("最大ブロック数 " + std::to_string(h.maxBlocks) + " が範囲外です");
-            return false;
-        }
-        const int n = h.maxBlocks + 1;
-        readBlocks(r, h.blocks, n);
-        for (BlockList* l : {&h.posList, &h.timeList, &h.freeList}) {
-            l->first = r.i16();
-            l->last = r.i16();
-            l->count = r.i16();
-            const std::int16_t dims = r.i16();
-            const std::int32_t elements = r.i32();
-            const std::int32_t lowerBound = r.i32();
-            if (!r.ok()) {
-                message = truncated;
-                return false;
-            }
-            if (dims != 1 || elements != n || lowerBound != 0) {
-                message = damaged("ブロックリストの配列情報が最大ブロック数と合いません");
-                return false;
-            }
-            readLinks(r, *l, n);
-        }
-        h.maxMarkers = r.i16();
-        if (!r.ok()) {
-            message = truncated;
-            return false;
-        }
-        if (!limitInRange(h.maxMarkers)) {
-            message = damaged("最大曲数 " + std::to_string(h.maxMarkers) + " が範囲外です");
+        if (!readExtendedTables(r, h, message)) {
             return false;
         }
     } else {
-        h.extendedFormat = false;
-        h.maxBlocks = TAPE_FIXED_LIMIT;
-        h.maxMarkers = TAPE_FIXED_LIMIT;
-        readBlocks(r, h.blocks, TAPE_FIXED_LIMIT + 1);
-        for (BlockList* l : {&h.posList, &h.timeList, &h.freeList}) {
-            l->first = r.i16();
-            l->last = r.i16();
-            l->count = r.i16();
-            readLinks(r, *l, TAPE_FIXED_LIMIT + 1);
-        }
+        readFixedTables(r, h);
     }
     h.numMarkers = r.i16();
     readMarkers(r, h.markers, h.maxMarkers + 1);
     if (!r.ok()) {
-        message = truncated;
+        message = truncatedHeader();
         return false;
     }
     h.dataOffset = computeDataOffset(h.extendedFormat, h.maxBlocks, h.maxMarkers);

@@ -51,6 +51,86 @@ void printRows(const VolumeMixer& m)
     }
 }
 
+// mixer input NAME
+int selectInputNamed(VolumeMixer& mixer, const std::string& name, const std::string& folder)
+{
+    for (std::size_t k = 0; k < mixer.inputs().size(); ++k) {
+        if (mixer.inputs()[k].name == name) {
+            mixer.selectInput(static_cast<int>(k));
+            if (mixer.selectedInput() != static_cast<int>(k)) {
+                std::fprintf(stderr, "tavisto-tool mixer: the input could not be chosen (see %s)\n",
+                             errorLogPathIn(folder).c_str());
+                return 1;
+            }
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "tavisto-tool mixer: no input is named \"%s\"\n", name.c_str());
+    return 1;
+}
+
+// What "mixer set ROW ..." asks for; -1 (and no balance) where it asks nothing.
+struct RowChange {
+    int row = -1;
+    int level = -1;
+    int balance = 0;
+    bool setBalance = false;
+    int mute = -1;
+};
+
+bool parseRowChange(const std::vector<std::string>& args, RowChange& c)
+{
+    if (args[0] != "set" || args.size() < 4 || !parseInt(args[1], 0, mixerRowCount - 1, c.row)) {
+        return false;
+    }
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--level" && hasValue && parseInt(args[i + 1], 0, VolumeMixer::levelSliderMax, c.level)) {
+        } else if (args[i] == "--balance" && hasValue &&
+                   parseInt(args[i + 1], -VolumeMixer::balanceSliderMax, VolumeMixer::balanceSliderMax, c.balance)) {
+            c.setBalance = true;
+        } else if (args[i] == "--mute" && hasValue && (args[i + 1] == "on" || args[i + 1] == "off")) {
+            c.mute = args[i + 1] == "on" ? 1 : 0;
+        } else {
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+// mixer set ROW [--level L] [--balance B] [--mute on|off]
+int setRow(VolumeMixer& mixer, const FailureView& view, const std::vector<std::string>& args)
+{
+    RowChange c;
+    if (!parseRowChange(args, c)) {
+        std::fputs(usageText, stderr);
+        return 2;
+    }
+    const MixerRow& r = mixer.row(c.row);
+    if (!r.visible || !r.enabled || (c.setBalance && !r.stereo) || (c.mute >= 0 && !r.hasMute)) {
+        std::fprintf(stderr, "tavisto-tool mixer: row %d has no such control\n", c.row);
+        return 1;
+    }
+    // Level and balance are written together, as the dialog writes them.
+    if (c.setBalance) {
+        if (c.level >= 0) {
+            mixer.setLevel(c.row, c.level);
+        }
+        mixer.setBalance(c.row, c.balance);
+    } else if (c.level >= 0) {
+        mixer.setLevel(c.row, c.level);
+    }
+    if (c.mute >= 0) {
+        mixer.setMute(c.row, c.mute == 1);
+    }
+    if (!view.failure.empty()) {
+        std::fprintf(stderr, "tavisto-tool mixer: %s\n", view.failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Opens both mixers as the volume dialog does, then shows or changes them
@@ -61,9 +141,7 @@ int mixerCommand(const std::vector<std::string>& args)
     IniFile ini(settingsPathIn(folder));
     const std::unique_ptr<AudioBackend> backend = createAudioBackend(true);
     Settings settings;
-    loadGeneralSettings(
-        ini, settings, [&](int n) { return deviceNameByNumber(*backend, AudioDirection::input, n); },
-        [&](int n) { return deviceNameByNumber(*backend, AudioDirection::output, n); });
+    loadToolSettings(ini, *backend, settings);
     ErrorLog log(errorLogPathIn(folder));
 
     VolumeMixer mixer(settings, log);
@@ -85,65 +163,9 @@ int mixerCommand(const std::vector<std::string>& args)
         return 0;
     }
     if (args[0] == "input" && args.size() == 2) {
-        for (std::size_t k = 0; k < mixer.inputs().size(); ++k) {
-            if (mixer.inputs()[k].name == args[1]) {
-                mixer.selectInput(static_cast<int>(k));
-                if (mixer.selectedInput() != static_cast<int>(k)) {
-                    std::fprintf(stderr, "tavisto-tool mixer: the input could not be chosen (see %s)\n",
-                                 errorLogPathIn(folder).c_str());
-                    return 1;
-                }
-                return 0;
-            }
-        }
-        std::fprintf(stderr, "tavisto-tool mixer: no input is named \"%s\"\n", args[1].c_str());
-        return 1;
+        return selectInputNamed(mixer, args[1], folder);
     }
-    int row = -1;
-    if (args[0] != "set" || args.size() < 4 || !parseInt(args[1], 0, mixerRowCount - 1, row)) {
-        std::fputs(usageText, stderr);
-        return 2;
-    }
-    int level = -1;
-    int balance = 0;
-    bool setBalance = false;
-    int mute = -1;
-    for (std::size_t i = 2; i < args.size(); ++i) {
-        const bool hasValue = i + 1 < args.size();
-        if (args[i] == "--level" && hasValue && parseInt(args[i + 1], 0, VolumeMixer::levelSliderMax, level)) {
-        } else if (args[i] == "--balance" && hasValue &&
-                   parseInt(args[i + 1], -VolumeMixer::balanceSliderMax, VolumeMixer::balanceSliderMax, balance)) {
-            setBalance = true;
-        } else if (args[i] == "--mute" && hasValue && (args[i + 1] == "on" || args[i + 1] == "off")) {
-            mute = args[i + 1] == "on" ? 1 : 0;
-        } else {
-            std::fputs(usageText, stderr);
-            return 2;
-        }
-        ++i;
-    }
-    const MixerRow& r = mixer.row(row);
-    if (!r.visible || !r.enabled || (setBalance && !r.stereo) || (mute >= 0 && !r.hasMute)) {
-        std::fprintf(stderr, "tavisto-tool mixer: row %d has no such control\n", row);
-        return 1;
-    }
-    // Level and balance are written together, as the dialog writes them.
-    if (setBalance) {
-        if (level >= 0) {
-            mixer.setLevel(row, level);
-        }
-        mixer.setBalance(row, balance);
-    } else if (level >= 0) {
-        mixer.setLevel(row, level);
-    }
-    if (mute >= 0) {
-        mixer.setMute(row, mute == 1);
-    }
-    if (!view.failure.empty()) {
-        std::fprintf(stderr, "tavisto-tool mixer: %s\n", view.failure.c_str());
-        return 1;
-    }
-    return 0;
+    return setRow(mixer, view, args);
 }
 
 }  // namespace tavisto::tool

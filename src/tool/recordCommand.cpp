@@ -96,8 +96,89 @@ bool parse(const std::vector<std::string>& args, Options& o)
     return !o.path.empty();
 }
 
-}  // namespace
+// The tape at path in the format and with the label of the settings file.
+bool openTape(Tape& tape, IniFile& ini, const std::string& path)
+{
+    tape.format = builtInFormat();
+    loadFormatSetting(ini, tape.format);
+    std::string label = tape.autoNameLabel;
+    ini.readIniString("General", "AutoNameLabel", label);
+    tape.autoNameLabel = cutToAnsiBytes(label, 64);
+    return tape.openTapeFile(absolutePath(path), true);
+}
 
+// For crash tests: the file's length follows the tape length the
+// recording has reached, so a kill at any moment leaves what was accepted.
+// The file's descriptor, -1 when none is asked for.
+int followAcceptedLength(Tape& tape)
+{
+    const char* acceptedPath = std::getenv("TAVISTO_ACCEPTED_FILE");
+    const int acceptedFd = acceptedPath ? ::open(acceptedPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (acceptedFd >= 0) {
+        tape.appended = [&tape, acceptedFd] {
+            [[maybe_unused]] const int r = ::ftruncate(acceptedFd, static_cast<off_t>(tape.getTapeLength()));
+        };
+    }
+    return acceptedFd;
+}
+
+void startInMode(Recorder& r, const std::string& mode)
+{
+    if (mode == "armed") {
+        r.startRecStartArm(false);
+    } else if (mode == "intermittent") {
+        r.startIntermittentRecording();
+    } else {
+        r.startRecording(false, 0, false);
+    }
+}
+
+// Ticks the deck until the time is up, the input ends, a signal or a message
+// comes, or the recording stops by itself. soundSeconds counts the time
+// recorded: the virtual clock's on a simulated device, else the wall clock's.
+void recordUntilDone(Deck& deck, SimulatedBackend* simulated, double seconds, const CountingPort& port,
+                     double& soundSeconds)
+{
+    Recorder& r = deck.recorder;
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (!stopAsked && port.shown == 0) {
+        if (seconds > 0 && soundSeconds >= seconds - 1e-9) {
+            break;
+        }
+        if (simulated && simulated->inputEnded()) {
+            break;
+        }
+        if (!simulated) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
+        }
+        deck.tick();
+        if (simulated) {
+            soundSeconds += deck.tickInterval / 1000.0;
+        } else {
+            soundSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        }
+        if (!r.recording() && !r.recStartArmed() && !r.intermittentRecording()) {
+            break;  // stopped by silence, the disk or the device
+        }
+    }
+}
+
+// The two-phase stop: the ticks write up to the stop position.
+void stopAndDrain(Deck& deck, bool simulated)
+{
+    Recorder& r = deck.recorder;
+    r.stopIntermittentRecording();
+    r.stopRecording();
+    for (int i = 0; i < 1000 && r.recording(); ++i) {
+        if (!simulated) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
+        }
+        deck.tick();
+    }
+    deck.stopAllActivities();
+}
+
+// The name of device number n as the settings file counts them; "" when none.
 std::string deviceNameByNumber(AudioBackend& backend, AudioDirection dir, int n)
 {
     std::vector<std::string> names;
@@ -106,6 +187,24 @@ std::string deviceNameByNumber(AudioBackend& backend, AudioDirection dir, int n)
         return {};
     }
     return names[static_cast<std::size_t>(n)];
+}
+
+// A stream's time runs on the wall clock.
+StreamTiming wallClockTiming()
+{
+    StreamTiming wall;
+    const auto zero = std::chrono::steady_clock::now();
+    wall.clock = [zero] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - zero).count(); };
+    return wall;
+}
+
+}  // namespace
+
+void loadToolSettings(IniFile& ini, AudioBackend& backend, Settings& settings)
+{
+    loadGeneralSettings(
+        ini, settings, [&](int n) { return deviceNameByNumber(backend, AudioDirection::input, n); },
+        [&](int n) { return deviceNameByNumber(backend, AudioDirection::output, n); });
 }
 
 // Records into TAPE with the window's engine and settings; the time counted is
@@ -124,9 +223,7 @@ int recordCommand(const std::vector<std::string>& args)
     auto* simulated = o.url.empty() ? dynamic_cast<SimulatedBackend*>(backend.get()) : nullptr;
 
     Settings settings;
-    loadGeneralSettings(
-        ini, settings, [&](int n) { return deviceNameByNumber(*backend, AudioDirection::input, n); },
-        [&](int n) { return deviceNameByNumber(*backend, AudioDirection::output, n); });
+    loadToolSettings(ini, *backend, settings);
     NewTapeSettings newTape;
     loadNewTapeSettings(ini, newTape);
     ErrorLog log(errorLogPathIn(folder));
@@ -143,30 +240,14 @@ int recordCommand(const std::vector<std::string>& args)
     program.recordableWindow = &deck;
     deck.waveIo.setInputSource(o.url);
     if (!o.url.empty()) {
-        StreamTiming wall;
-        const auto zero = std::chrono::steady_clock::now();
-        wall.clock = [zero] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - zero).count(); };
-        deck.waveIo.setStreamTiming(wall);
+        deck.waveIo.setStreamTiming(wallClockTiming());
     }
 
     Tape& tape = deck.tape;
-    tape.format = builtInFormat();
-    loadFormatSetting(ini, tape.format);
-    std::string label = tape.autoNameLabel;
-    ini.readIniString("General", "AutoNameLabel", label);
-    tape.autoNameLabel = cutToAnsiBytes(label, 64);
-    if (!tape.openTapeFile(absolutePath(o.path), true)) {
+    if (!openTape(tape, ini, o.path)) {
         return 1;
     }
-    // For crash tests: the file's length follows the tape length the
-    // recording has reached, so a kill at any moment leaves what was accepted.
-    const char* acceptedPath = std::getenv("TAVISTO_ACCEPTED_FILE");
-    const int acceptedFd = acceptedPath ? ::open(acceptedPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    if (acceptedFd >= 0) {
-        tape.appended = [&tape, acceptedFd] {
-            [[maybe_unused]] const int r = ::ftruncate(acceptedFd, static_cast<off_t>(tape.getTapeLength()));
-        };
-    }
+    const int acceptedFd = followAcceptedLength(tape);
     deck.waveIo.setupBufferParams();
     if (!deck.waveIo.allocWaveBuffers()) {
         tape.closeTapeFile();
@@ -188,47 +269,11 @@ int recordCommand(const std::vector<std::string>& args)
     if (settings.timeMachineOn) {
         deck.waveIo.startWaveInput();
     }
-    if (o.mode == "armed") {
-        r.startRecStartArm(false);
-    } else if (o.mode == "intermittent") {
-        r.startIntermittentRecording();
-    } else {
-        r.startRecording(false, 0, false);
+    startInMode(r, o.mode);
+    if (r.recording() || r.recStartArmed()) {
+        recordUntilDone(deck, simulated, o.seconds, port, soundSeconds);
     }
-    bool started = r.recording() || r.recStartArmed();
-
-    const auto wallStart = std::chrono::steady_clock::now();
-    while (started && !stopAsked && port.shown == 0) {
-        if (o.seconds > 0 && soundSeconds >= o.seconds - 1e-9) {
-            break;
-        }
-        if (simulated && simulated->inputEnded()) {
-            break;
-        }
-        if (!simulated) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
-        }
-        deck.tick();
-        if (simulated) {
-            soundSeconds += deck.tickInterval / 1000.0;
-        } else {
-            soundSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        }
-        if (!r.recording() && !r.recStartArmed() && !r.intermittentRecording()) {
-            break;  // stopped by silence, the disk or the device
-        }
-    }
-
-    // The two-phase stop: the ticks write up to the stop position.
-    r.stopIntermittentRecording();
-    r.stopRecording();
-    for (int i = 0; i < 1000 && r.recording(); ++i) {
-        if (!simulated) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(deck.tickInterval));
-        }
-        deck.tick();
-    }
-    deck.stopAllActivities();
+    stopAndDrain(deck, simulated != nullptr);
     tape.closeTapeFile();
     tape.appended = nullptr;
     if (acceptedFd >= 0) {

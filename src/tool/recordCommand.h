@@ -1,6 +1,7 @@
 #pragma once
 // tavisto-tool record: the deck's recording without a window.
 
+#include "base/settings.h"
 #include "engine/audioBackend.h"
 
 #include <string>
@@ -8,8 +9,8 @@
 
 namespace tavisto::tool {
 
-// The name of device number n as the settings file counts them; "" when none.
-std::string deviceNameByNumber(AudioBackend& backend, AudioDirection dir, int n);
+// The settings file's general section, its devices numbered as backend lists them.
+void loadToolSettings(IniFile& ini, AudioBackend& backend, Settings& settings);
 
 int recordCommand(const std::vector<std::string>& args);
 

@@ -5,6 +5,7 @@
 
 #include "base/ansiText.h"
 #include "deckProgram.h"
+#include "edit/nameListFile.h"
 #include "engine/deck.h"
 #include "support/tempDir.h"
 
@@ -119,6 +120,44 @@ TEST_F(SongNamesTest, NameFilesReadAsUtf8OrElseCp932)
     EXPECT_EQ(port.shown.back().text, "ファイル " + dir.file("none.txt") + " が存在しません");
     EXPECT_EQ(names.readSongNames(dir.path()), -1);
     EXPECT_EQ(port.shown.back().text, "ファイルが開けません。" + dir.path() + " 21 Is a directory");
+}
+
+// The byte order marks, a file shorter than any mark, the line limit and a
+// line cut inside a character, straight from the reader.
+TEST_F(SongNamesTest, NameFilesReadInEveryEncodingUpToTheLinesAsked)
+{
+    // あ CR LF b 😀 LF and a lone surrogate, as UTF-16 units.
+    const std::vector<std::uint16_t> units = {0x3042, 0x0D, 0x0A, 0x62, 0xD83D, 0xDE00, 0x0A, 0xD800};
+    std::string le = "\xFF\xFE";
+    std::string be = "\xFE\xFF";
+    for (const std::uint16_t u : units) {
+        le += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        be += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+    }
+    std::string cut;
+    for (int i = 0; i < 1366; ++i) {
+        cut += "あ";  // the line limit falls inside the last one
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t maxLines;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16LE", le, 10, {"あ", "b😀", "?"}},
+        {"UTF-16BE", be, 10, {"あ", "b😀", "?"}},
+        {"two bytes without a mark", "a\n", 10, {"a"}},
+        {"empty", "", 10, {}},
+        {"more lines than asked", "1\r2\n3\n4", 2, {"1", "2"}},
+        {"a line cut inside a character", cut + "\nx", 10, {cut.substr(0, 1365 * 3), "x"}},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file("names.txt"), c.bytes);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(readNameListFile(dir.file("names.txt"), c.maxLines, port, lines)) << c.what;
+        EXPECT_EQ(lines, c.lines) << c.what;
+    }
 }
 
 TEST_F(SongNamesTest, AssignNextSongNameSkipsMarksAndStopsAtTheEnd)

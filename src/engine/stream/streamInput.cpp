@@ -62,117 +62,157 @@ struct Shared {
     }
 };
 
-struct ReaderJob {
-    std::shared_ptr<Shared> shared;
-    std::string url;
-    int rate;
-    int channels;
+class ReaderJob {
+public:
+    ReaderJob(std::shared_ptr<Shared> shared, std::string url, int rate, int channels, StreamTiming retryTiming)
+        : timing(std::move(retryTiming)),
+          shared_(std::move(shared)),
+          url_(std::move(url)),
+          rate_(rate),
+          channels_(channels)
+    {
+    }
+
     StreamTiming timing;
 
     void run()
     {
-        Shared& s = *shared;
-        const std::string shown = maskUrlUserInfo(url);
-        bool everConnected = false;
-        bool faultTold = false;
-        double pause = timing.firstRetrySeconds;
-        std::vector<std::int16_t> sound;
+        shown_ = maskUrlUserInfo(url_);
+        pause_ = timing.firstRetrySeconds;
         for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(s.mutex);
-                if (s.stop) {
-                    break;
-                }
+            if (stopAsked()) {
+                break;
             }
             std::atomic<double> lastData{0};
             const SteadyClock::time_point opened = SteadyClock::now();
-            StreamDecoder decoder(rate, channels);
-            const auto interrupt = [&] {
-                {
-                    std::lock_guard<std::mutex> lock(s.mutex);
-                    if (s.stop) {
-                        return true;
-                    }
-                }
-                return secondsSince(opened) - lastData.load() > timing.stallSeconds;
-            };
+            // Lives until the retry wait is over, as the connection does.
+            StreamDecoder decoder(rate_, channels_);
             std::string error;
-            bool connected = false;
-            bool ended = false;
-            if (decoder.openUrl(url, interrupt, error)) {
-                for (;;) {
-                    sound.clear();
-                    const StreamDecoder::Result r = decoder.readSome(sound, error);
-                    if (r == StreamDecoder::Result::ended) {
-                        if (decoder.finite()) {
-                            ended = true;
-                        } else {
-                            error = "接続が切れました";
-                        }
-                        break;
-                    }
-                    if (r == StreamDecoder::Result::failed) {
-                        break;
-                    }
-                    std::string title;
-                    const bool newTitle = decoder.takeTitle(title);
-                    std::unique_lock<std::mutex> lock(s.mutex);
-                    if (!connected) {
-                        connected = true;
-                        pause = timing.firstRetrySeconds;
-                        if (faultTold) {
-                            s.notice(StreamNotice::connected, "ストリームがつながりました：" + shown);
-                            faultTold = false;
-                        }
-                        everConnected = true;
-                    }
-                    if (newTitle) {
-                        s.titles.emplace_back(s.framesQueued, title);
-                        if (s.titles.size() > maxNotices) {
-                            s.titles.pop_front();
-                        }
-                    }
-                    // The queue is bounded: a stream faster than the clock waits
-                    // here (a piece larger than the queue waits for it to empty).
-                    s.changed.wait(lock, [&] {
-                        return s.stop || s.pcm.empty() || s.pcm.size() + sound.size() <= s.capacity;
-                    });
-                    if (s.stop) {
-                        break;
-                    }
-                    s.pcm.insert(s.pcm.end(), sound.begin(), sound.end());
-                    s.framesQueued += sound.size() / static_cast<std::size_t>(channels);
-                    // The silence has covered the gap up to now; the sound goes on from here.
-                    s.silent = false;
-                    s.changed.notify_all();
-                    lock.unlock();
-                    lastData = secondsSince(opened);
-                }
-            }
-            std::unique_lock<std::mutex> lock(s.mutex);
-            if (s.stop) {
+            const bool ended = readConnection(decoder, opened, lastData, error);
+            if (!waitToRetry(ended, error)) {
                 break;
             }
-            if (ended) {
-                s.ended = true;
-                s.notice(StreamNotice::ended, "ストリームが終わりました：" + shown);
-                s.changed.notify_all();
-                break;
-            }
-            s.silent = true;
-            s.changed.notify_all();
-            if (!faultTold) {
-                faultTold = true;
-                const char* what = everConnected ? "ストリームが途切れました" : "ストリームに接続できません";
-                s.notice(StreamNotice::fault, std::string(what) + "（" + error + "）：" + shown);
-            }
-            s.changed.wait_for(lock, std::chrono::duration<double>(pause), [&] { return s.stop; });
-            pause = std::min(pause * 2, timing.lastRetrySeconds);
         }
+        Shared& s = *shared_;
         std::lock_guard<std::mutex> lock(s.mutex);
         s.finished = true;
         s.changed.notify_all();
     }
+
+private:
+    bool stopAsked() const
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        return shared_->stop;
+    }
+
+    // Reads one connection until it fails or a stop comes; true when the
+    // stream itself ended (a finite one played to its end).
+    bool readConnection(StreamDecoder& decoder, SteadyClock::time_point opened, std::atomic<double>& lastData,
+                        std::string& error)
+    {
+        const auto interrupt = [this, opened, &lastData] {
+            return stopAsked() || secondsSince(opened) - lastData.load() > timing.stallSeconds;
+        };
+        if (!decoder.openUrl(url_, interrupt, error)) {
+            return false;
+        }
+        bool connected = false;
+        for (;;) {
+            sound_.clear();
+            const StreamDecoder::Result r = decoder.readSome(sound_, error);
+            if (r == StreamDecoder::Result::ended) {
+                if (decoder.finite()) {
+                    return true;
+                }
+                error = "接続が切れました";
+                return false;
+            }
+            if (r == StreamDecoder::Result::failed) {
+                return false;
+            }
+            std::string title;
+            const bool newTitle = decoder.takeTitle(title);
+            if (!queueSound(connected, newTitle ? &title : nullptr)) {
+                return false;
+            }
+            connected = true;
+            lastData = secondsSince(opened);
+        }
+    }
+
+    // Queues what was read, and the title that begins with it; false when a
+    // stop came while it waited for room.
+    bool queueSound(bool connected, const std::string* title)
+    {
+        Shared& s = *shared_;
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!connected) {
+            pause_ = timing.firstRetrySeconds;
+            if (faultTold_) {
+                s.notice(StreamNotice::connected, "ストリームがつながりました：" + shown_);
+                faultTold_ = false;
+            }
+            everConnected_ = true;
+        }
+        if (title) {
+            s.titles.emplace_back(s.framesQueued, *title);
+            if (s.titles.size() > maxNotices) {
+                s.titles.pop_front();
+            }
+        }
+        // The queue is bounded: a stream faster than the clock waits
+        // here (a piece larger than the queue waits for it to empty).
+        s.changed.wait(lock, [&] {
+            return s.stop || s.pcm.empty() || s.pcm.size() + sound_.size() <= s.capacity;
+        });
+        if (s.stop) {
+            return false;
+        }
+        s.pcm.insert(s.pcm.end(), sound_.begin(), sound_.end());
+        s.framesQueued += sound_.size() / static_cast<std::size_t>(channels_);
+        // The silence has covered the gap up to now; the sound goes on from here.
+        s.silent = false;
+        s.changed.notify_all();
+        return true;
+    }
+
+    // After a connection: silence from now on, the fault told once, and the
+    // wait before the next try. False when the reader is done.
+    bool waitToRetry(bool ended, const std::string& error)
+    {
+        Shared& s = *shared_;
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (s.stop) {
+            return false;
+        }
+        if (ended) {
+            s.ended = true;
+            s.notice(StreamNotice::ended, "ストリームが終わりました：" + shown_);
+            s.changed.notify_all();
+            return false;
+        }
+        s.silent = true;
+        s.changed.notify_all();
+        if (!faultTold_) {
+            faultTold_ = true;
+            const char* what = everConnected_ ? "ストリームが途切れました" : "ストリームに接続できません";
+            s.notice(StreamNotice::fault, std::string(what) + "（" + error + "）：" + shown_);
+        }
+        s.changed.wait_for(lock, std::chrono::duration<double>(pause_), [&] { return s.stop; });
+        pause_ = std::min(pause_ * 2, timing.lastRetrySeconds);
+        return true;
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::string url_;
+    int rate_;
+    int channels_;
+    std::string shown_;  // the URL as told, without its user-info
+    bool everConnected_ = false;
+    bool faultTold_ = false;
+    double pause_ = 0;  // before the next try, seconds
+    std::vector<std::int16_t> sound_;
 };
 
 class StreamInput : public AudioStream {

@@ -135,36 +135,42 @@ bool MainKeys::keyPreview(QObject* watched, QKeyEvent* event)
 bool MainKeys::Form_KeyDown(int keyCode, int shift)
 {
     const StatusSpeaker::UserAction action(*window_.statusSpeaker);
+    if (keyCode == kUp || keyCode == kDown || keyCode == kEnter) {
+        songListKeyDown(keyCode, shift);
+        return true;
+    }
+    if (shift & (kCtrlMask | kAltMask)) {
+        return false;
+    }
+    return deckKeyDown(keyCode, shift);
+}
+
+void MainKeys::songListKeyDown(int keyCode, int shift)
+{
     const int sel = window_.deck.markers.selection().current();
     const bool alt = (shift & kAltMask) != 0;
     const bool ctrl = (shift & kCtrlMask) != 0;
-    switch (keyCode) {
-    case kUp:
-    case kDown: {
-        const int step = keyCode == kUp ? -1 : 1;
-        if (alt) {
-            window_.commands->run(step < 0 ? CommandId::AdjustSelectedMarkerBackward : CommandId::AdjustSelectedMarkerForward,
-                          shift);
-        } else if (ctrl) {
-            speakStatusItem(step);
-        } else if (sel + step >= 0 && sel + step < window_.deck.tape.numMarkers) {
-            window_.songList->selectSongRow(sel + step);
-        }
-        return true;
-    }
-    case kEnter:
+    if (keyCode == kEnter) {
         if (alt) {
             window_.songList->lvwSongList_DblClick();
         } else if (sel >= 0 && sel < window_.deck.tape.numMarkers) {
             window_.songList->showPopup(sel, true);
         }
-        return true;
-    default:
-        break;
+        return;
     }
-    if (ctrl || alt) {
-        return false;
+    const int step = keyCode == kUp ? -1 : 1;
+    if (alt) {
+        window_.commands->run(
+            step < 0 ? CommandId::AdjustSelectedMarkerBackward : CommandId::AdjustSelectedMarkerForward, shift);
+    } else if (ctrl) {
+        speakStatusItem(step);
+    } else if (sel + step >= 0 && sel + step < window_.deck.tape.numMarkers) {
+        window_.songList->selectSongRow(sel + step);
     }
+}
+
+bool MainKeys::deckKeyDown(int keyCode, int shift)
+{
     Player& player = window_.deck.player;
     switch (keyCode) {
     case kPad0 + 7:

@@ -33,6 +33,10 @@ protected:
 
 private:
     bool keyPreview(QObject* watched, QKeyEvent* event);
+    // Up, Down and Enter: the song list's rows, marker adjusting, status items.
+    void songListKeyDown(int keyCode, int shift);
+    // The deck's letter and keypad keys without Ctrl or Alt; true when the key goes no further.
+    bool deckKeyDown(int keyCode, int shift);
 
     frmMain& window_;
     Voice& voice_;

@@ -72,6 +72,18 @@ int frmMsgBox::exec(const QString& text, int style, const QString& caption)
 
 void frmMsgBox::arrange(int style)
 {
+    placeIconAndText(style);
+    const int w = std::max(kDesignWidth, kLabelLeft + Label1->width() + 40);
+    const int h = std::max(kDesignHeight, kLabelTop + Label1->height() + 16 + kButtonHeight + 10);
+    setFixedSize(w, h);
+    placeButtons(style, w, h);
+    spoken_ = spokenKeys();
+    setAccessibleName(windowTitle());
+    setAccessibleDescription(spoken_);
+}
+
+void frmMsgBox::placeIconAndText(int style)
+{
     imgCritical->hide();
     imgExclamation->hide();
     QFont font = QApplication::font(Label1);
@@ -95,11 +107,10 @@ void frmMsgBox::arrange(int style)
         Label1->setFixedHeight(Label1->heightForWidth(kWidestLabel));
     }
     Label1->move(kLabelLeft, kLabelTop);
+}
 
-    const int w = std::max(kDesignWidth, kLabelLeft + Label1->width() + 40);
-    const int h = std::max(kDesignHeight, kLabelTop + Label1->height() + 16 + kButtonHeight + 10);
-    setFixedSize(w, h);
-
+void frmMsgBox::placeButtons(int style, int w, int h)
+{
     int buttons = style & 15;
     if (buttons != vbOKOnly && buttons != vbYesNoCancel && buttons != vbYesNo) {
         buttons = vbOKCancel;
@@ -136,7 +147,10 @@ void frmMsgBox::arrange(int style)
         default_ = second ? cmdCancel : cmdOK;
         break;
     }
+}
 
+QString frmMsgBox::spokenKeys() const
+{
     QString spoken = Label1->text() + QString::fromUtf8(kFullSpace);
     const QString space = QString::fromUtf8(kFullSpace);
     if (!cmdOK->isHidden()) {
@@ -151,9 +165,7 @@ void frmMsgBox::arrange(int style)
     if (!cmdCancel->isHidden()) {
         spoken += QStringLiteral("　エスケープは　キャンセル");
     }
-    spoken_ = spoken;
-    setAccessibleName(windowTitle());
-    setAccessibleDescription(spoken_);
+    return spoken;
 }
 
 void frmMsgBox::showEvent(QShowEvent* event)

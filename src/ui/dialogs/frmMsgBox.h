@@ -40,6 +40,12 @@ protected:
 
 private:
     void arrange(int style);
+    // The icon of style and the text beside it, wrapped when too wide.
+    void placeIconAndText(int style);
+    // The buttons of style centred along the bottom of a w × h box; picks the default.
+    void placeButtons(int style, int w, int h);
+    // The text and which key answers how, as the box says it when it comes up.
+    QString spokenKeys() const;
     void answer(int value);
     bool handleKey(int key);
 

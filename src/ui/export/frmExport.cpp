@@ -92,6 +92,53 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     setWindowTitle(QStringLiteral("Tavisto - WAV/MP3/WMAファイルの作成"));
     setModal(true);
 
+    // The controls are made in the Tab order.
+    buildTargetGroup();
+    buildFormatGroup();
+    buildOverwriteGroup();
+    buildDestination();
+    buildProgress();
+
+    cmdOK = okButton(this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdCancel = new QPushButton(QStringLiteral("閉じる"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAccessibleName(cmdCancel->text());
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10);
+    Timer1->setSingleShot(true);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(fraTarget);
+    groups->addWidget(fraFormat);
+    groups->addWidget(fraOverWrite);
+    layout->addLayout(groups);
+    auto* destination = new QHBoxLayout;
+    destination->addWidget(Label1);
+    destination->addWidget(txtDestination, 1);
+    destination->addWidget(cmdBrowse);
+    layout->addLayout(destination);
+    layout->addWidget(chkAutoDelete);
+    layout->addWidget(chkAddSongNo);
+    layout->addWidget(lblSongNo);
+    layout->addWidget(lblCurrentFile);
+    layout->addWidget(ProgressBar1);
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
+    layout->addLayout(buttons);
+
+    connectControls();
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus) {
+            w->installEventFilter(this);
+        }
+    }
+}
+
+void frmExport::buildTargetGroup()
+{
     fraTarget = new QGroupBox(QStringLiteral("対象"), this);
     optSelectedSong = option("optSelectedSong", QStringLiteral("選択された曲だけ"), fraTarget);
     optSongsInPlayList = option("optSongsInPlayList", QStringLiteral("プレイリスト中の曲を全て"), fraTarget);
@@ -100,7 +147,10 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     for (QRadioButton* b : {optSelectedSong, optSongsInPlayList, optAllSongs}) {
         target->addWidget(b);
     }
+}
 
+void frmExport::buildFormatGroup()
+{
     fraFormat = new QGroupBox(QStringLiteral("出力形式"), this);
     optWAV = option("optWAV", QStringLiteral("WAV"), fraFormat);
     optMP3 = option("optMP3", QStringLiteral("MP3"), fraFormat);
@@ -155,7 +205,10 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     format->addWidget(optOpus, 4, 0);
     format->addWidget(cboOpusBitRate, 4, 1);
     format->addWidget(lblOpusBitRate, 4, 2);
+}
 
+void frmExport::buildOverwriteGroup()
+{
     fraOverWrite = new QGroupBox(QStringLiteral("上書き処理"), this);
     optAsk = option("optAsk", QStringLiteral("確認を求める"), fraOverWrite);
     optForce = option("optForce", QStringLiteral("常に上書き"), fraOverWrite);
@@ -164,7 +217,10 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     for (QRadioButton* b : {optAsk, optForce, optSkip}) {
         overwrite->addWidget(b);
     }
+}
 
+void frmExport::buildDestination()
+{
     Label1 = new QLabel(QStringLiteral("出力先フォルダ(&F)"), this);
     txtDestination = new QLineEdit(this);
     txtDestination->setObjectName(QStringLiteral("txtDestination"));
@@ -179,7 +235,10 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     chkAddSongNo = new QCheckBox(QStringLiteral("ファイル名の先頭に曲番を付加する"), this);
     chkAddSongNo->setObjectName(QStringLiteral("chkAddSongNo"));
     chkAddSongNo->setAccessibleName(chkAddSongNo->text());
+}
 
+void frmExport::buildProgress()
+{
     lblSongNo = new QLabel(this);
     lblSongNo->setObjectName(QStringLiteral("lblSongNo"));
     lblSongNoYomiage = new QLabel(this);
@@ -191,39 +250,10 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setAccessibleName(QStringLiteral("進行状況"));
+}
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("閉じる"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAccessibleName(cmdCancel->text());
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10);
-    Timer1->setSingleShot(true);
-
-    auto* layout = new QVBoxLayout(this);
-    auto* groups = new QHBoxLayout;
-    groups->addWidget(fraTarget);
-    groups->addWidget(fraFormat);
-    groups->addWidget(fraOverWrite);
-    layout->addLayout(groups);
-    auto* destination = new QHBoxLayout;
-    destination->addWidget(Label1);
-    destination->addWidget(txtDestination, 1);
-    destination->addWidget(cmdBrowse);
-    layout->addLayout(destination);
-    layout->addWidget(chkAutoDelete);
-    layout->addWidget(chkAddSongNo);
-    layout->addWidget(lblSongNo);
-    layout->addWidget(lblCurrentFile);
-    layout->addWidget(ProgressBar1);
-    auto* buttons = buttonRow({cmdOK, cmdCancel});
-    layout->addLayout(buttons);
-
+void frmExport::connectControls()
+{
     connect(cmdOK, &QPushButton::clicked, this, &frmExport::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmExport::cmdBrowse_Click);
@@ -252,11 +282,6 @@ frmExport::frmExport(Settings& settings, SpeechPort& speech, QWidget* parent)
             cmdOK->click();
         }
     });
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->focusPolicy() != Qt::NoFocus) {
-            w->installEventFilter(this);
-        }
-    }
 }
 
 bool frmExport::showDialog(Deck& deck, MessagePort& messages, bool automatic)

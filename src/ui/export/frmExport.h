@@ -87,6 +87,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The dialog's parts, made in the Tab order.
+    void buildTargetGroup();
+    void buildFormatGroup();
+    void buildOverwriteGroup();
+    void buildDestination();  // the folder, its browse button and the two switches below
+    void buildProgress();
+    void connectControls();
     void cmdOK_Click();
     void cmdCancel_Click();
     void cmdBrowse_Click();

@@ -43,10 +43,33 @@ frmMP3::frmMP3(SpeechPort& speech, QWidget* parent)
     setWindowTitle(QStringLiteral("MP3設定"));
     setModal(true);
 
+    // The controls are made in the Tab order.
     lblBitRate = new QLabel(QStringLiteral("ビットレート"), this);
     cboBitRate = bitRateList(this, lblBitRate);
     lblBitRate2 = new QLabel(QStringLiteral("kbps"), this);
+    buildChoiceLists();
+    lblBitRateVBRMin = new QLabel(QStringLiteral("最低ビットレート"), this);
+    cboBitRateVBRMin = bitRateList(this, lblBitRateVBRMin);
+    lblBitRateVBRMin2 = new QLabel(QStringLiteral("kbps"), this);
+    lblBitRateVBRMax = new QLabel(QStringLiteral("最高ビットレート"), this);
+    cboBitRateVBRMax = bitRateList(this, lblBitRateVBRMax);
+    lblBitRateVBRMax2 = new QLabel(QStringLiteral("kbps"), this);
 
+    cmdOK = okButton(this);
+    cmdCancel = cancelButton(this);
+
+    auto* grid = controlGrid();
+    auto* buttons = buttonRow({cmdOK, cmdCancel});
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connectControls();
+}
+
+void frmMP3::buildChoiceLists()
+{
     lblOutputMode = new QLabel(QStringLiteral("出力モード"), this);
     cboOutputMode = new QComboBox(this);
     cboOutputMode->setAccessibleName(lblOutputMode->text());
@@ -76,17 +99,10 @@ frmMP3::frmMP3(SpeechPort& speech, QWidget* parent)
     for (int level = 0; level <= 9; ++level) {
         cboVBR->addItem(QString::number(level));
     }
+}
 
-    lblBitRateVBRMin = new QLabel(QStringLiteral("最低ビットレート"), this);
-    cboBitRateVBRMin = bitRateList(this, lblBitRateVBRMin);
-    lblBitRateVBRMin2 = new QLabel(QStringLiteral("kbps"), this);
-    lblBitRateVBRMax = new QLabel(QStringLiteral("最高ビットレート"), this);
-    cboBitRateVBRMax = bitRateList(this, lblBitRateVBRMax);
-    lblBitRateVBRMax2 = new QLabel(QStringLiteral("kbps"), this);
-
-    cmdOK = okButton(this);
-    cmdCancel = cancelButton(this);
-
+QGridLayout* frmMP3::controlGrid()
+{
     auto* grid = new QGridLayout;
     int row = 0;
     auto addRow = [&grid, &row](QWidget* label, QWidget* control, QWidget* unit) {
@@ -104,12 +120,11 @@ frmMP3::frmMP3(SpeechPort& speech, QWidget* parent)
     addRow(chkVBR, cboVBR, nullptr);
     addRow(lblBitRateVBRMin, cboBitRateVBRMin, lblBitRateVBRMin2);
     addRow(lblBitRateVBRMax, cboBitRateVBRMax, lblBitRateVBRMax2);
-    auto* buttons = buttonRow({cmdOK, cmdCancel});
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return grid;
+}
 
+void frmMP3::connectControls()
+{
     for (QWidget* w : std::initializer_list<QWidget*>{cboBitRate, cboOutputMode, cboPreEmphasis, chkPsy, chkVBR,
                                                        cboVBR, cboBitRateVBRMin, cboBitRateVBRMax}) {
         w->installEventFilter(this);

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -61,6 +62,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Output mode, pre-emphasis, the psycho-acoustic model and the VBR quality.
+    void buildChoiceLists();
+    // Each label beside its list, in rows.
+    QGridLayout* controlGrid();
+    void connectControls();
     // What a control says when it gets the focus; also its accessible
     // description, which Orca reads.
     QString focusText(QObject* control) const;

@@ -36,53 +36,17 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
       chooseTape_(std::move(chooseTape))
 {
     setObjectName(QStringLiteral("frmExtTimerSetup"));
-    auto field = [this](const QString& name, const QString& accessible) {
-        auto* f = new QLineEdit(this);
-        f->setObjectName(name);
-        f->setAccessibleName(accessible);
-        f->installEventFilter(this);
-        return f;
-    };
-    auto button = [this](const QString& name, const QString& caption, const QString& accessible) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAccessibleName(accessible);
-        return b;
-    };
-    txtName = field(QStringLiteral("txtName"), QStringLiteral("拡張タイマー設定の名称"));
-    auto* start = new QHBoxLayout;
-    for (int i = 0; i < 5; ++i) {
-        txtRecStart[i] = field(QStringLiteral("txtRecStart(%1)").arg(i),
-                               QStringLiteral("拡張タイマー録音開始 ") + QString::fromUtf8(kUnits[i]));
-        txtRecStart[i]->setMaximumWidth(64);
-        auto* unit = new QLabel(QString::fromUtf8(kUnits[i]), this);
-        unit->setBuddy(txtRecStart[i]);
-        start->addWidget(txtRecStart[i]);
-        start->addWidget(unit);
-    }
-    cmdToday = button(QStringLiteral("cmdToday"), QStringLiteral("今日"), QStringLiteral("録音開始日を今日にする"));
-    cmdTomorrow = button(QStringLiteral("cmdTomorrow"), QStringLiteral("明日"), QStringLiteral("録音開始日を明日にする"));
-    start->addWidget(cmdToday);
-    start->addWidget(cmdTomorrow);
-    start->addStretch();
-    txtPeriodHour = field(QStringLiteral("txtPeriodHour"), QStringLiteral("拡張タイマー録音停止までの時間"));
-    txtPeriodMinute = field(QStringLiteral("txtPeriodMinute"), QStringLiteral("拡張タイマー録音停止までの　ふん"));
-    auto* period = new QHBoxLayout;
-    for (auto [f, unitText] : {std::pair<QLineEdit*, const char*>{txtPeriodHour, "時間"}, {txtPeriodMinute, "分"}}) {
-        f->setMaximumWidth(64);
-        auto* unit = new QLabel(QString::fromUtf8(unitText), this);
-        unit->setBuddy(f);
-        period->addWidget(f);
-        period->addWidget(unit);
-    }
-    period->addStretch();
+    // The controls are made in the Tab order.
+    txtName = makeTimerField(this, QStringLiteral("txtName"), QStringLiteral("拡張タイマー設定の名称"));
+    auto* start = buildStartRow();
+    auto* period = buildPeriodRow();
     auto* days = makeWeekRow(this, chkWeekly, chkDay);
-    txtTapeFname = field(QStringLiteral("txtTapeFname"), QStringLiteral("テープファイル名（「/」で始まるフルパス）"));
-    cmdBrowse = button(QStringLiteral("cmdBrowse"), QStringLiteral("参照"), QStringLiteral("テープファイルを参照"));
+    txtTapeFname = makeTimerField(this, QStringLiteral("txtTapeFname"), QStringLiteral("テープファイル名（「/」で始まるフルパス）"));
+    cmdBrowse = makeTimerButton(this, QStringLiteral("cmdBrowse"), QStringLiteral("参照"), QStringLiteral("テープファイルを参照"));
     auto* tape = new QHBoxLayout;
     tape->addWidget(txtTapeFname);
     tape->addWidget(cmdBrowse);
-    txtAutoNameLabel = field(QStringLiteral("txtAutoNameLabel"), QStringLiteral("自動曲名入力文字"));
+    txtAutoNameLabel = makeTimerField(this, QStringLiteral("txtAutoNameLabel"), QStringLiteral("自動曲名入力文字"));
     cboRecSource = new QComboBox(this);
     cboRecSource->setObjectName(QStringLiteral("cboRecSource"));
     cboRecSource->setAccessibleName(QStringLiteral("録音元"));
@@ -93,9 +57,9 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
             speech_.speakText(cboRecSource->currentText().toStdString());
         }
     });
-    cmdOK = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), QStringLiteral("OK"));
+    cmdOK = makeTimerButton(this, QStringLiteral("cmdOK"), QStringLiteral("&OK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
-    cmdCancel = button(QStringLiteral("cmdCancel"), QStringLiteral("キャンセル"), QStringLiteral("キャンセル"));
+    cmdCancel = makeTimerButton(this, QStringLiteral("cmdCancel"), QStringLiteral("キャンセル"), QStringLiteral("キャンセル"));
     auto* buttons = buttonRow({cmdOK, cmdCancel});
 
     auto* form = new QFormLayout;
@@ -111,6 +75,45 @@ frmExtTimerSetup::frmExtTimerSetup(MessagePort& messages, SpeechPort& speech, st
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    connectControls();
+}
+
+QHBoxLayout* frmExtTimerSetup::buildStartRow()
+{
+    auto* start = new QHBoxLayout;
+    addDateFields(this, start, txtRecStart, kUnits, [this](int i) {
+        QLineEdit* f = makeTimerField(this, QStringLiteral("txtRecStart(%1)").arg(i),
+                                 QStringLiteral("拡張タイマー録音開始 ") + QString::fromUtf8(kUnits[i]));
+        f->setMaximumWidth(64);
+        return f;
+    });
+    cmdToday = makeTimerButton(this, QStringLiteral("cmdToday"), QStringLiteral("今日"), QStringLiteral("録音開始日を今日にする"));
+    cmdTomorrow =
+        makeTimerButton(this, QStringLiteral("cmdTomorrow"), QStringLiteral("明日"), QStringLiteral("録音開始日を明日にする"));
+    start->addWidget(cmdToday);
+    start->addWidget(cmdTomorrow);
+    start->addStretch();
+    return start;
+}
+
+QHBoxLayout* frmExtTimerSetup::buildPeriodRow()
+{
+    txtPeriodHour = makeTimerField(this, QStringLiteral("txtPeriodHour"), QStringLiteral("拡張タイマー録音停止までの時間"));
+    txtPeriodMinute = makeTimerField(this, QStringLiteral("txtPeriodMinute"), QStringLiteral("拡張タイマー録音停止までの　ふん"));
+    auto* period = new QHBoxLayout;
+    for (auto [f, unitText] : {std::pair<QLineEdit*, const char*>{txtPeriodHour, "時間"}, {txtPeriodMinute, "分"}}) {
+        f->setMaximumWidth(64);
+        auto* unit = new QLabel(QString::fromUtf8(unitText), this);
+        unit->setBuddy(f);
+        period->addWidget(f);
+        period->addWidget(unit);
+    }
+    period->addStretch();
+    return period;
+}
+
+void frmExtTimerSetup::connectControls()
+{
     connect(chkWeekly, &QCheckBox::toggled, this, &frmExtTimerSetup::updateEnabling);
     auto setDay = [this](int daysFromToday) { setDateFields(txtRecStart, std::floor(now_()) + daysFromToday); };
     connect(cmdToday, &QPushButton::clicked, this, [setDay] { setDay(0); });

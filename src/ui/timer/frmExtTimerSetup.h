@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -53,6 +54,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The start's five date fields with their units, "今日" and "明日".
+    QHBoxLayout* buildStartRow();
+    // The period's hours and minutes.
+    QHBoxLayout* buildPeriodRow();
+    void connectControls();
     void updateEnabling();
     bool confirm();
 

@@ -42,45 +42,56 @@ frmTimer::frmTimer(MessagePort& messages, SpeechPort& speech, std::function<doub
     setObjectName(QStringLiteral("frmTimer"));
     setWindowTitle(QStringLiteral("簡単タイマー設定"));
 
-    auto makeField = [this](const QString& name, const QString& accessible) {
-        auto* field = new QLineEdit(this);
-        field->setObjectName(name);
-        field->setAccessibleName(accessible);
-        field->setMaximumWidth(64);
-        field->installEventFilter(this);
-        return field;
-    };
-    auto makeButton = [this](const QString& name, const QString& caption, const QString& accessible) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(name);
-        button->setAccessibleName(accessible);
-        return button;
-    };
-    auto dateRow = [&](QLineEdit** fields, const QString& prefix, const QString& speechLabel, QPushButton* today,
-                       QPushButton* tomorrow) {
-        auto* row = new QHBoxLayout;
-        for (int i = 0; i < 5; ++i) {
-            fields[i] = makeField(prefix + QStringLiteral("(%1)").arg(i),
-                                  speechLabel + QStringLiteral(" ") + QString::fromUtf8(kUnits[i]));
-            auto* unit = new QLabel(QString::fromUtf8(kUnits[i]), this);
-            unit->setBuddy(fields[i]);
-            row->addWidget(fields[i]);
-            row->addWidget(unit);
-        }
-        row->addWidget(today);
-        row->addWidget(tomorrow);
-        row->addStretch();
-        return row;
-    };
+    // The controls are made in the Tab order.
+    auto* startFrame = buildStartGroup();
+    auto* stopFrame = buildStopGroup();
 
+    cmdOK = makeTimerButton(this, QStringLiteral("cmdOK"), QStringLiteral("&OK"), QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdCancel = makeTimerButton(this, QStringLiteral("cmdCancel"), QStringLiteral("キャンセル"), QStringLiteral("キャンセル"));
+    cmdHelp = makeTimerButton(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), QStringLiteral("ヘルプ"));
+    auto* buttons = buttonRow({cmdOK, cmdCancel, cmdHelp});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(startFrame);
+    layout->addWidget(stopFrame);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connectControls();
+}
+
+QLineEdit* frmTimer::makeField(const QString& name, const QString& accessible)
+{
+    QLineEdit* field = makeTimerField(this, name, accessible);
+    field->setMaximumWidth(64);
+    return field;
+}
+
+QHBoxLayout* frmTimer::dateRow(QLineEdit** fields, const QString& prefix, const QString& speechLabel,
+                               QPushButton* today, QPushButton* tomorrow)
+{
+    auto* row = new QHBoxLayout;
+    addDateFields(this, row, fields, kUnits, [&](int i) {
+        return makeField(prefix + QStringLiteral("(%1)").arg(i),
+                         speechLabel + QStringLiteral(" ") + QString::fromUtf8(kUnits[i]));
+    });
+    row->addWidget(today);
+    row->addWidget(tomorrow);
+    row->addStretch();
+    return row;
+}
+
+QGroupBox* frmTimer::buildStartGroup()
+{
     auto* startFrame = new QGroupBox(QStringLiteral("自動録音開始"), this);
     optRecStartNone = new QRadioButton(QStringLiteral("なし"), startFrame);
     optRecStartOnNextStartup = new QRadioButton(QStringLiteral("次に起動されたら自動的に録音開始"), startFrame);
     optRecStartOnEveryStartup = new QRadioButton(QStringLiteral("起動される度に自動的に録音開始"), startFrame);
     optRecStartAtTime = new QRadioButton(QStringLiteral("指定された時刻になったら録音開始"), startFrame);
-    cmdRecStartToday = makeButton(QStringLiteral("cmdRecStartToday"), QStringLiteral("今日"),
+    cmdRecStartToday = makeTimerButton(this, QStringLiteral("cmdRecStartToday"), QStringLiteral("今日"),
                                   QStringLiteral("録音開始日を今日にする"));
-    cmdRecStartTomorrow = makeButton(QStringLiteral("cmdRecStartTomorrow"), QStringLiteral("明日"),
+    cmdRecStartTomorrow = makeTimerButton(this, QStringLiteral("cmdRecStartTomorrow"), QStringLiteral("明日"),
                                      QStringLiteral("録音開始日を明日にする"));
     auto* days = makeWeekRow(startFrame, chkWeekly, chkDay);
     auto* startLayout = new QVBoxLayout(startFrame);
@@ -93,7 +104,11 @@ frmTimer::frmTimer(MessagePort& messages, SpeechPort& speech, std::function<doub
         dateRow(txtRecStart, QStringLiteral("txtRecStart"), QStringLiteral("自動録音開始"), cmdRecStartToday,
                 cmdRecStartTomorrow));
     startLayout->addLayout(days);
+    return startFrame;
+}
 
+QGroupBox* frmTimer::buildStopGroup()
+{
     auto* stopFrame = new QGroupBox(QStringLiteral("自動録音停止"), this);
     optRecStopNone = new QRadioButton(QStringLiteral("なし"), stopFrame);
     optRecStopPeriod = new QRadioButton(QStringLiteral("録音開始から"), stopFrame);
@@ -104,9 +119,9 @@ frmTimer::frmTimer(MessagePort& messages, SpeechPort& speech, std::function<doub
     lblPeriodHour_->setBuddy(txtPeriodHour);
     lblPeriodMinute_ = new QLabel(QStringLiteral("分後"), stopFrame);
     lblPeriodMinute_->setBuddy(txtPeriodMinute);
-    cmdRecStopToday = makeButton(QStringLiteral("cmdRecStopToday"), QStringLiteral("今日"),
+    cmdRecStopToday = makeTimerButton(this, QStringLiteral("cmdRecStopToday"), QStringLiteral("今日"),
                                  QStringLiteral("録音停止日を今日にする"));
-    cmdRecStopTomorrow = makeButton(QStringLiteral("cmdRecStopTomorrow"), QStringLiteral("明日"),
+    cmdRecStopTomorrow = makeTimerButton(this, QStringLiteral("cmdRecStopTomorrow"), QStringLiteral("明日"),
                                     QStringLiteral("録音停止日を明日にする"));
     auto* periodRow = new QHBoxLayout;
     periodRow->addWidget(optRecStopPeriod);
@@ -125,19 +140,11 @@ frmTimer::frmTimer(MessagePort& messages, SpeechPort& speech, std::function<doub
     stopLayout->addWidget(optRecStopAtTime);
     stopLayout->addLayout(dateRow(txtRecStop, QStringLiteral("txtRecStop"), QStringLiteral("自動録音停止"),
                                   cmdRecStopToday, cmdRecStopTomorrow));
+    return stopFrame;
+}
 
-    cmdOK = makeButton(QStringLiteral("cmdOK"), QStringLiteral("&OK"), QStringLiteral("OK"));
-    cmdOK->setDefault(true);
-    cmdCancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("キャンセル"), QStringLiteral("キャンセル"));
-    cmdHelp = makeButton(QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), QStringLiteral("ヘルプ"));
-    auto* buttons = buttonRow({cmdOK, cmdCancel, cmdHelp});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(startFrame);
-    layout->addWidget(stopFrame);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
+void frmTimer::connectControls()
+{
     for (QRadioButton* o : {optRecStartNone, optRecStartOnNextStartup, optRecStartOnEveryStartup, optRecStartAtTime,
                             optRecStopNone, optRecStopPeriod, optRecStopAtTime}) {
         connect(o, &QRadioButton::clicked, this, &frmTimer::updateEnabling);

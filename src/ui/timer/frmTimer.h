@@ -8,6 +8,8 @@
 #include <functional>
 
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,6 +58,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A field of the dialog's narrow width.
+    QLineEdit* makeField(const QString& name, const QString& accessible);
+    // Five date fields (year … minute), each with its unit, then "今日" and "明日".
+    QHBoxLayout* dateRow(QLineEdit** fields, const QString& prefix, const QString& speechLabel, QPushButton* today,
+                         QPushButton* tomorrow);
+    QGroupBox* buildStartGroup();
+    QGroupBox* buildStopGroup();
+    void connectControls();
     void fill(const TimerSetting& timer);
     void updateEnabling();
     void setDay(QLineEdit* const fields[5], int daysFromToday);

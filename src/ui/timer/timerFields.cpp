@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace tavisto {
 namespace {
@@ -12,6 +14,35 @@ namespace {
 const char* const kDays[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
 }  // namespace
+
+QLineEdit* makeTimerField(QWidget* dialog, const QString& name, const QString& accessible)
+{
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(name);
+    field->setAccessibleName(accessible);
+    field->installEventFilter(dialog);
+    return field;
+}
+
+QPushButton* makeTimerButton(QWidget* parent, const QString& name, const QString& caption, const QString& accessible)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(accessible);
+    return button;
+}
+
+void addDateFields(QWidget* parent, QHBoxLayout* row, QLineEdit* fields[5], const char* const units[5],
+                   const std::function<QLineEdit*(int)>& makeField)
+{
+    for (int i = 0; i < 5; ++i) {
+        fields[i] = makeField(i);
+        auto* unit = new QLabel(QString::fromUtf8(units[i]), parent);
+        unit->setBuddy(fields[i]);
+        row->addWidget(fields[i]);
+        row->addWidget(unit);
+    }
+}
 
 QHBoxLayout* makeWeekRow(QWidget* parent, QCheckBox*& weekly, QCheckBox* days[7])
 {

@@ -63,49 +63,14 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     // A hidden or open volume dialog never keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    // The controls are made in the Tab order.
     auto* fraDigital = new QGroupBox(QStringLiteral("デジタルボリューム"), this);
     fraDigital->setObjectName(QStringLiteral("fraDigital"));
     auto* digital = new QGridLayout(fraDigital);
-    const auto gainRow = [&](int at, const QString& suffix, const QString& caption, const QString& spoken,
-                             QCheckBox*& chk, QLineEdit*& txt, QToolButton*& up, QToolButton*& down, QSlider*& sld) {
-        chk = new QCheckBox(caption, fraDigital);
-        chk->setObjectName(QStringLiteral("chk") + suffix);
-        chk->setAccessibleName(spoken);
-        txt = new QLineEdit(fraDigital);
-        txt->setObjectName(QStringLiteral("txt") + suffix);
-        txt->setAccessibleName(spoken + QStringLiteral("の文字入力"));
-        txt->setMaximumWidth(60);
-        txt->installEventFilter(this);
-        // The up-down is for the mouse; by keyboard the text box's arrow keys
-        // do the same, so it takes no place in the Tab order.
-        const auto arrow = [&](Qt::ArrowType type, const QString& name, const QString& what) {
-            auto* b = new QToolButton(fraDigital);
-            b->setObjectName(QStringLiteral("upd") + suffix + name);
-            b->setArrowType(type);
-            b->setAccessibleName(spoken + what);
-            b->setAutoRepeat(true);
-            b->setFocusPolicy(Qt::NoFocus);
-            b->setFixedHeight(txt->sizeHint().height() / 2);
-            return b;
-        };
-        up = arrow(Qt::UpArrow, QStringLiteral("Up"), QStringLiteral("を上げる"));
-        down = arrow(Qt::DownArrow, QStringLiteral("Down"), QStringLiteral("を下げる"));
-        auto* upDown = new QVBoxLayout;
-        upDown->setSpacing(0);
-        upDown->addWidget(up);
-        upDown->addWidget(down);
-        sld = makeSlider(fraDigital, QStringLiteral("sld") + suffix, minGain, maxGain, gainPageStep);
-        sld->setAccessibleName(spoken);
-        digital->addWidget(chk, at, 0);
-        digital->addWidget(txt, at, 1);
-        digital->addLayout(upDown, at, 2);
-        digital->addWidget(new QLabel(QStringLiteral("dB"), fraDigital), at, 3);
-        digital->addWidget(sld, at, 4);
-    };
-    gainRow(0, QStringLiteral("Rec"), QStringLiteral("録音"), QStringLiteral("録音デジタルボリューム"), chkRec, txtRec,
-            updRecUp, updRecDown, sldRec);
-    gainRow(1, QStringLiteral("Play"), QStringLiteral("再生"), QStringLiteral("再生デジタルボリューム"), chkPlay,
-            txtPlay, updPlayUp, updPlayDown, sldPlay);
+    buildGainRow(digital, 0, QStringLiteral("Rec"), QStringLiteral("録音"), QStringLiteral("録音デジタルボリューム"),
+                 chkRec, txtRec, updRecUp, updRecDown, sldRec);
+    buildGainRow(digital, 1, QStringLiteral("Play"), QStringLiteral("再生"), QStringLiteral("再生デジタルボリューム"),
+                 chkPlay, txtPlay, updPlayUp, updPlayDown, sldPlay);
 
     chkAutoMute = new QCheckBox(QStringLiteral("自動ミュート"), this);
     chkAutoMute->setObjectName(QStringLiteral("chkAutoMute"));
@@ -126,48 +91,7 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
 
     auto* rows = new QGridLayout;
     for (int i = 0; i < mixerRowCount; ++i) {
-        const QString n = QString::number(i);
-        lblWinLevel[i] = new QLabel(this);
-        lblWinLevel[i]->setObjectName(QStringLiteral("lblWinLevel") + n);
-        sldWinLevel[i] = makeSlider(this, QStringLiteral("sldWinLevel") + n, 0, VolumeMixer::levelSliderMax, 10);
-        lblWinBalance[i] = new QLabel(QStringLiteral("バランス"), this);
-        lblWinBalance[i]->setObjectName(QStringLiteral("lblWinBalance") + n);
-        sldWinBalance[i] = makeSlider(this, QStringLiteral("sldWinBalance") + n, -VolumeMixer::balanceSliderMax,
-                                      VolumeMixer::balanceSliderMax, 25);
-        chkWinMute[i] = new QCheckBox(QStringLiteral("ミュート"), this);
-        chkWinMute[i]->setObjectName(QStringLiteral("chkWinMute") + n);
-        lblWinLevel[i]->setBuddy(sldWinLevel[i]);
-        lblWinBalance[i]->setBuddy(sldWinBalance[i]);
-        rows->addWidget(lblWinLevel[i], i, 0);
-        rows->addWidget(sldWinLevel[i], i, 1);
-        rows->addWidget(lblWinBalance[i], i, 2);
-        rows->addWidget(sldWinBalance[i], i, 3);
-        rows->addWidget(chkWinMute[i], i, 4);
-
-        // The new value is said here, once; Orca reads it from the slider.
-        sldWinLevel[i]->setProperty(kSpeaksOwnValue, true);
-        sldWinBalance[i]->setProperty(kSpeaksOwnValue, true);
-        connect(sldWinLevel[i], &QSlider::valueChanged, this, [this, i](int v) {
-            if (!updating_) {
-                mixer.setLevel(i, v);
-                speech_.speakFocusText(std::to_string(v));
-            }
-        });
-        connect(sldWinBalance[i], &QSlider::valueChanged, this, [this, i](int v) {
-            if (!updating_) {
-                mixer.setBalance(i, v);
-                speech_.speakFocusText(balanceText(v).toStdString());
-            }
-        });
-        for (QWidget* control : {static_cast<QWidget*>(sldWinLevel[i]), static_cast<QWidget*>(sldWinBalance[i]),
-                                 static_cast<QWidget*>(chkWinMute[i])}) {
-            control->installEventFilter(this);
-        }
-        connect(chkWinMute[i], &QCheckBox::toggled, this, [this, i](bool on) {
-            if (!updating_) {
-                mixer.setMute(i, on);
-            }
-        });
+        buildMixerRow(rows, i);
     }
 
     cmdOK = new QPushButton(QStringLiteral("閉じる"), this);
@@ -192,6 +116,107 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
     layout->addLayout(rows);
     layout->addLayout(buttons);
 
+    connectControls();
+
+    changeTimer_ = new QTimer(this);
+    changeTimer_->setInterval(changePollMs);
+    connect(changeTimer_, &QTimer::timeout, this, [this] { mixer.pollChanges(); });
+
+    mixer.setView(this);
+    for (int i = 0; i < mixerRowCount; ++i) {
+        rowChanged(i);
+    }
+    loadSettings();
+}
+
+void frmVolume::buildGainRow(QGridLayout* digital, int at, const QString& suffix, const QString& caption,
+                             const QString& spoken, QCheckBox*& chk, QLineEdit*& txt, QToolButton*& up,
+                             QToolButton*& down, QSlider*& sld)
+{
+    QWidget* fraDigital = digital->parentWidget();
+    chk = new QCheckBox(caption, fraDigital);
+    chk->setObjectName(QStringLiteral("chk") + suffix);
+    chk->setAccessibleName(spoken);
+    txt = new QLineEdit(fraDigital);
+    txt->setObjectName(QStringLiteral("txt") + suffix);
+    txt->setAccessibleName(spoken + QStringLiteral("の文字入力"));
+    txt->setMaximumWidth(60);
+    txt->installEventFilter(this);
+    // The up-down is for the mouse; by keyboard the text box's arrow keys
+    // do the same, so it takes no place in the Tab order.
+    const auto arrow = [&](Qt::ArrowType type, const QString& name, const QString& what) {
+        auto* b = new QToolButton(fraDigital);
+        b->setObjectName(QStringLiteral("upd") + suffix + name);
+        b->setArrowType(type);
+        b->setAccessibleName(spoken + what);
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedHeight(txt->sizeHint().height() / 2);
+        return b;
+    };
+    up = arrow(Qt::UpArrow, QStringLiteral("Up"), QStringLiteral("を上げる"));
+    down = arrow(Qt::DownArrow, QStringLiteral("Down"), QStringLiteral("を下げる"));
+    auto* upDown = new QVBoxLayout;
+    upDown->setSpacing(0);
+    upDown->addWidget(up);
+    upDown->addWidget(down);
+    sld = makeSlider(fraDigital, QStringLiteral("sld") + suffix, minGain, maxGain, gainPageStep);
+    sld->setAccessibleName(spoken);
+    digital->addWidget(chk, at, 0);
+    digital->addWidget(txt, at, 1);
+    digital->addLayout(upDown, at, 2);
+    digital->addWidget(new QLabel(QStringLiteral("dB"), fraDigital), at, 3);
+    digital->addWidget(sld, at, 4);
+}
+
+void frmVolume::buildMixerRow(QGridLayout* rows, int i)
+{
+    const QString n = QString::number(i);
+    lblWinLevel[i] = new QLabel(this);
+    lblWinLevel[i]->setObjectName(QStringLiteral("lblWinLevel") + n);
+    sldWinLevel[i] = makeSlider(this, QStringLiteral("sldWinLevel") + n, 0, VolumeMixer::levelSliderMax, 10);
+    lblWinBalance[i] = new QLabel(QStringLiteral("バランス"), this);
+    lblWinBalance[i]->setObjectName(QStringLiteral("lblWinBalance") + n);
+    sldWinBalance[i] = makeSlider(this, QStringLiteral("sldWinBalance") + n, -VolumeMixer::balanceSliderMax,
+                                  VolumeMixer::balanceSliderMax, 25);
+    chkWinMute[i] = new QCheckBox(QStringLiteral("ミュート"), this);
+    chkWinMute[i]->setObjectName(QStringLiteral("chkWinMute") + n);
+    lblWinLevel[i]->setBuddy(sldWinLevel[i]);
+    lblWinBalance[i]->setBuddy(sldWinBalance[i]);
+    rows->addWidget(lblWinLevel[i], i, 0);
+    rows->addWidget(sldWinLevel[i], i, 1);
+    rows->addWidget(lblWinBalance[i], i, 2);
+    rows->addWidget(sldWinBalance[i], i, 3);
+    rows->addWidget(chkWinMute[i], i, 4);
+
+    // The new value is said here, once; Orca reads it from the slider.
+    sldWinLevel[i]->setProperty(kSpeaksOwnValue, true);
+    sldWinBalance[i]->setProperty(kSpeaksOwnValue, true);
+    connect(sldWinLevel[i], &QSlider::valueChanged, this, [this, i](int v) {
+        if (!updating_) {
+            mixer.setLevel(i, v);
+            speech_.speakFocusText(std::to_string(v));
+        }
+    });
+    connect(sldWinBalance[i], &QSlider::valueChanged, this, [this, i](int v) {
+        if (!updating_) {
+            mixer.setBalance(i, v);
+            speech_.speakFocusText(balanceText(v).toStdString());
+        }
+    });
+    for (QWidget* control : {static_cast<QWidget*>(sldWinLevel[i]), static_cast<QWidget*>(sldWinBalance[i]),
+                             static_cast<QWidget*>(chkWinMute[i])}) {
+        control->installEventFilter(this);
+    }
+    connect(chkWinMute[i], &QCheckBox::toggled, this, [this, i](bool on) {
+        if (!updating_) {
+            mixer.setMute(i, on);
+        }
+    });
+}
+
+void frmVolume::connectControls()
+{
     for (const bool rec : {true, false}) {
         connect(rec ? chkRec : chkPlay, &QCheckBox::toggled, this, [this, rec](bool on) {
             (rec ? settings_.useRecVolume : settings_.usePlayVolume) = on;
@@ -217,16 +242,6 @@ frmVolume::frmVolume(Settings& settings, const ErrorLog& log, SpeechPort& speech
             help_(QStringLiteral("tavistoVolume.htm"));
         }
     });
-
-    changeTimer_ = new QTimer(this);
-    changeTimer_->setInterval(changePollMs);
-    connect(changeTimer_, &QTimer::timeout, this, [this] { mixer.pollChanges(); });
-
-    mixer.setView(this);
-    for (int i = 0; i < mixerRowCount; ++i) {
-        rowChanged(i);
-    }
-    loadSettings();
 }
 
 frmVolume::~frmVolume() { mixer.setView(nullptr); }

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -68,6 +69,14 @@ private:
     void inputsChanged() override;
     void mixerFailed(const std::string& text) override;
 
+    // One software gain's row in the digital group: switch, text box,
+    // up-down, "dB" and slider, named by suffix ("Rec", "Play").
+    void buildGainRow(QGridLayout* digital, int at, const QString& suffix, const QString& caption,
+                      const QString& spoken, QCheckBox*& chk, QLineEdit*& txt, QToolButton*& up, QToolButton*& down,
+                      QSlider*& sld);
+    // Mixer row i: level, balance and mute, each passed to the mixer.
+    void buildMixerRow(QGridLayout* rows, int i);
+    void connectControls();
     void loadSettings();
     // Clamps, stores and shows a gain (rec: the record gain, else play).
     void setGain(bool rec, int decibels);

@@ -223,6 +223,13 @@ private:
     // The export after a recording stopped by itself, then power-off when asked.
     void exportAfterAutoStop(bool powerOffAfter);
     void buildControls();
+    // The parts of buildControls, in its order.
+    void buildToolbar();
+    void buildRecordButtons();
+    void buildRecordMarkerButtons();
+    void buildPlayButtons();  // with the marker, rewind and fast-forward buttons of playback
+    void buildSongButtons();  // previous and next song, head and tail of the tape
+    void buildInsertMarks(QWidget* central);  // where dragged songs would go
     void applyResize();
     bool isNormalState() const;
     std::string showOpenDialog();

@@ -67,6 +67,42 @@ void frmMain::buildControls()
     setCentralWidget(central);
     displays = new MainDisplays(*this, app_.settings);
 
+    // The controls are made in the Tab order, the displays between the buttons.
+    buildToolbar();
+    displays->buildTimerLabel(Toolbar1);
+    buildRecordButtons();
+    displays->buildIntermittentLamp();
+    buildRecordMarkerButtons();
+    displays->buildPositionLines();
+    cmdMonitorStart = transportButton("cmdMonitorStart", QStringLiteral("モニタ開始"), "monitor", CommandId::MonitorStart);
+    place(cmdMonitorStart, 360, 1080, 720, 375);
+    displays->buildMeters();
+    buildPlayButtons();
+    displays->buildPlayPositionBar();
+    buildSongButtons();
+    displays->buildFormatLabel();
+
+    songList = new SongListPanel(*this, app_.settings, app_.editServices(), columnWidths_);
+    lvwSongList = songList->lvwSongList;
+    // A start or a stop disables its own button; the other one takes over.
+    for (auto [button, partner] : {std::pair{cmdRecStart, cmdRecStop}, std::pair{cmdRecStop, cmdRecStart},
+                                   std::pair{cmdPlayStart, cmdPlayStop}, std::pair{cmdPlayStop, cmdPlayStart},
+                                   std::pair{cmdMonitorStart, cmdPlayStop}}) {
+        commands->setFocusPartner(button, partner);
+    }
+    commands->setFocusFallback(lvwSongList);
+
+    displays->buildStatusBar();
+    buildInsertMarks(central);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(app_.fastTicks ? 1 : deck.tickInterval);
+    connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
+}
+
+void frmMain::buildToolbar()
+{
     // Screen readers name a tool bar by its title.
     Toolbar1 = addToolBar(QStringLiteral("ツールバー"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -80,27 +116,28 @@ void frmMain::buildControls()
             more->setAccessibleName(QStringLiteral("ツールバーの残りのボタン"));
         }
     }
-    displays->buildTimerLabel(Toolbar1);
+}
 
+void frmMain::buildRecordButtons()
+{
     cmdRecStart = transportButton("cmdRecStart", QStringLiteral("録音開始"), "record", CommandId::RecStartButton);
     place(cmdRecStart, 360, 600, 720, 375);
     cmdRecStop = transportButton("cmdRecStop", QStringLiteral("録音停止"), "stop", CommandId::RecStopButton);
     place(cmdRecStop, 1080, 600, 720, 375);
-    displays->buildIntermittentLamp();
+}
+
+void frmMain::buildRecordMarkerButtons()
+{
     cmdAddSongDelimiterAtRecPos = markerButton("cmdAddSongDelimiterAtRecPos", QStringLiteral("現在の録音位置で曲を分割"),
                                                QStringLiteral("S"), CommandId::AddSongDelimiterAtRecPos);
     place(cmdAddSongDelimiterAtRecPos, 0, 600, 255, 255);
     cmdAddMarkAtRecPos = markerButton("cmdAddMarkAtRecPos", QStringLiteral("現在の録音位置にマークを追加"),
                                       QStringLiteral("M"), CommandId::AddMarkAtRecPos);
     place(cmdAddMarkAtRecPos, 0, 855, 255, 255);
+}
 
-    displays->buildPositionLines();
-
-    cmdMonitorStart = transportButton("cmdMonitorStart", QStringLiteral("モニタ開始"), "monitor", CommandId::MonitorStart);
-    place(cmdMonitorStart, 360, 1080, 720, 375);
-
-    displays->buildMeters();
-
+void frmMain::buildPlayButtons()
+{
     cmdPlayStart = transportButton("cmdPlayStart", QStringLiteral("再生開始"), "play", CommandId::PlayStart);
     place(cmdPlayStart, 360, 1560, 720, 375);
     cmdPlayStop = transportButton("cmdPlayStop", QStringLiteral("再生およびモニタ停止"), "stop", CommandId::StopPlayOrMonitor);
@@ -127,40 +164,26 @@ void frmMain::buildControls()
             deck.player.fastPlayReleased(false);  // a released button never starts playback
         });
     }
+}
 
-    displays->buildPlayPositionBar();
+void frmMain::buildSongButtons()
+{
+    const auto songButton = [this](const char* name, const QString& tip, const char* picture, CommandId command,
+                                   const QString& glyphs, int left) {
+        QPushButton* b = transportButton(name, tip, picture, command);
+        b->setIcon(QIcon());
+        b->setText(glyphs);
+        place(b, left, 2520, 720, 375);
+        return b;
+    };
+    cmdPrev = songButton("cmdPrev", QStringLiteral("前の曲"), "rewind", CommandId::PlayPrev, QStringLiteral("|◀◀"), 360);
+    cmdNext = songButton("cmdNext", QStringLiteral("次の曲"), "forward", CommandId::PlayNext, QStringLiteral("▶▶|"), 1080);
+    cmdHead = songButton("cmdHead", QStringLiteral("テープの先頭"), "rewind", CommandId::Head, QStringLiteral("|◀"), 2040);
+    cmdTail = songButton("cmdTail", QStringLiteral("テープの終わり"), "forward", CommandId::Tail, QStringLiteral("▶|"), 2760);
+}
 
-    cmdPrev = transportButton("cmdPrev", QStringLiteral("前の曲"), "rewind", CommandId::PlayPrev);
-    cmdPrev->setIcon(QIcon());
-    cmdPrev->setText(QStringLiteral("|◀◀"));
-    place(cmdPrev, 360, 2520, 720, 375);
-    cmdNext = transportButton("cmdNext", QStringLiteral("次の曲"), "forward", CommandId::PlayNext);
-    cmdNext->setIcon(QIcon());
-    cmdNext->setText(QStringLiteral("▶▶|"));
-    place(cmdNext, 1080, 2520, 720, 375);
-    cmdHead = transportButton("cmdHead", QStringLiteral("テープの先頭"), "rewind", CommandId::Head);
-    cmdHead->setIcon(QIcon());
-    cmdHead->setText(QStringLiteral("|◀"));
-    place(cmdHead, 2040, 2520, 720, 375);
-    cmdTail = transportButton("cmdTail", QStringLiteral("テープの終わり"), "forward", CommandId::Tail);
-    cmdTail->setIcon(QIcon());
-    cmdTail->setText(QStringLiteral("▶|"));
-    place(cmdTail, 2760, 2520, 720, 375);
-
-    displays->buildFormatLabel();
-
-    songList = new SongListPanel(*this, app_.settings, app_.editServices(), columnWidths_);
-    lvwSongList = songList->lvwSongList;
-    // A start or a stop disables its own button; the other one takes over.
-    for (auto [button, partner] : {std::pair{cmdRecStart, cmdRecStop}, std::pair{cmdRecStop, cmdRecStart},
-                                   std::pair{cmdPlayStart, cmdPlayStop}, std::pair{cmdPlayStop, cmdPlayStart},
-                                   std::pair{cmdMonitorStart, cmdPlayStop}}) {
-        commands->setFocusPartner(button, partner);
-    }
-    commands->setFocusFallback(lvwSongList);
-
-    displays->buildStatusBar();
-
+void frmMain::buildInsertMarks(QWidget* central)
+{
     // Hidden until a drag shows where the songs would go.
     picInsert = new QWidget(central);
     picInsert->setObjectName(QStringLiteral("picInsert"));
@@ -173,11 +196,6 @@ void frmMain::buildControls()
     picBorder2 = new QWidget(central);
     picBorder2->setObjectName(QStringLiteral("picBorder2"));
     picBorder2->hide();
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(app_.fastTicks ? 1 : deck.tickInterval);
-    connect(Timer1, &QTimer::timeout, this, &frmMain::timer1Tick);
 }
 
 void frmMain::timer1Tick()
