@@ -26,6 +26,15 @@ bool TapeSampleCodec::open(const WaveFormat& format, ImaAdpcmCodec::Mode mode, A
     return true;
 }
 
+bool TapeSampleCodec::tapeBytesArePcm() const
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return !isAdpcm_ && format_.wBitsPerSample == 16;
+#else
+    return false;
+#endif
+}
+
 bool TapeSampleCodec::encode(const std::int16_t* samples, std::size_t frames, std::vector<std::uint8_t>& out)
 {
     const std::size_t n = frames * static_cast<std::size_t>(channels_);

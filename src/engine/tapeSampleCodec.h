@@ -19,6 +19,10 @@ public:
 
     int channels() const { return channels_; }
 
+    // Whether the tape's bytes are the 16-bit PCM bytes themselves (16-bit
+    // PCM on a little-endian machine), so that encoding is a copy.
+    bool tapeBytesArePcm() const;
+
     // Appends the tape bytes of `frames` interleaved frames to out. ADPCM keeps
     // frames short of a whole block until the next call, so out only ever
     // grows by whole blocks. False when the codec fails.

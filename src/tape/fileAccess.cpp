@@ -313,7 +313,8 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
         const int c = static_cast<int>(i % 2);
         SlotPair& pair = slots_[c];
         if (pair.write.blockNumber != i) {
-            if (pair.write.blockNumber >= 0 && !flushCash(c)) {
+            // A block written since its last change is on the file as it stands.
+            if (pair.write.blockNumber >= 0 && pair.write.dirty && !flushCash(c)) {
                 return false;
             }
             pair.write.blockNumber = -1;

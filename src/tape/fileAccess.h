@@ -63,6 +63,7 @@ public:
     // always be written back. False when the disk is full; true where the
     // file system cannot reserve room.
     bool reserveFileSpace(double end);
+    double reservedEnd() const { return reservedEnd_; }
 
     // End of the audio in the file; reads at or after it are skipped.
     std::function<double()> audioEnd;

@@ -128,6 +128,8 @@ public:
     std::int16_t startWritingInBlock(int b);
     bool canAppend(int b, std::int32_t n, bool& limited);
     double getGrowableBytes(bool& limited);
+    // The same from a free-space figure the caller already has.
+    double growableBytesOf(double diskFree, bool& limited) const;
     double getTapeLength() const;
     TapeLocation tapePosToBlock(double pos) const;
     double recordingDateAt(double pos) const;

@@ -340,8 +340,13 @@ bool Tape::canAppend(int b, std::int32_t n, bool& limited)
 
 double Tape::getGrowableBytes(bool& limited)
 {
+    return growableBytesOf(getDiskFreeBytes(), limited);
+}
+
+double Tape::growableBytesOf(double diskFree, bool& limited) const
+{
     limited = false;
-    double g = getDiskFreeBytes() - std::ldexp(1.0, settings_.freeSpaceMarginInBeki);
+    double g = diskFree - std::ldexp(1.0, settings_.freeSpaceMarginInBeki);
     if (diskSpaceLow) {
         g -= 10485760;
     }

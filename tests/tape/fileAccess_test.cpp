@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace tavisto {
@@ -101,6 +102,30 @@ TEST_F(CacheFixture, BytesWrittenBehindTheCacheReplaceItsCopies)
     ASSERT_TRUE(cache.flushAllCash());
     EXPECT_EQ(fileBytes(0, 200), std::string(200, 'H'));
     EXPECT_EQ(fileBytes(5000, 4), "old!");
+}
+
+// A block that leaves the cache is written back only if it changed since it
+// was last written: bytes put on the file behind a clean block's back show
+// that it was not written a second time, while a changed one still is.
+TEST_F(CacheFixture, OnlyAChangedBlockIsWrittenBackWhenItLeavesTheCache)
+{
+    const std::vector<unsigned char> audio = test::pattern(100, 3);
+    const std::string audioBytes(audio.begin(), audio.end());
+    ASSERT_TRUE(cache.writeToFileWithOwnCash(2.0 * BLOCK, audio.data(), 100));  // block 2, slot 0
+    ASSERT_TRUE(cache.flushAllCash());
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(2 * BLOCK + 1000);
+        f.write("behind", 6);
+    }
+    ASSERT_TRUE(cache.writeToFileWithOwnCash(4.0 * BLOCK, audio.data(), 100));  // block 4 takes slot 0
+    EXPECT_EQ(cache.writeSlotBlock(0), 4);
+    EXPECT_EQ(fileBytes(2 * BLOCK + 1000, 6), "behind");
+    EXPECT_EQ(fileBytes(2 * BLOCK, 100), audioBytes);
+
+    ASSERT_TRUE(cache.writeToFileWithOwnCash(2.0 * BLOCK, audio.data(), 100));  // block 4, changed, leaves
+    EXPECT_EQ(fileBytes(4 * BLOCK, 100), audioBytes);
+    EXPECT_EQ(fileBytes(4 * BLOCK + 100, 100), originalBytes(4 * BLOCK + 100, 100));
 }
 
 // A recording fills block 7 and then block 8 (in slot 0). Written back in

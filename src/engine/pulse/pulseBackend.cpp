@@ -459,15 +459,24 @@ private:
             if (pa_stream_peek(s, &data, &n) < 0 || n == 0) {
                 return;
             }
-            self->pcm_.assign(n / sizeof(std::int16_t), 0);
+            // Sound that finds no queued buffer is lost, as on any device whose
+            // owner stopped giving it buffers; it is not counted in the position.
+            if (data && self->codec_.tapeBytesArePcm()) {
+                // The server's bytes go into the buffers as they are.
+                const std::size_t whole = n / pa_frame_size(&self->spec_) * pa_frame_size(&self->spec_);
+                self->delivered_ += self->queue_.fill(static_cast<const std::uint8_t*>(data), whole);
+                pa_stream_drop(s);
+                continue;
+            }
             if (data) {
+                self->pcm_.resize(n / sizeof(std::int16_t));
                 std::memcpy(self->pcm_.data(), data, self->pcm_.size() * sizeof(std::int16_t));
-            }  // else a hole in the stream: silence
+            } else {
+                self->pcm_.assign(n / sizeof(std::int16_t), 0);  // a hole in the stream: silence
+            }
             pa_stream_drop(s);
             self->tape_.clear();
             self->codec_.encode(self->pcm_.data(), self->pcm_.size() / self->spec_.channels, self->tape_);
-            // Sound that finds no queued buffer is lost, as on any device whose
-            // owner stopped giving it buffers; it is not counted in the position.
             self->delivered_ += self->queue_.fill(self->tape_.data(), self->tape_.size());
         }
     }

@@ -137,7 +137,7 @@ void MainDisplays::updateRecPosDisplay()
         songNo = tape.markers[static_cast<std::size_t>(last)].songNo;
     }
     bool limited = false;
-    double available = tape.availableBytesInFreeList + tape.getGrowableBytes(limited);
+    double available = tape.availableBytesInFreeList + tape.growableBytesOf(diskFreeShown(), limited);
     if (deck_.recorder.recording() && tape.recordingBlock >= 0) {
         available += tape.getAvailableBytes(tape.recordingBlock);
     }
@@ -152,6 +152,23 @@ void MainDisplays::updateRecPosDisplay()
             item->setText(2, QString::fromStdString(formatTime(deck_.markers.getSongLength(last))));
         }
     }
+}
+
+// Asked of the file system at most once a second, and again as soon as the
+// tape takes more of the disk, so a recording's own growth shows at once.
+// (Whether a recording may go on asks every time.)
+double MainDisplays::diskFreeShown()
+{
+    Tape& tape = deck_.tape;
+    const double reserved = tape.cache.reservedEnd();
+    if (!diskFreeAsked_.isValid() || diskFreeAsked_.hasExpired(1000) || tape.tapeFname != diskFreePath_ ||
+        reserved != diskFreeReserved_) {
+        diskFree_ = tape.getDiskFreeBytes();
+        diskFreeAsked_.start();
+        diskFreePath_ = tape.tapeFname;
+        diskFreeReserved_ = reserved;
+    }
+    return diskFree_;
 }
 
 void MainDisplays::updatePlayPosDisplay()

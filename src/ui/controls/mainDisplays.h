@@ -6,6 +6,7 @@
 
 #include "ui/controls/positionLine.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <string>
@@ -96,6 +97,7 @@ public:
 
 private:
     MarkTick* addMarkTick();
+    double diskFreeShown();
     void markTickPressed(MarkTick& tick, QMouseEvent* e);
     void markTickReleased(MarkTick& tick, QMouseEvent* e);
 
@@ -103,6 +105,11 @@ private:
     Deck& deck_;
     const Settings& settings_;
     int playLineX_ = -1;
+    // The free disk room the remaining time was last worked out from.
+    double diskFree_ = 0;
+    QElapsedTimer diskFreeAsked_;
+    std::string diskFreePath_;
+    double diskFreeReserved_ = -1;
 };
 
 }  // namespace tavisto

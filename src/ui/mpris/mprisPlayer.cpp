@@ -40,6 +40,18 @@ const QString kLength = QStringLiteral("mpris:length");
 // its length in whole seconds.
 constexpr qint64 kLengthPeriodMs = 1000;
 
+// Whether the two differ in the track's length alone, as told in whole
+// microseconds.
+bool onlyLengthDiffers(const MprisState& told, MprisState now)
+{
+    if (mprisMicroseconds(told, told.songEnd - told.songStart) == mprisMicroseconds(now, now.songEnd - now.songStart)) {
+        return false;
+    }
+    now.songStart = told.songStart;
+    now.songEnd = told.songEnd;
+    return told == now;
+}
+
 bool onlyLengthDiffers(QVariantMap told, QVariantMap now)
 {
     if (told.value(kLength) == now.value(kLength)) {
@@ -201,24 +213,31 @@ void MprisPlayer::announce()
     announcing_ = false;
     const frmMain* w = target();
     const MprisState now = state();
-    QVariantMap properties = mprisPlayerProperties(now);
-    QVariantMap changed;
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-        if (shown_.value(it.key()) != it.value()) {
-            changed.insert(it.key(), it.value());
+    const bool unchanged =
+        toldStateValid_ && (now == toldState_ || (onlyLengthDiffers(toldState_, now) && lengthWaits()));
+    if (!unchanged) {
+        QVariantMap properties = mprisPlayerProperties(now);
+        QVariantMap changed;
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            if (shown_.value(it.key()) != it.value()) {
+                changed.insert(it.key(), it.value());
+            }
         }
-    }
-    if (changed.contains(kMetadata)) {
-        if (onlyLengthDiffers(shown_.value(kMetadata).toMap(), changed.value(kMetadata).toMap()) && lengthWaits()) {
-            changed.remove(kMetadata);
-            properties.insert(kMetadata, shown_.value(kMetadata));
-        } else {
-            lengthTold_.start();
+        toldState_ = now;
+        toldStateValid_ = true;
+        if (changed.contains(kMetadata)) {
+            if (onlyLengthDiffers(shown_.value(kMetadata).toMap(), changed.value(kMetadata).toMap()) && lengthWaits()) {
+                changed.remove(kMetadata);
+                properties.insert(kMetadata, shown_.value(kMetadata));
+                toldStateValid_ = false;  // shown_ holds an older length than now's
+            } else {
+                lengthTold_.start();
+            }
         }
-    }
-    shown_ = properties;
-    if (!changed.isEmpty()) {
-        propertiesChanged(kPlayerInterface, changed);
+        shown_ = properties;
+        if (!changed.isEmpty()) {
+            propertiesChanged(kPlayerInterface, changed);
+        }
     }
     const bool quitNow = canQuit();
     if (quitNow != shownCanQuit_) {

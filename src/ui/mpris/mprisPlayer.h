@@ -104,6 +104,10 @@ private:
     bool shownPlaying_ = false;
     QElapsedTimer lengthTold_;
     bool lengthPending_ = false;
+    // The state shown_ was made of, while it is exactly that: a tick that
+    // changes nothing, or only a length that waits, builds no properties.
+    MprisState toldState_;
+    bool toldStateValid_ = false;
 };
 
 // Without a session's bus, asking for one would start a bus of its own

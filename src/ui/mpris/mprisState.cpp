@@ -82,6 +82,15 @@ MprisState mprisStateOf(const Deck& deck, const Settings& settings)
     return m;
 }
 
+bool operator==(const MprisState& a, const MprisState& b)
+{
+    return a.playbackStatus == b.playbackStatus && a.loopStatus == b.loopStatus && a.volume == b.volume &&
+           a.canPlay == b.canPlay && a.canPause == b.canPause && a.canSeek == b.canSeek && a.canGoNext == b.canGoNext &&
+           a.canGoPrevious == b.canGoPrevious && a.hasTrack == b.hasTrack && a.songNo == b.songNo &&
+           a.songStart == b.songStart && a.songEnd == b.songEnd && a.bytesPerSecond == b.bytesPerSecond &&
+           a.title == b.title && a.album == b.album && a.url == b.url;
+}
+
 qlonglong mprisMicroseconds(const MprisState& state, double bytes)
 {
     return static_cast<qlonglong>(std::llround(bytes / state.bytesPerSecond * 1e6));

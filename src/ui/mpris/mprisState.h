@@ -42,6 +42,12 @@ struct MprisState {
 
 MprisState mprisStateOf(const Deck& deck, const Settings& settings);
 
+bool operator==(const MprisState& a, const MprisState& b);
+inline bool operator!=(const MprisState& a, const MprisState& b)
+{
+    return !(a == b);
+}
+
 // Microseconds of a byte count at the state's rate, and back.
 qlonglong mprisMicroseconds(const MprisState& state, double bytes);
 double mprisBytes(const MprisState& state, qlonglong microseconds);

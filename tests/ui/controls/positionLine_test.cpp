@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tavisto {
 namespace {
 
@@ -86,6 +88,79 @@ TEST_F(PositionLineTest, DrawsEveryTextAsTheLabelDoes)
         line.setText(next);
         EXPECT_TRUE(picture(line) == picture(label)) << c.name << " after a new text";
     }
+}
+
+// The line keeps what it drew and draws again only where a new text
+// differs: after every change, as the ticks bring them, it still looks as the
+// label does, on the background of the window it stands in.
+TEST_F(PositionLineTest, EachNewTextLooksAsTheLabelAfterTheOneBefore)
+{
+    const QFont bold = boldLineFont();
+    const QString texts[] = {
+        QStringLiteral("002: 00:00:06.0  B"),
+        QStringLiteral("002: 00:00:06.2  B"),  // one digit
+        QStringLiteral("002: 00:00:09.8  B"),  // two apart
+        QStringLiteral("002: 00:00:10.0  B"),
+        QStringLiteral("002: 00:00:10.0  W B"),
+        QStringLiteral("002: 00:00:10.0  i B"),  // none of the wider glyph left, what follows moved
+        QStringLiteral("003: 00:00:00.0  ラジオ深夜便"),  // another length and font
+        QStringLiteral("003: 00:00:00.2  ラジオ深夜便"),
+        QStringLiteral("003: 00:00:00.2  ラジオ深夜便 第２部"),
+        QStringLiteral("003: 00:00:00.4"),
+        QString(),
+        QStringLiteral("000: 00:00:00.0"),
+    };
+    struct Shown {
+        QWidget window;
+        QLabel* line;
+    };
+    Shown label;
+    Shown line;
+    label.line = new QLabel(&label.window);
+    line.line = new PositionLine(&line.window);
+    for (Shown* s : {&label, &line}) {
+        QPalette pal = s->window.palette();
+        pal.setColor(QPalette::Window, QColor(200, 220, 240));
+        s->window.setPalette(pal);
+        s->window.resize(560, 40);
+        s->line->move(10, 12);
+        setUpLine(*s->line, &bold, {500, 16}, texts[0]);
+    }
+    const auto same = [&](const char* what) {
+        EXPECT_TRUE(picture(line.window) == picture(label.window)) << what;
+    };
+    same("first text");
+    for (const QString& text : texts) {
+        label.line->setText(text);
+        line.line->setText(text);
+        same(qPrintable(text));
+    }
+    // A new background, colour, font or size draws it all again, also for
+    // a text that differs in a digit or two.
+    const auto change = [&](const char* what, const std::function<void(Shown&)>& how) {
+        label.line->setText(texts[1]);
+        line.line->setText(texts[1]);
+        (void)picture(line.window);
+        how(label);
+        how(line);
+        for (const QString& text : {texts[2], texts[1]}) {
+            label.line->setText(text);
+            line.line->setText(text);
+            same(what);
+        }
+    };
+    change("background", [](Shown& s) {
+        QPalette pal = s.window.palette();
+        pal.setColor(QPalette::Window, QColor(255, 255, 200));
+        s.window.setPalette(pal);
+    });
+    change("text colour", [](Shown& s) {
+        QPalette pal = s.line->palette();
+        pal.setColor(QPalette::WindowText, QColor(0, 0, 160));
+        s.line->setPalette(pal);
+    });
+    change("font", [](Shown& s) { s.line->setFont(QFont()); });
+    change("size", [](Shown& s) { s.line->resize(540, 20); });
 }
 
 TEST_F(PositionLineTest, SelectedOrDisabledTextIsTheLabelsToDraw)
