@@ -114,10 +114,7 @@ BENCHMARK(BM_MoveSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_JoinSongs(benchmark::State& state)
 {
-    timeEdit(state, [](EditDeck& w) {
-        w.markers.selection().setCurrent(100);
-        return joinWithNextSong(w);
-    });
+    timeEdit(state, [](EditDeck& w) { return joinWithNextSong(w, 100); });
 }
 BENCHMARK(BM_JoinSongs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -6,10 +6,9 @@ namespace tavisto {
 
 namespace {
 
-bool selectedSongDelimiter(EditDeck& w, int& i)
+bool isSongDelimiter(EditDeck& w, int i)
 {
     w.markers.linkMarkers();
-    i = w.markers.selection().current();
     return i >= 0 && i < w.tape.numMarkers && w.tape.markers[i].kind == MARKER_SONG;
 }
 
@@ -27,20 +26,18 @@ void removeJoined(EditDeck& w, const std::vector<int>& collected)
 
 }  // namespace
 
-bool joinWithPrevSong(EditDeck& w)
+bool joinWithPrevSong(EditDeck& w, int i)
 {
-    int i = 0;
-    if (!selectedSongDelimiter(w, i) || w.tape.markers[i].prevSong < 0) {
+    if (!isSongDelimiter(w, i) || w.tape.markers[i].prevSong < 0) {
         return false;
     }
     removeJoined(w, {i});
     return true;
 }
 
-bool joinWithNextSong(EditDeck& w)
+bool joinWithNextSong(EditDeck& w, int i)
 {
-    int i = 0;
-    if (!selectedSongDelimiter(w, i) || w.tape.markers[i].nextSong < 0) {
+    if (!isSongDelimiter(w, i) || w.tape.markers[i].nextSong < 0) {
         return false;
     }
     removeJoined(w, {w.tape.markers[i].nextSong});

@@ -9,11 +9,11 @@
 
 namespace tavisto {
 
-// The selected song becomes the tail of the previous one; false when there
-// is none (the first song, or a mark selected).
-bool joinWithPrevSong(EditDeck& w);
-// The next song becomes the tail of the selected one.
-bool joinWithNextSong(EditDeck& w);
+// Song delimiter i's song becomes the tail of the previous one; false when
+// there is none (the first song, or i is a mark).
+bool joinWithPrevSong(EditDeck& w, int i);
+// The next song becomes the tail of song delimiter i's song.
+bool joinWithNextSong(EditDeck& w, int i);
 // The first contiguous run of the songs (their song delimiters, ascending)
 // becomes one song with the first one's name; false when no two of them are
 // adjacent, after telling the user `refusal` (how to select them is the

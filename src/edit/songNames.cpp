@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tavisto {
@@ -126,7 +127,7 @@ int SongNames::readSongNames(const std::string& path)
     return assignLines(lines);
 }
 
-void SongNames::renumberSongs(const std::vector<int>& selectedRows, int operation, int items, const std::string& text)
+void SongNames::renumberSongs(const std::vector<int>& selected, int operation, int items, const std::string& text)
 {
     undo_.prepareForUndo(false);
     Tape& tape = markers_.tape();
@@ -135,11 +136,7 @@ void SongNames::renumberSongs(const std::vector<int>& selectedRows, int operatio
         if (tape.markers[i].kind != MARKER_SONG) {
             continue;
         }
-        bool selected = false;
-        for (const int row : selectedRows) {
-            selected = selected || row == i + 1;
-        }
-        if (!selected) {
+        if (std::find(selected.begin(), selected.end(), i) == selected.end()) {
             continue;
         }
         const std::string number = formatNo3(n);
@@ -156,15 +153,14 @@ void SongNames::renumberSongs(const std::vector<int>& selectedRows, int operatio
     refreshDisplays();
 }
 
-bool SongNames::canEditComment(int selectedMarker, const std::vector<int>& selectedRows)
+bool SongNames::canEditComment(int selectedMarker, const std::vector<int>& selected)
 {
     const Tape& tape = markers_.tape();
     if (selectedMarker < 0 || selectedMarker >= tape.numMarkers) {
         return false;
     }
     int songs = 0;
-    for (const int row : selectedRows) {
-        const int i = row - 1;
+    for (const int i : selected) {
         songs += i >= 0 && i < tape.numMarkers && tape.markers[i].kind == MARKER_SONG ? 1 : 0;
     }
     if (songs > 1) {

@@ -50,13 +50,13 @@ public:
     // no further than there are songs; -1 when it cannot be read (reported).
     int readSongNames(const std::string& path);
 
-    // Renames the song delimiters among the selected rows (row = marker
-    // index + 1), counting 001, 002 ... over them; one undo step.
-    void renumberSongs(const std::vector<int>& selectedRows, int operation, int items, const std::string& text);
+    // Renames the song delimiters among the selected markers, counting 001,
+    // 002 ... over them; one undo step.
+    void renumberSongs(const std::vector<int>& selected, int operation, int items, const std::string& text);
 
     // Whether one name or comment can be edited: a valid marker and at most
-    // one song row selected (else says so).
-    bool canEditComment(int selectedMarker, const std::vector<int>& selectedRows);
+    // one song among the selected markers (else says so).
+    bool canEditComment(int selectedMarker, const std::vector<int>& selected);
     // Stores the edited name or comment of marker i; one undo step.
     void setEditedComment(int markerIndex, const std::string& text);
 

@@ -221,15 +221,17 @@ TEST_F(SongEdits, JoinsRemoveDelimitersOnlyAndKeepTheFirstName)
         std::string message;           // when refused
     };
     const auto joinSelected = [](EditDeck& e) { return joinSelectedSongs(e, e.markers.selection().songs(e.tape), "select a run first"); };
+    const auto joinPrev = [](EditDeck& e) { return joinWithPrevSong(e, e.markers.selection().current()); };
+    const auto joinNext = [](EditDeck& e) { return joinWithNextSong(e, e.markers.selection().current()); };
     const Case cases[] = {
         {"selection with a gap joins the first run", {0, 1, 3}, {}, joinSelected, {"S1", "S3", "S4", "S5"}, ""},
         {"two checked runs", {}, {true, true, false, true, true}, joinCheckedSongs, {"S1", "S3", "S4"}, ""},
         {"nothing adjacent selected", {0, 2}, {}, joinSelected, {}, "select a run first"},
         {"no adjacent checks", {}, {true, false, true}, joinCheckedSongs, {}, "プレイリストに複数の連続した曲が入っていませんでした。"},
-        {"with previous", {2}, {}, joinWithPrevSong, {"S1", "S2", "S4", "S5"}, ""},
-        {"with next", {2}, {}, joinWithNextSong, {"S1", "S2", "S3", "S5"}, ""},
-        {"previous of the first", {0}, {}, joinWithPrevSong, {}, ""},
-        {"next of the last", {4}, {}, joinWithNextSong, {}, ""},
+        {"with previous", {2}, {}, joinPrev, {"S1", "S2", "S4", "S5"}, ""},
+        {"with next", {2}, {}, joinNext, {"S1", "S2", "S3", "S5"}, ""},
+        {"previous of the first", {0}, {}, joinPrev, {}, ""},
+        {"next of the last", {4}, {}, joinNext, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -174,8 +174,8 @@ TEST_F(SongNamesTest, AssignNextSongNameSkipsMarksAndStopsAtTheEnd)
 TEST_F(SongNamesTest, BulkRenameCountsOverTheSelectedSongsOnly)
 {
     songsAndMarks("ssmsss");  // songs at markers 0, 1, 3, 4, 5
-    // Rows are marker index + 1: songs 1, 3 and 4 and the mark are selected.
-    const std::vector<int> rows = {2, 3, 4, 5};
+    // Songs 1, 3 and 4 and the mark are selected.
+    const std::vector<int> selected = {1, 2, 3, 4};
     struct Case {
         int operation;
         int items;
@@ -189,7 +189,7 @@ TEST_F(SongNamesTest, BulkRenameCountsOverTheSelectedSongsOnly)
         {RENAME_APPEND, ITEMS_NUMBER, {"無題002001", "無題003002", "無題004003"}},
     };
     for (const Case& c : cases) {
-        names.renumberSongs(rows, c.operation, c.items, "Live");
+        names.renumberSongs(selected, c.operation, c.items, "Live");
         const std::vector<std::string> got = comments();
         EXPECT_EQ(got[0], "無題001");
         EXPECT_EQ((std::vector<std::string>{got[1], got[3], got[4]}), c.selected) << c.operation << c.items;
@@ -207,9 +207,9 @@ TEST_F(SongNamesTest, EditingOneNameAsksForOneSongOrMark)
     EXPECT_EQ(editCommentPrompt(deck.tape, 2), "曲番:2");
     EXPECT_EQ(std::string(editCommentTitle), "曲名 / コメントの編集");
 
-    EXPECT_TRUE(names.canEditComment(1, {1, 2}));  // one song and the mark
+    EXPECT_TRUE(names.canEditComment(1, {0, 1}));  // one song and the mark
     EXPECT_TRUE(port.shown.empty());
-    EXPECT_FALSE(names.canEditComment(0, {1, 3}));
+    EXPECT_FALSE(names.canEditComment(0, {0, 2}));
     EXPECT_EQ(port.shown.back().text, "複数の曲が選択されています。一つだけ選択してください。");
     EXPECT_FALSE(names.canEditComment(-1, {}));
 

@@ -241,10 +241,13 @@ void installEditCommands(frmMain& window, const EditServices& services)
         return [w, a, command, &verb, selectedSongs] { runTold(*w, a, command, verb, selectedSongs); };
     };
 
-    c.define(C::DeleteSelectedSongDelimiter, edit(joinWithPrevSong, joined, false));
-    c.define(C::JoinWithPrevSong, edit(joinWithPrevSong, joined, false));
-    c.define(C::DeleteNextOfSelectedSongDelimiter, edit(joinWithNextSong, joined, false));
-    c.define(C::JoinWithNextSong, edit(joinWithNextSong, joined, false));
+    // The song the user is on.
+    const auto joinPrev = [](EditDeck& e) { return joinWithPrevSong(e, e.markers.selection().current()); };
+    const auto joinNext = [](EditDeck& e) { return joinWithNextSong(e, e.markers.selection().current()); };
+    c.define(C::DeleteSelectedSongDelimiter, edit(joinPrev, joined, false));
+    c.define(C::JoinWithPrevSong, edit(joinPrev, joined, false));
+    c.define(C::DeleteNextOfSelectedSongDelimiter, edit(joinNext, joined, false));
+    c.define(C::JoinWithNextSong, edit(joinNext, joined, false));
     const auto joinSelected = [](EditDeck& e) {
         return joinSelectedSongs(e, e.markers.selection().songs(e.tape),
                                  "ShiftキーやControlキーを使って複数の連続した曲を選択してから実行してください。");

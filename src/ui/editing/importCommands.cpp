@@ -117,7 +117,7 @@ void mnuRenumberSongs_Click(frmMain& window, const EditServices& services)
     }
     dialog.storeSettings(services.ini);
     EditResult result(window);
-    songNamesOf(window).renumberSongs(window.deck.view.selectedRows(), dialog.cboOperation->currentIndex(),
+    songNamesOf(window).renumberSongs(window.deck.markers.selection().songs(window.deck.tape), dialog.cboOperation->currentIndex(),
                                       dialog.cboItems->currentIndex(), dialog.txtText->text().toStdString());
     if (result.changedTape()) {
         const std::string songs = result.selectedSongs();
@@ -130,7 +130,7 @@ void mnuEditComment_Click(frmMain& window, const EditServices& services, int i)
 {
     Deck& deck = window.deck;
     SongNames names = songNamesOf(window);
-    if (!names.canEditComment(i, window.deck.view.selectedRows())) {
+    if (!names.canEditComment(i, window.deck.markers.selection().songs(window.deck.tape))) {
         return;
     }
     deck.markers.linkMarkers();
