@@ -101,41 +101,62 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption)
     return m;
 }
 
+// Shift held takes the larger step.
+MarkerStep markerStep()
+{
+    return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) ? MarkerStep::large : MarkerStep::normal;
+}
+
 }  // namespace
 
 MainMenus::MainMenus(frmMain& window, TavistoApp& app) : QObject(&window), window_(window), app_(app) {}
 
 void MainMenus::defineCommands()
 {
-    frmMain& w = window_;
-    Deck& deck = w.deck;
-    MainCommands& c = *w.commands;
-    MarkerCommands& mc = deck.markerCommands;
-    Recorder& rec = deck.recorder;
-    Player& player = deck.player;
-    const auto checked = [&c](C id) { return c.action(id)->isChecked(); };
-    defineTimerCommands(w, app_);
+    defineTimerCommands(window_, app_);
+    defineFileCommands();
+    defineEditCommands();
+    defineRecordCommands();
+    definePlayCommands();
+    defineSetupCommands();
+    definePopupCommands();
+    defineImportCommands(window_, app_.editServices());
+    installEditCommands(window_, app_.editServices());
+}
 
+bool MainMenus::checked(CommandId id) const
+{
+    return window_.commands->action(id)->isChecked();
+}
+
+void MainMenus::defineFileCommands()
+{
+    MainCommands& c = *window_.commands;
     c.define(C::New, [this] { window_.mnuNew_Click(); });
     c.define(C::Open, [this] { window_.mnuOpen_Click(); });
     c.define(C::NewWindow, [this] { window_.mnuNewWindow_Click(); });
     c.define(C::OpenWindow, [this] { window_.mnuOpenWindow_Click(); });
     c.define(C::Close, [this] { window_.mnuClose_Click(); });
     c.define(C::ClearHistory, [this] { window_.mnuClearHistory_Click(); });
-    c.define(C::RecStopExport, [this, checked] { ProgramSwitches::setRecStopExport(app_, checked(C::RecStopExport)); });
-    c.define(C::RecStopShutdown, [this, checked] { ProgramSwitches::setRecStopShutdownAll(app_, checked(C::RecStopShutdown)); });
-    c.define(C::PlayStopShutdown, [this, checked] { ProgramSwitches::setPlayStopShutdownAll(app_, checked(C::PlayStopShutdown)); });
-    c.define(C::Hibernate, [this, checked] { ProgramSwitches::setHibernateAll(app_, checked(C::Hibernate)); });
-    c.define(C::Suspend, [this, checked] { ProgramSwitches::setSuspendAll(app_, checked(C::Suspend)); });
+    c.define(C::RecStopExport, [this] { ProgramSwitches::setRecStopExport(app_, checked(C::RecStopExport)); });
+    c.define(C::RecStopShutdown, [this] { ProgramSwitches::setRecStopShutdownAll(app_, checked(C::RecStopShutdown)); });
+    c.define(C::PlayStopShutdown, [this] { ProgramSwitches::setPlayStopShutdownAll(app_, checked(C::PlayStopShutdown)); });
+    c.define(C::Hibernate, [this] { ProgramSwitches::setHibernateAll(app_, checked(C::Hibernate)); });
+    c.define(C::Suspend, [this] { ProgramSwitches::setSuspendAll(app_, checked(C::Suspend)); });
     c.define(C::Exit, [this] { window_.mnuExit_Click(); });
-    defineMixerCommands(w, app_.volume());
+    defineMixerCommands(window_, app_.volume());
     if (app_.runExport) {
         c.define(C::Export, [this] {
             app_.requestExport(window_, window_.autoExportRunning(), window_.takeAfterAutoExport());
         });
         c.define(C::ExportThisSong, [this] { app_.requestExport(window_, false); });
     }
+}
 
+void MainMenus::defineEditCommands()
+{
+    MainCommands& c = *window_.commands;
+    MarkerCommands& mc = window_.deck.markerCommands;
     c.define(C::Undo, [this] { EditResult::undo(window_); });
     c.define(C::AddMarkAtRecPos, [&mc] { mc.addMarkAtRecPos(); });
     c.define(C::AddSongDelimiterAtRecPos, [&mc] { mc.addSongDelimiterAtRecPos(); });
@@ -146,13 +167,14 @@ void MainMenus::defineCommands()
         window_.lvwSongList->selectAll();
         window_.speakText(editResultText("すべての曲を選択しました", songCount(window_.deck.tape)));
     });
-    // Shift held takes the larger step.
-    const auto step = [] {
-        return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) ? MarkerStep::large : MarkerStep::normal;
-    };
-    c.define(C::AdjustSelectedMarkerBackward, [&mc, step] { mc.adjustSelectedMarkerBackward(step()); });
-    c.define(C::AdjustSelectedMarkerForward, [&mc, step] { mc.adjustSelectedMarkerForward(step()); });
+    c.define(C::AdjustSelectedMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(markerStep()); });
+    c.define(C::AdjustSelectedMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(markerStep()); });
+}
 
+void MainMenus::defineRecordCommands()
+{
+    MainCommands& c = *window_.commands;
+    Recorder& rec = window_.deck.recorder;
     c.define(C::RecStart, [&rec] { rec.recStartCommand(RecordStart::now); });
     c.define(C::RecLevelCheck, [&rec] { rec.startRecStartArm(true); });
     c.define(C::ArmRecStart, [&rec] { rec.startRecStartArm(false); });
@@ -174,7 +196,12 @@ void MainMenus::defineCommands()
                                               : RecordStart::now);
     });
     c.define(C::RecStopButton, [&rec, &c] { rec.recStopCommand((c.shift() & 1) ? RecordStop::armed : RecordStop::now); });
+}
 
+void MainMenus::definePlayCommands()
+{
+    MainCommands& c = *window_.commands;
+    Player& player = window_.deck.player;
     c.define(C::PlayStart, [&player] { player.startPlaying(false); });
     // From the menu fast play runs until another command, as the sticky
     // buttons do: a menu item has no release.
@@ -186,27 +213,31 @@ void MainMenus::defineCommands()
     c.define(C::Tail, [&player] { player.playTail(); });
     c.define(C::MonitorStart, [&player] { player.startMonitoring(); });
     c.define(C::StopPlayOrMonitor, [&player] { player.stopPlayingOrMonitoring(); });
-    c.define(C::PlayList, [&player, checked] { player.setPlayListAll(checked(C::PlayList)); });
+    c.define(C::PlayList, [this, &player] { player.setPlayListAll(checked(C::PlayList)); });
     c.define(C::CheckAll, [this] { window_.songList->doCheckAll(); });
     c.define(C::Check, [this] { window_.songList->mnuCheck_Click(); });
     c.define(C::Uncheck, [this] { window_.songList->mnuUncheck_Click(); });
-    c.define(C::Repeat, [&player, checked] { player.setRepeatAll(checked(C::Repeat)); });
-    c.define(C::FastPlayAccel, [&player, checked] { player.setFastPlayAccelAll(checked(C::FastPlayAccel)); });
-    c.define(C::DoVoiceSongName, [this, checked] { ProgramSwitches::setVoiceSongNameAll(app_, checked(C::DoVoiceSongName)); });
+    c.define(C::Repeat, [this, &player] { player.setRepeatAll(checked(C::Repeat)); });
+    c.define(C::FastPlayAccel, [this, &player] { player.setFastPlayAccelAll(checked(C::FastPlayAccel)); });
+    c.define(C::DoVoiceSongName, [this] { ProgramSwitches::setVoiceSongNameAll(app_, checked(C::DoVoiceSongName)); });
     c.define(C::DoVoiceMarkComment,
-             [this, checked] { ProgramSwitches::setVoiceMarkCommentAll(app_, checked(C::DoVoiceMarkComment)); });
+             [this] { ProgramSwitches::setVoiceMarkCommentAll(app_, checked(C::DoVoiceMarkComment)); });
     // The pair changes the setting only when the pressed one ends up down.
-    c.define(C::FastPlayMomental, [&player, checked] {
+    c.define(C::FastPlayMomental, [this, &player] {
         if (checked(C::FastPlayMomental)) {
             player.setFastPlayMomentalAll(true);
         }
     });
-    c.define(C::FastPlaySticky, [&player, checked] {
+    c.define(C::FastPlaySticky, [this, &player] {
         if (checked(C::FastPlaySticky)) {
             player.setFastPlayMomentalAll(false);
         }
     });
+}
 
+void MainMenus::defineSetupCommands()
+{
+    MainCommands& c = *window_.commands;
     c.define(C::Format, [this] { window_.mnuFormat_Click(); });
     c.define(C::OtherSetting, [this] { window_.mnuOtherSetting_Click(); });
     c.define(C::ExtendedSetting, [this] { window_.mnuExtendedSetting_Click(); });
@@ -220,13 +251,17 @@ void MainMenus::defineCommands()
         frmAbout about(app_.voice, &window_);
         about.exec();
     });
+}
 
+void MainMenus::definePopupCommands()
+{
+    MainCommands& c = *window_.commands;
+    MarkerCommands& mc = window_.deck.markerCommands;
+    Player& player = window_.deck.player;
     c.define(C::MovePlayPos, [&player] { player.movePlayPos(); });
     c.define(C::DeleteMark, [&mc] { mc.deleteSelectedMark(); });
-    c.define(C::AdjustMarkerBackward, [&mc, step] { mc.adjustSelectedMarkerBackward(step()); });
-    c.define(C::AdjustMarkerForward, [&mc, step] { mc.adjustSelectedMarkerForward(step()); });
-    defineImportCommands(window_, app_.editServices());
-    installEditCommands(w, app_.editServices());
+    c.define(C::AdjustMarkerBackward, [&mc] { mc.adjustSelectedMarkerBackward(markerStep()); });
+    c.define(C::AdjustMarkerForward, [&mc] { mc.adjustSelectedMarkerForward(markerStep()); });
 }
 
 void MainMenus::buildMenus()

@@ -3,6 +3,8 @@
 // menu bar, the song list's popup menu and the tool bar, all built from the
 // window's MainCommands.
 
+#include "ui/commands/commandId.h"
+
 #include <QObject>
 
 namespace tavisto {
@@ -21,6 +23,16 @@ public:
     void buildToolbar();
 
 private:
+    // By menu: file, edit, record, play, setup and help, and the song
+    // list's popup.
+    void defineFileCommands();
+    void defineEditCommands();
+    void defineRecordCommands();
+    void definePlayCommands();
+    void defineSetupCommands();
+    void definePopupCommands();
+    bool checked(CommandId id) const;
+
     frmMain& window_;
     TavistoApp& app_;
 };
