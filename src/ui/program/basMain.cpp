@@ -26,6 +26,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tavisto {
 namespace {
@@ -90,6 +93,96 @@ int handOverKey(const std::vector<std::string>& args, const std::string& setting
     return 1;
 }
 
+// The window a command line acts on: the first window at start-up (its tape
+// given, or lastTape reopened), else the window of the given tape or a new one.
+frmMain* windowForRequest(TavistoApp& app, const CommandLineRequest& r, frmMain* firstWindow,
+                          const std::string& lastTape)
+{
+    frmMain* target = nullptr;
+    if (firstWindow) {
+        target = firstWindow;
+        if (!r.tapeName.empty()) {
+            if (target->deck.tape.fileOpened) {
+                target->deck.tape.closeTapeFile();
+            }
+            applyFormat(*target, r);
+            target->deck.tape.openTapeFile(r.tapeName, r.createWithoutAsking);
+        } else if (!lastTape.empty()) {
+            target->deck.tape.openTapeFile(lastTape, false);
+        } else {
+            applyFormat(*target, r);
+        }
+    } else if (!r.tapeName.empty()) {
+        target = app.windows.findByTape(r.tapeName);
+        if (!target) {
+            target = app.windows.current()->addWindow();
+            applyFormat(*target, r);
+            target->deck.tape.openTapeFile(r.tapeName, r.createWithoutAsking);
+        }
+    } else {
+        target = app.windows.current()->addWindow();
+        applyFormat(*target, r);
+    }
+    return target;
+}
+
+// -export: the batch export of the window's tape, then the window closes.
+void exportAndClose(TavistoApp& app, frmMain& window)
+{
+    app.windows.setCurrent(&window);
+    const QPointer<frmMain> batch(&window);
+    const auto close = [batch] {
+        if (batch) {
+            batch->close();
+        }
+    };
+    if (app.runExport) {
+        app.requestExport(window, true, close);  // the window closes after its export, however long it waits
+    } else {
+        close();
+    }
+}
+
+// The error log, help folder, settings, timers and reader of the settings
+// file, over the built-in defaults.
+void loadProgramSettings(TavistoApp& app, const std::string& programFolder)
+{
+    app.errorLog = ErrorLog(errorLogPathIn(programFolder));
+    app.errorLog.clear();
+    app.helpPath = helpFolder();
+    setGeneralDefaults(app.settings, getMyDocumentsFolder());
+    app.newTape = NewTapeSettings{};
+    app.voice.setReaderSetting(readerAutomatic);
+    // Device numbers of older files name no device here: the default is used.
+    loadGeneralSettings(app.ini, app.settings, nullptr, nullptr);
+    loadTimerSetting(app.ini, app.timers.simple, app.now());
+    app.timers.entries = loadExtTimers(app.ini);
+    loadNewTapeSettings(app.ini, app.newTape);
+    app.voice.loadReaderSetting(app.ini);
+}
+
+// Help, a key handed over, or options after the tape name: answered without
+// a window; the exit status, or none to go on.
+std::optional<int> answerWithoutWindow(const std::vector<std::string>& args, const std::string& settingsPath,
+                                       const std::string& startDir)
+{
+    if (asksForHelp(args)) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (asksToHandOverKey(args)) {
+        return handOverKey(args, settingsPath, startDir);
+    }
+    // Before any hand-over or window: a start without a display would
+    // otherwise wait on a tape named after the options, with nothing to say so.
+    if (const std::string late = optionAfterTape(args); !late.empty()) {
+        std::fprintf(stderr, "tavisto: オプション %s がテープファイル名のあとにあります。オプションはテープファイル名の前に書いてください。\n",
+                     late.c_str());
+        return 2;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain* firstWindow,
@@ -123,31 +216,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
         timer.periodMinute = *r.periodMinute;
     }
 
-    frmMain* target = nullptr;
-    if (firstWindow) {
-        target = firstWindow;
-        if (!r.tapeName.empty()) {
-            if (target->deck.tape.fileOpened) {
-                target->deck.tape.closeTapeFile();
-            }
-            applyFormat(*target, r);
-            target->deck.tape.openTapeFile(r.tapeName, r.createWithoutAsking);
-        } else if (reopen) {
-            target->deck.tape.openTapeFile(lastTape, false);
-        } else {
-            applyFormat(*target, r);
-        }
-    } else if (!r.tapeName.empty()) {
-        target = app.windows.findByTape(r.tapeName);
-        if (!target) {
-            target = app.windows.current()->addWindow();
-            applyFormat(*target, r);
-            target->deck.tape.openTapeFile(r.tapeName, r.createWithoutAsking);
-        }
-    } else {
-        target = app.windows.current()->addWindow();
-        applyFormat(*target, r);
-    }
+    frmMain* target = windowForRequest(app, r, firstWindow, reopen ? lastTape : std::string());
 
     if (r.labelGiven) {
         target->deck.markers.setAutoNameLabel(r.label);
@@ -177,18 +246,7 @@ void processCommandLine(TavistoApp& app, const std::string& commandLine, frmMain
     }
 
     if (r.exportRequested && !r.timedStart && target->deck.tape.fileOpened && !target->deck.recorder.recording()) {
-        app.windows.setCurrent(target);
-        const QPointer<frmMain> batch(target);
-        const auto close = [batch] {
-            if (batch) {
-                batch->close();
-            }
-        };
-        if (app.runExport) {
-            app.requestExport(*target, true, close);  // the window closes after its export, however long it waits
-        } else {
-            close();
-        }
+        exportAndClose(app, *target);
     }
 }
 
@@ -199,20 +257,9 @@ int Main(int argc, char* argv[])
     const std::string settingsPath = settingsPathIn(programFolder);
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (asksForHelp(args)) {
-        std::fputs(usageText(), stdout);
-        return 0;
-    }
     const std::string startDir = QDir::currentPath().toStdString();
-    if (asksToHandOverKey(args)) {
-        return handOverKey(args, settingsPath, startDir);
-    }
-    // Before any hand-over or window: a start without a display would
-    // otherwise wait on a tape named after the options, with nothing to say so.
-    if (const std::string late = optionAfterTape(args); !late.empty()) {
-        std::fprintf(stderr, "tavisto: オプション %s がテープファイル名のあとにあります。オプションはテープファイル名の前に書いてください。\n",
-                     late.c_str());
-        return 2;
+    if (const std::optional<int> status = answerWithoutWindow(args, settingsPath, startDir)) {
+        return *status;
     }
     const std::string commandLine = joinArguments(args);
 
@@ -241,18 +288,7 @@ int Main(int argc, char* argv[])
     if (qEnvironmentVariable("TAVISTO_AUDIO") != QLatin1String("simulated")) {
         app.program.sleepInhibitor = &inhibitor;
     }
-    app.errorLog = ErrorLog(errorLogPathIn(programFolder));
-    app.errorLog.clear();
-    app.helpPath = helpFolder();
-    setGeneralDefaults(app.settings, getMyDocumentsFolder());
-    app.newTape = NewTapeSettings{};
-    app.voice.setReaderSetting(readerAutomatic);
-    // Device numbers of older files name no device here: the default is used.
-    loadGeneralSettings(app.ini, app.settings, nullptr, nullptr);
-    loadTimerSetting(app.ini, app.timers.simple, app.now());
-    app.timers.entries = loadExtTimers(app.ini);
-    loadNewTapeSettings(app.ini, app.newTape);
-    app.voice.loadReaderSetting(app.ini);
+    loadProgramSettings(app, programFolder);
     // Speech comes up before the first window, so messages of the command
     // line are spoken too.
     app.voice.initSpeech();
