@@ -1,6 +1,8 @@
 #pragma once
 // What the whole program shares: settings, speech, the windows and their two
-// roles, and the calls a feature plugs in (unset, they do nothing).
+// roles, and the calls a feature plugs in (unset, they do nothing). Windows
+// and dialogs get only the parts they use (the registry, EditServices,
+// SettingsServices, the power-off), not this object.
 
 #include "base/errorLog.h"
 #include "base/iniFileLib.h"
@@ -96,8 +98,8 @@ public:
 
     // SIGTERM or SIGHUP: every open dialog answers as if declined, every
     // event loop ends (later dialogs return at once), and the start-up code
-    // then ends the program with windows.closeAll() outside any handler, so nothing
-    // a handler still holds is deleted under it.
+    // then ends the program with windows.closeAll() outside any handler, so
+    // nothing a handler still holds is deleted under it.
     void requestEnd();
     bool ending = false;
 
