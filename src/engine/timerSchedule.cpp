@@ -8,6 +8,13 @@
 namespace tavisto {
 namespace {
 
+// Minute m is now, or came between the check before (previous) and now: a
+// stalled machine or a clock set forward may leave no check in it.
+bool reachedSince(double previous, double now, double m)
+{
+    return now == m || (previous >= 0 && previous < m && m <= now);
+}
+
 double timerEpoch()
 {
     return dateSerial(1930, 1, 1);
@@ -147,11 +154,21 @@ TimerCheck TimerSchedule::checkRecTimer(double now, bool recording, double recSt
     if (n == lastCheckMinute_) {
         return check;
     }
+    const double previous = lastCheckMinute_;
     lastCheckMinute_ = n;
-    if (nextTimerStart != 0 && n == nextTimerStart) {
-        check.action = nextTimerIndex < 0 ? TimerCheck::startSimple : TimerCheck::startEntry;
-        check.entry = nextTimerIndex;
+    if (nextTimerStart != 0 && reachedSince(previous, n, nextTimerStart)) {
         check.reschedule = true;
+        // A start passed over between two checks still records what is left
+        // of its period; one whose whole period went by is let go.
+        const auto late = static_cast<std::int64_t>(n - nextTimerStart);
+        const std::int64_t period = nextTimerIndex < 0 ? periodOf(simple.periodHour, simple.periodMinute)
+                                                       : periodOf(entries[static_cast<std::size_t>(nextTimerIndex)].periodHour,
+                                                                  entries[static_cast<std::size_t>(nextTimerIndex)].periodMinute);
+        if (period < 1 || late < period) {
+            check.action = nextTimerIndex < 0 ? TimerCheck::startSimple : TimerCheck::startEntry;
+            check.entry = nextTimerIndex;
+            check.lateMinutes = late;
+        }
         return check;
     }
     if (!recording) {
@@ -162,7 +179,7 @@ TimerCheck TimerSchedule::checkRecTimer(double now, bool recording, double recSt
     if (recStopDateRounded != 0 && n >= recStopDateRounded) {
         check.action = TimerCheck::stopRecording;
         check.closeWindowAfter = timerRecordingKind == byStartOption;
-    } else if (simple.recStopMode == 1 && n == toTimerMinutes(simple.recStopDate)) {
+    } else if (simple.recStopMode == 1 && reachedSince(previous, n, toTimerMinutes(simple.recStopDate))) {
         check.action = TimerCheck::stopRecording;
     }
     check.reschedule = true;

@@ -55,6 +55,7 @@ enum TimerRecordingKind : int {
 struct TimerCheck {
     enum Action { nothing, startSimple, startEntry, stopRecording } action = nothing;
     int entry = -1;                 // startEntry: the entry's index
+    std::int64_t lateMinutes = 0;   // a start: minutes past its start minute
     bool closeWindowAfter = false;  // stopRecording of a -r recording: the window closes
     bool reschedule = false;        // scheduleTimers is due once the action ran
 };

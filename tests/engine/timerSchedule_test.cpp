@@ -149,6 +149,41 @@ TEST_F(Schedule, TheMinuteCheckStartsStopsAndActsOncePerMinute)
     EXPECT_TRUE(c.closeWindowAfter) << "a -r recording ends the window with it";
 }
 
+TEST_F(Schedule, AStartNoCheckFellInStillRecordsWhatIsLeftOfItsPeriod)
+{
+    struct Case {
+        const char* what;
+        bool simple;
+        int periodMinutes;       // 0: no stop
+        double lateCheck;        // the first check after the stall
+        TimerCheck::Action action;
+        std::int64_t late;
+    } cases[] = {
+        {"two minutes late", false, 60, at(2026, 12, 13, 10, 32, 10), TimerCheck::startEntry, 2},
+        {"the simple timer, late", true, 60, at(2026, 12, 13, 10, 35), TimerCheck::startSimple, 5},
+        {"the whole period went by", false, 60, at(2026, 12, 13, 11, 30), TimerCheck::nothing, 0},
+        {"no stop: however late", false, 0, at(2026, 12, 13, 15, 0), TimerCheck::startEntry, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t = TimerSchedule();
+        if (c.simple) {
+            simpleAt(at(2026, 12, 13, 10, 30), 0, c.periodMinutes);
+        } else {
+            ExtTimerEntry& e = entryAt(at(2026, 12, 13, 10, 30));
+            e.periodHour = 0;
+            e.periodMinute = c.periodMinutes;
+        }
+        t.scheduleTimers(kSunday10);
+        EXPECT_EQ(t.checkRecTimer(at(2026, 12, 13, 10, 29, 50), false, 0).action, TimerCheck::nothing);
+        // The machine stalled, or the clock was set forward, over the start.
+        const TimerCheck check = t.checkRecTimer(c.lateCheck, false, 0);
+        EXPECT_EQ(check.action, c.action);
+        EXPECT_EQ(check.lateMinutes, c.late);
+        EXPECT_TRUE(check.reschedule) << "the timer moves on either way";
+    }
+}
+
 TEST_F(Schedule, ARecordingStopsEvenWhenNoCheckFellInItsStopMinute)
 {
     t.scheduleTimers(kSunday10);
@@ -167,6 +202,19 @@ TEST_F(Schedule, TheSimpleTimersStopDateStopsARecording)
     EXPECT_EQ(t.checkRecTimer(at(2026, 12, 13, 10, 5, 1), true, 0).action, TimerCheck::stopRecording);
     t.scheduleTimers(at(2026, 12, 13, 10, 5, 1));
     EXPECT_EQ(t.simple.recStopMode, 0);
+}
+
+TEST_F(Schedule, TheSimpleTimersStopDateStopsARecordingWhenNoCheckFellInItsMinute)
+{
+    t.simple.recStopMode = 1;
+    t.simple.recStopDate = at(2026, 12, 13, 10, 5);
+    t.scheduleTimers(kSunday10);
+    EXPECT_EQ(t.checkRecTimer(at(2026, 12, 13, 10, 3, 50), true, 0).action, TimerCheck::nothing);
+    // The machine stalled for two minutes.
+    EXPECT_EQ(t.checkRecTimer(at(2026, 12, 13, 10, 6, 10), true, 0).action, TimerCheck::stopRecording);
+    // Once passed, the date stops nothing more: a recording started by hand
+    // afterwards runs on.
+    EXPECT_EQ(t.checkRecTimer(at(2026, 12, 13, 10, 8, 0), true, 0).action, TimerCheck::nothing);
 }
 
 TEST_F(Schedule, StartUpModes)

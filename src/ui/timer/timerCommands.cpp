@@ -143,16 +143,23 @@ void checkRecTimer(TavistoApp& app, frmMain& window)
     keepAwakeForTimer(app, now);
     Recorder& rec = window.deck.recorder;
     const TimerCheck check = app.timers.checkRecTimer(now, rec.recording(), rec.recStopDateRounded());
+    // A late start ends when its period would have.
+    const auto left = [&check](std::int32_t hours, std::int32_t minutes) {
+        const std::int64_t period = periodOf(hours, minutes);
+        return period >= 1 ? period - check.lateMinutes : 0;
+    };
     switch (check.action) {
     case TimerCheck::startSimple: {
         const TimerSetting& t = app.timers.simple;
-        startTimerRecording(app, window, bySimpleTimer, "", t.periodHour, t.periodMinute, "");
+        const std::int64_t period = left(t.periodHour, t.periodMinute);
+        startTimerRecording(app, window, bySimpleTimer, "", 0, static_cast<int>(period), "");
         break;
     }
     case TimerCheck::startEntry: {
         // A copy: opening a tape may run dialogs that reschedule the entries.
         const ExtTimerEntry e = app.timers.entries[static_cast<std::size_t>(check.entry)];
-        startTimerRecording(app, window, byExtendedTimer, e.tapeFName, e.periodHour, e.periodMinute, e.autoNameLabel,
+        const std::int64_t period = left(e.periodHour, e.periodMinute);
+        startTimerRecording(app, window, byExtendedTimer, e.tapeFName, 0, static_cast<int>(period), e.autoNameLabel,
                             e.recSource);
         break;
     }

@@ -177,6 +177,28 @@ TEST_F(TimerWindowTest, AStartWhileRecordingGoesOnWithANewSongAndStopMinute)
     EXPECT_EQ(app->program.timerAutoNameLabel, "");
 }
 
+TEST_F(TimerWindowTest, AStartPassedOverByAStalledMachineRecordsUntilItsPlannedStop)
+{
+    openTape();
+    ExtTimerEntry entry;
+    entry.enabled = true;
+    entry.name = "朝の番組";
+    entry.startDate = at(10, 0);
+    entry.periodHour = 1;
+    app->timers.entries = {entry};
+    scheduleTimers(*app);
+    tickAt(at(9, 59, 50));
+    ASSERT_FALSE(w->deck.recorder.recording());
+    // No tick fell in 10:00.
+    tickAt(at(10, 3, 10));
+    ASSERT_TRUE(w->deck.recorder.recording());
+    EXPECT_EQ(w->deck.recorder.recStopDateRounded(), toTimerMinutes(at(11, 0)));
+    EXPECT_FALSE(app->timers.entries[0].enabled);
+
+    tickAt(at(11, 0, 0));
+    tickUntilStopped();
+}
+
 TEST_F(TimerWindowTest, AnEntrysStationThatCannotBeReachedIsSpokenAndLoggedAndTheNextEntryComesUp)
 {
     openTape();
