@@ -100,6 +100,19 @@ protected:
     }
 
     std::string label() const { return w->displays->lblTimerSetting->text().toStdString(); }
+
+    // The one extended timer entry: an hour from 10:00, scheduled.
+    void scheduleHourAtTen(const std::string& name, const std::string& label = "")
+    {
+        ExtTimerEntry entry;
+        entry.enabled = true;
+        entry.name = name;
+        entry.startDate = at(10, 0);
+        entry.periodHour = 1;
+        entry.autoNameLabel = label;
+        app->timers.entries = {entry};
+        scheduleTimers(*app);
+    }
 };
 
 TEST_F(TimerWindowTest, ATimerSetThroughTheCommandRecordsFromItsMinuteToItsStop)
@@ -148,14 +161,7 @@ TEST_F(TimerWindowTest, ATimerSetThroughTheCommandRecordsFromItsMinuteToItsStop)
 TEST_F(TimerWindowTest, AStartWhileRecordingGoesOnWithANewSongAndStopMinute)
 {
     openTape();
-    ExtTimerEntry entry;
-    entry.enabled = true;
-    entry.name = "夜の番組";
-    entry.startDate = at(10, 0);
-    entry.periodHour = 1;
-    entry.autoNameLabel = "夜";
-    app->timers.entries = {entry};
-    scheduleTimers(*app);
+    scheduleHourAtTen("夜の番組", "夜");
     EXPECT_EQ(label(), "拡張タイマー 0 夜の番組 2026年12月13日10時0分に録音開始、1時間0分後に停止");
 
     w->deck.recorder.recStartCommand(RecordStart::now);
@@ -180,13 +186,7 @@ TEST_F(TimerWindowTest, AStartWhileRecordingGoesOnWithANewSongAndStopMinute)
 TEST_F(TimerWindowTest, AStartPassedOverByAStalledMachineRecordsUntilItsPlannedStop)
 {
     openTape();
-    ExtTimerEntry entry;
-    entry.enabled = true;
-    entry.name = "朝の番組";
-    entry.startDate = at(10, 0);
-    entry.periodHour = 1;
-    app->timers.entries = {entry};
-    scheduleTimers(*app);
+    scheduleHourAtTen("朝の番組");
     tickAt(at(9, 59, 50));
     ASSERT_FALSE(w->deck.recorder.recording());
     // No tick fell in 10:00.
