@@ -555,15 +555,16 @@ void frmSetting::cmdOK_Click()
         tape.nextAutoNameNumber = n.autoNameNumber;
     }
 
-    if (!program_.windows.all().empty()) {
-        program_.windows.all().front()->deck.player.setFastPlayMomentalAll(optMomental->isChecked());
+    const std::vector<frmMain*> open = program_.windows.all();
+    if (!open.empty()) {
+        open.front()->deck.player.setFastPlayMomentalAll(optMomental->isChecked());
     } else {
         s.isFastPlayMomental = optMomental->isChecked();
     }
     s.fastPlayCellTimeInMilliSecond = n.fastPlayCellTime;
     s.fastPlayRate = static_cast<std::int16_t>(cboFastPlayRate->currentData().toInt());
     s.fastPlayRate2 = static_cast<std::int16_t>(cboFastPlayRate2->currentData().toInt());
-    for (frmMain* w : program_.windows.all()) {
+    for (frmMain* w : open) {
         w->deck.player.setFastPlayParam(n.fastPlayCellTime, s.fastPlayRate, s.fastPlayRate2);
         if (w->deck.tape.fileOpened) {
             w->displays->updateRecPosDisplay();
