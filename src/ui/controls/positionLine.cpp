@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <QPaintEvent>
-#include <QRawFont>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -46,12 +46,94 @@ QRect inkColumns(const QRawFont& font, quint32 glyph, const QPointF& at, int ori
     return QRect(left, 0, right - left, height);
 }
 
+QList<QGlyphRun> shapeLine(const QString& text, const QFont& font, int width, qreal* height = nullptr)
+{
+    // As the label's document lays its one paragraph out: no wrapping, the
+    // full width, left aligned, the first line at the top.
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, 0));
+        if (height) {
+            *height = line.height();
+        }
+    }
+    layout.endLayout();
+    return text.isEmpty() ? QList<QGlyphRun>() : layout.glyphRuns();
+}
+
+struct PlacedGlyph {
+    QRawFont font;
+    quint32 glyph;
+    QPointF at;
+    int run;
+    int index;  // in its run
+};
+
+// The glyphs of a line from left to right; empty where two stand at one
+// place. (Runs hold a font's glyphs from all over the line.)
+std::vector<PlacedGlyph> placedGlyphs(const QList<QGlyphRun>& runs)
+{
+    std::vector<PlacedGlyph> placed;
+    for (int r = 0; r < runs.size(); ++r) {
+        const QList<quint32> glyphs = runs[r].glyphIndexes();
+        const QList<QPointF> at = runs[r].positions();
+        for (int i = 0; i < glyphs.size(); ++i) {
+            placed.push_back({runs[r].rawFont(), glyphs[i], at[i], r, i});
+        }
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const PlacedGlyph& a, const PlacedGlyph& b) { return a.at.x() < b.at.x(); });
+    const auto together = [](const PlacedGlyph& a, const PlacedGlyph& b) { return a.at.x() == b.at.x(); };
+    if (std::adjacent_find(placed.begin(), placed.end(), together) != placed.end()) {
+        return {};
+    }
+    return placed;
+}
+
+// Characters that can make a left-to-right line run in another order than
+// the text's.
+bool turnsDirection(QChar c)
+{
+    switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The glyphs of the line shaped with probe put in at i, those of probe
+// only; empty unless every character became one glyph, in order.
+std::vector<PlacedGlyph> shapedAt(const QString& line, const QFont& font, int width, qsizetype i, const QString& probe)
+{
+    const QString text = line.left(i) + probe + line.mid(i);
+    std::vector<PlacedGlyph> placed = placedGlyphs(shapeLine(text, font, width));
+    if (placed.size() != static_cast<std::size_t>(text.size()) ||
+        std::any_of(probe.begin(), probe.end(), turnsDirection)) {
+        return {};
+    }
+    return {placed.begin() + i, placed.begin() + i + probe.size()};
+}
+
+
 }  // namespace
 
 PositionLine::PositionLine(QWidget* parent) : QLabel(parent)
 {
-    // The shaped glyphs are kept for the paint, or it shapes the text again.
-    layout_.setCacheEnabled(true);
     // The line paints its background itself, so that a new text can put
     // back the kept picture instead of the whole line drawn again.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -62,46 +144,171 @@ bool PositionLine::drawsItself() const
     // Only the plain line the window shows; a selection, a disabled line,
     // rich text, frames and other placements are the label's to draw.
     const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+    const QFont f = font();
     return plain && isEnabled() && !hasSelectedText() && frameWidth() == 0 && margin() == 0 && indent() <= 0 &&
            !wordWrap() && alignment() == (Qt::AlignLeft | Qt::AlignVCenter) && layoutDirection() == Qt::LeftToRight &&
-           pixmap().isNull();
+           pixmap().isNull() && !f.underline() && !f.overline() && !f.strikeOut();
 }
 
 void PositionLine::layOut()
 {
+    if (laidFont_ != font()) {
+        digitForms_.clear();
+        refusedDigits_.clear();
+    }
     laidText_ = text();
     laidFont_ = font();
     laidWidth_ = contentsRect().width();
-    layout_.setText(laidText_);
-    layout_.setFont(laidFont_);
-    // As the label's document lays its one paragraph out: no wrapping, the
-    // full width, left aligned, the first line at the top.
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::ManualWrap);
-    layout_.setTextOption(option);
-    layout_.beginLayout();
-    QTextLine line = layout_.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(laidWidth_);
-        line.setPosition(QPointF(0, 0));
+    laidHeight_ = 0;
+    laidRuns_ = shapeLine(laidText_, laidFont_, laidWidth_, &laidHeight_);
+    glyphOfChar_.clear();
+    const std::vector<PlacedGlyph> placed = placedGlyphs(laidRuns_);
+    if (placed.size() == static_cast<std::size_t>(laidText_.size()) &&
+        std::none_of(laidText_.begin(), laidText_.end(), turnsDirection)) {
+        for (const PlacedGlyph& g : placed) {
+            glyphOfChar_.emplace_back(g.run, g.index);
+        }
     }
-    layout_.endLayout();
-    laidRuns_ = laidText_.isEmpty() ? QList<QGlyphRun>() : layout_.glyphRuns();
+}
+
+// How the digit at i is drawn, learnt from every pair of digits, once each
+// ("0001020304...9899"), put in at i: where it stands they take the same
+// script, font and features as it does. -1 where the digits there are not
+// evenly spaced or one takes more than one form.
+int PositionLine::digitFormsAt(qsizetype i)
+{
+    const auto [r, g] = glyphOfChar_[static_cast<std::size_t>(i)];
+    const QRawFont font = laidRuns_[r].rawFont();
+    const quint32 glyph = laidRuns_[r].glyphIndexes()[g];
+    const int digit = laidText_[i].unicode() - u'0';
+    for (std::size_t k = 0; k < digitForms_.size(); ++k) {
+        if (digitForms_[k].font == font && digitForms_[k].glyph[digit] == glyph) {
+            return static_cast<int>(k);
+        }
+    }
+    for (const auto& [refusedFont, refusedGlyph] : refusedDigits_) {
+        if (refusedFont == font && refusedGlyph == glyph) {
+            return -1;
+        }
+    }
+    QString pairs;
+    for (char a = '0'; a <= '9'; ++a) {
+        for (char b = '0'; b <= '9'; ++b) {
+            pairs += QChar(a);
+            pairs += QChar(b);
+        }
+    }
+    const std::vector<PlacedGlyph> placed = shapedAt(laidText_, laidFont_, laidWidth_, i, pairs);
+    DigitForms forms;
+    forms.font = font;
+    std::array<bool, 10> seen{};
+    bool even = !placed.empty();
+    for (std::size_t k = 0; even && k < placed.size(); ++k) {
+        const int d = pairs[static_cast<qsizetype>(k)].unicode() - u'0';
+        if (!seen[d]) {
+            forms.glyph[d] = placed[k].glyph;
+            seen[d] = true;
+        }
+        even = placed[k].font == font && placed[k].glyph == forms.glyph[d] && placed[k].at.y() == placed[0].at.y() &&
+               (k == 0 || placed[k].at.x() - placed[k - 1].at.x() == placed[1].at.x() - placed[0].at.x());
+    }
+    if (!even || forms.glyph[digit] != glyph) {
+        // Not learnt again on every tick.
+        refusedDigits_.emplace_back(font, glyph);
+        return -1;
+    }
+    digitForms_.push_back(forms);
+    return static_cast<int>(digitForms_.size()) - 1;
+}
+
+// Whether c, as at j, stands at the same distance before and after every
+// digit, and is the same glyph beside each: "c0c1c2...c9c" put in at j.
+bool PositionLine::evenBeside(DigitForms& forms, qsizetype j, QChar c)
+{
+    if (isDigit(c)) {
+        return true;  // the pairs of digits were even
+    }
+    const auto known = forms.evenBeside.constFind(c);
+    if (known != forms.evenBeside.constEnd()) {
+        return *known;
+    }
+    QString around(c);
+    for (char d = '0'; d <= '9'; ++d) {
+        around += QChar(d);
+        around += c;
+    }
+    const std::vector<PlacedGlyph> placed = shapedAt(laidText_, laidFont_, laidWidth_, j, around);
+    bool even = !placed.empty();
+    for (std::size_t k = 1; even && k < placed.size(); k += 2) {
+        const PlacedGlyph& before = placed[k - 1];
+        const PlacedGlyph& digit = placed[k];
+        const PlacedGlyph& after = placed[k + 1];
+        even = digit.font == forms.font && digit.glyph == forms.glyph[(k - 1) / 2] &&
+               digit.at.y() == placed[1].at.y() && before.glyph == placed[0].glyph && after.glyph == placed[0].glyph &&
+               digit.at.x() - before.at.x() == placed[1].at.x() - placed[0].at.x() &&
+               after.at.x() - digit.at.x() == placed[2].at.x() - placed[1].at.x();
+    }
+    forms.evenBeside.insert(c, even);
+    return even;
+}
+
+bool PositionLine::swapDigits(const QString& text)
+{
+    if (glyphOfChar_.empty() || text.size() != laidText_.size() || laidFont_ != font() ||
+        laidWidth_ != contentsRect().width()) {
+        return false;
+    }
+    QList<QGlyphRun> runs = laidRuns_;
+    std::vector<QList<quint32>> glyphs;
+    for (const QGlyphRun& run : runs) {
+        glyphs.push_back(run.glyphIndexes());
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar was = laidText_[i];
+        const QChar now = text[i];
+        if (was == now) {
+            continue;
+        }
+        if (!isDigit(was) || !isDigit(now)) {
+            return false;
+        }
+        const int found = digitFormsAt(i);
+        if (found < 0) {
+            return false;
+        }
+        DigitForms& forms = digitForms_[static_cast<std::size_t>(found)];
+        for (const qsizetype j : {i - 1, i + 1}) {
+            if (j >= 0 && j < text.size() &&
+                !(evenBeside(forms, j, laidText_[j]) && evenBeside(forms, j, text[j]))) {
+                return false;
+            }
+        }
+        const auto [r, g] = glyphOfChar_[static_cast<std::size_t>(i)];
+        glyphs[r][g] = forms.glyph[now.unicode() - u'0'];
+    }
+    for (int r = 0; r < runs.size(); ++r) {
+        runs[r].setGlyphIndexes(glyphs[r]);
+    }
+    laidText_ = text;
+    laidRuns_ = runs;
+    return true;
 }
 
 void PositionLine::drawText(QPainter& p) const
 {
-    if (laidText_.isEmpty() || layout_.lineCount() == 0) {
+    if (laidRuns_.isEmpty()) {
         return;
     }
     // Centred vertically as the label centres its document, on whole pixels.
     const QRect cr = contentsRect();
-    const qreal height = layout_.lineAt(0).height();
-    const QRect area = QRectF(cr.x(), cr.y() + std::max((cr.height() - height) / 2, qreal(0)), cr.width(), cr.height())
-                           .toAlignedRect();
+    const QRect area =
+        QRectF(cr.x(), cr.y() + std::max((cr.height() - laidHeight_) / 2, qreal(0)), cr.width(), cr.height())
+            .toAlignedRect();
     p.setClipRect(area, Qt::IntersectClip);
     p.setPen(palette().color(foregroundRole()));
-    layout_.draw(&p, area.topLeft());
+    for (const QGlyphRun& run : laidRuns_) {
+        p.drawGlyphRun(area.topLeft(), run);
+    }
 }
 
 QRegion PositionLine::changedPart(const QColor& background, const QColor& pen) const
@@ -144,7 +351,7 @@ void PositionLine::paintEvent(QPaintEvent* e)
         QLabel::paintEvent(e);
         return;
     }
-    if (laidText_ != text() || laidFont_ != font() || laidWidth_ != contentsRect().width()) {
+    if ((laidText_ != text() || laidFont_ != font() || laidWidth_ != contentsRect().width()) && !swapDigits(text())) {
         layOut();
     }
     if (background.brush.style() != Qt::SolidPattern || !background.brush.isOpaque()) {

@@ -6,12 +6,19 @@
 #include "qtApp.h"
 
 #include <QAccessible>
+#include <QByteArray>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace tavisto {
 namespace {
@@ -44,6 +51,187 @@ QImage picture(QWidget& w)
 {
     return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
+
+// A small TrueType font of block glyphs for ' ', '.', ':' and the digits,
+// each as wide as given, with the given kerning pairs: to show fonts the
+// installed ones are not (digits of several widths, kerning beside digits).
+class BlockFont {
+public:
+    std::map<char, int> advance;  // font units of 1000 to the em
+    std::map<std::pair<char, int>, int> kerning;
+
+    QString install(const QString& family) const
+    {
+        const int id = QFontDatabase::addApplicationFontFromData(bytes(family));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }
+
+private:
+    static constexpr char chars[] = " .:0123456789";
+
+    static void put16(QByteArray& b, int v) { b.append(char((v >> 8) & 0xff)).append(char(v & 0xff)); }
+    static void put32(QByteArray& b, quint32 v)
+    {
+        put16(b, int(v >> 16));
+        put16(b, int(v & 0xffff));
+    }
+    static int glyphOf(char c) { return int(std::string(chars).find(c)) + 1; }  // 0 is .notdef
+
+    QByteArray bytes(const QString& family) const
+    {
+        const int glyphs = int(sizeof chars);  // the characters and .notdef
+        std::vector<int> widths(glyphs, 500);
+        for (const auto& [c, w] : advance) {
+            widths[std::size_t(glyphOf(c))] = w;
+        }
+        QByteArray glyf, loca, hmtx;
+        for (int g = 0; g < glyphs; ++g) {
+            put32(loca, quint32(glyf.size()));
+            put16(hmtx, widths[std::size_t(g)]);
+            put16(hmtx, 50);
+            if (g == glyphOf(' ')) {
+                continue;  // no outline
+            }
+            // A block from 50 units in to 50 short of the advance; a dot is low.
+            const int x0 = 50, x1 = std::max(widths[std::size_t(g)] - 50, 60);
+            const int y0 = 0, y1 = g == glyphOf('.') ? 150 : 700 - 20 * (g % 7);
+            for (int v : {1, x0, y0, x1, y1, 3, 0}) {
+                put16(glyf, v);
+            }
+            glyf.append(QByteArray(4, '\x01'));
+            for (int v : {x0, 0, x1 - x0, 0, y0, y1 - y0, 0, y0 - y1}) {
+                put16(glyf, v);
+            }
+            glyf.append(QByteArray((4 - glyf.size() % 4) % 4, '\0'));
+        }
+        put32(loca, quint32(glyf.size()));
+
+        QByteArray head;
+        for (quint32 v : {0x10000u, 0x10000u, 0u, 0x5F0F3CF5u}) {
+            put32(head, v);
+        }
+        put16(head, 3);
+        put16(head, 1000);
+        head.append(QByteArray(16, '\0'));  // created, modified
+        for (int v : {0, -200, 1000, 800, 0, 8, 2, 1, 0}) {
+            put16(head, v);
+        }
+        QByteArray hhea;
+        put32(hhea, 0x10000);
+        for (int v : {800, -200, 0, 1000, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0, glyphs}) {
+            put16(hhea, v);
+        }
+        QByteArray maxp;
+        put32(maxp, 0x10000);
+        for (int v : {glyphs, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}) {
+            put16(maxp, v);
+        }
+        QByteArray cmap;
+        for (int v : {0, 1, 3, 1}) {
+            put16(cmap, v);
+        }
+        put32(cmap, 12);
+        const std::vector<std::pair<int, int>> segments = {
+            {' ', glyphOf(' ')}, {'.', glyphOf('.')}, {'0', glyphOf('0')}, {':', glyphOf(':')}, {0xffff, 0}};
+        const int ends[] = {' ', '.', '9', ':', 0xffff};
+        const int segCount = int(segments.size());
+        for (int v : {4, 16 + 8 * segCount, 0, 2 * segCount, 8, 2, 2 * segCount - 8}) {
+            put16(cmap, v);
+        }
+        for (int e : ends) {
+            put16(cmap, e);
+        }
+        put16(cmap, 0);
+        for (const auto& seg : segments) {
+            put16(cmap, seg.first);
+        }
+        for (const auto& seg : segments) {
+            put16(cmap, seg.first == 0xffff ? 1 : seg.second - seg.first);
+        }
+        for (int k = 0; k < segCount; ++k) {
+            put16(cmap, 0);
+        }
+        QByteArray kern;
+        if (!kerning.empty()) {
+            std::vector<std::pair<std::pair<int, int>, int>> pairs;
+            for (const auto& [p, v] : kerning) {
+                pairs.push_back({{glyphOf(p.first), glyphOf(char(p.second))}, v});
+            }
+            std::sort(pairs.begin(), pairs.end());
+            const int n = int(pairs.size());
+            int power = 1;
+            int log = 0;
+            while (power * 2 <= n) {
+                power *= 2;
+                ++log;
+            }
+            for (int v : {0, 1, 0, 14 + 6 * n, 1, n, power * 6, log, n * 6 - power * 6}) {
+                put16(kern, v);
+            }
+            for (const auto& [p, v] : pairs) {
+                put16(kern, p.first);
+                put16(kern, p.second);
+                put16(kern, v);
+            }
+        }
+        QByteArray name;
+        QByteArray big(family.size() * 2, '\0');
+        qToBigEndian<quint16>(family.utf16(), family.size(), big.data());
+        const int ids[] = {1, 2, 4, 6};
+        const QByteArray regular = QByteArray("\0R\0e\0g\0u\0l\0a\0r", 14);
+        put16(name, 0);
+        put16(name, 4);
+        put16(name, 6 + 12 * 4);
+        int offset = 0;
+        QByteArray strings;
+        for (int id : ids) {
+            const QByteArray& text = id == 2 ? regular : big;
+            for (int v : {3, 1, 0x409, id, int(text.size()), offset}) {
+                put16(name, v);
+            }
+            strings += text;
+            offset += int(text.size());
+        }
+        name += strings;
+        QByteArray post;
+        for (quint32 v : {0x30000u, 0u}) {
+            put32(post, v);
+        }
+        put16(post, -100);
+        put16(post, 50);
+        post.append(QByteArray(20, '\0'));
+
+        std::vector<std::pair<QByteArray, QByteArray>> tables = {{"cmap", cmap}, {"glyf", glyf}, {"head", head},
+                                                                 {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca},
+                                                                 {"maxp", maxp}, {"name", name}, {"post", post}};
+        if (!kern.isEmpty()) {
+            tables.push_back({"kern", kern});
+            std::sort(tables.begin(), tables.end());
+        }
+        const int n = int(tables.size());
+        QByteArray font;
+        put32(font, 0x10000);
+        for (int v : {n, 128, 3, n * 16 - 128}) {
+            put16(font, v);
+        }
+        quint32 at = quint32(12 + 16 * n);
+        QByteArray data;
+        for (const auto& [tag, table] : tables) {
+            QByteArray padded = table + QByteArray((4 - table.size() % 4) % 4, '\0');
+            quint32 sum = 0;
+            for (int k = 0; k < padded.size(); k += 4) {
+                sum += qFromBigEndian<quint32>(padded.constData() + k);
+            }
+            font += tag;
+            put32(font, sum);
+            put32(font, at + quint32(data.size()));
+            put32(font, quint32(table.size()));
+            data += padded;
+        }
+        return font + data;
+    }
+};
 
 class PositionLineTest : public ::testing::Test {
 protected:
@@ -161,6 +349,48 @@ TEST_F(PositionLineTest, EachNewTextLooksAsTheLabelAfterTheOneBefore)
     });
     change("font", [](Shown& s) { s.line->setFont(QFont()); });
     change("size", [](Shown& s) { s.line->resize(540, 20); });
+}
+
+// A digit swapped for another keeps the line as shaping it whole would,
+// also in fonts whose digits differ in width or kern with what stands
+// beside them.
+TEST_F(PositionLineTest, DigitsOfSeveralWidthsOrKernedDrawAsTheLabelDoes)
+{
+    BlockFont widths;
+    for (char d = '0'; d <= '9'; ++d) {
+        widths.advance[d] = 300 + 40 * (d - '0');
+    }
+    BlockFont kernedDigits;
+    kernedDigits.kerning = {{{'1', '1'}, -120}};
+    BlockFont kernedBeside;
+    kernedBeside.kerning = {{{':', '7'}, -200}, {{'7', '.'}, -150}, {{' ', '4'}, -100}};
+    const QString texts[] = {
+        QStringLiteral("001: 00:17.0"),
+        QStringLiteral("091: 00:17.0"),  // between digits
+        QStringLiteral("011: 00:17.0"),
+        QStringLiteral("111: 00:17.0"),  // a kerned pair of digits
+        QStringLiteral("111: 00:77.7"),  // kerned beside other characters
+        QStringLiteral("111: 40:71.9"),
+        QStringLiteral("111: 40:11.1"),
+    };
+    for (const auto& [font, family] :
+         {std::pair{&widths, "Tavisto Test Widths"}, std::pair{&kernedDigits, "Tavisto Test Kerned Digits"},
+          std::pair{&kernedBeside, "Tavisto Test Kerned Beside"}}) {
+        const QString installed = font->install(QString::fromLatin1(family));
+        ASSERT_FALSE(installed.isEmpty()) << family;
+        QFont f(installed);
+        f.setPixelSize(20);
+        QLabel label;
+        PositionLine line;
+        setUpLine(label, &f, {300, 24}, texts[0]);
+        setUpLine(line, &f, {300, 24}, texts[0]);
+        EXPECT_TRUE(picture(line) == picture(label)) << family;
+        for (const QString& text : texts) {
+            label.setText(text);
+            line.setText(text);
+            EXPECT_TRUE(picture(line) == picture(label)) << family << ": " << qPrintable(text);
+        }
+    }
 }
 
 TEST_F(PositionLineTest, SelectedOrDisabledTextIsTheLabelsToDraw)
