@@ -294,7 +294,7 @@ bool PositionLine::swapDigits(const QString& text)
     return true;
 }
 
-void PositionLine::drawText(QPainter& p) const
+void PositionLine::drawText(QPainter& p, const QRect* only) const
 {
     if (laidRuns_.isEmpty()) {
         return;
@@ -307,7 +307,27 @@ void PositionLine::drawText(QPainter& p) const
     p.setClipRect(area, Qt::IntersectClip);
     p.setPen(palette().color(foregroundRole()));
     for (const QGlyphRun& run : laidRuns_) {
-        p.drawGlyphRun(area.topLeft(), run);
+        if (!only) {
+            p.drawGlyphRun(area.topLeft(), run);
+            continue;
+        }
+        // Only the glyphs whose ink reaches the part drawn again.
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        QList<quint32> someGlyphs;
+        QList<QPointF> someAt;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            if (inkColumns(run.rawFont(), glyphs[i], at[i], cr.x(), height()).intersects(*only)) {
+                someGlyphs.append(glyphs[i]);
+                someAt.append(at[i]);
+            }
+        }
+        if (!someGlyphs.isEmpty()) {
+            QGlyphRun some = run;
+            some.setGlyphIndexes(someGlyphs);
+            some.setPositions(someAt);
+            p.drawGlyphRun(area.topLeft(), some);
+        }
     }
 }
 
@@ -377,7 +397,7 @@ void PositionLine::paintEvent(QPaintEvent* e)
         for (const QRect& r : part) {
             p.setClipRect(r);
             p.fillRect(r, bg);
-            drawText(p);
+            drawText(p, fresh ? nullptr : &r);
         }
         drawnRuns_ = laidRuns_;
         drawnBackground_ = bg;

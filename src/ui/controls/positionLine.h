@@ -43,7 +43,8 @@ private:
     // The part of the kept picture the laid-out text changes (all of it when
     // font, colours or background changed), in widget coordinates.
     QRegion changedPart(const QColor& background, const QColor& pen) const;
-    void drawText(QPainter& p) const;
+    // With only, just the glyphs whose ink reaches into it.
+    void drawText(QPainter& p, const QRect* only = nullptr) const;
 
     QString laidText_;
     QFont laidFont_;

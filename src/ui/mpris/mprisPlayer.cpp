@@ -223,13 +223,17 @@ void MprisPlayer::announce()
                 changed.insert(it.key(), it.value());
             }
         }
+        const MprisState before = toldState_;
         toldState_ = now;
         toldStateValid_ = true;
         if (changed.contains(kMetadata)) {
             if (onlyLengthDiffers(shown_.value(kMetadata).toMap(), changed.value(kMetadata).toMap()) && lengthWaits()) {
                 changed.remove(kMetadata);
                 properties.insert(kMetadata, shown_.value(kMetadata));
-                toldStateValid_ = false;  // shown_ holds an older length than now's
+                // What was told keeps its older length, so the ticks until the
+                // length is told again compare the state alone.
+                toldState_.songStart = before.songStart;
+                toldState_.songEnd = before.songEnd;
             } else {
                 lengthTold_.start();
             }
