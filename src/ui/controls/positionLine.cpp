@@ -35,17 +35,6 @@ void fillBackground(QPainter& p, const QRect& r, const Background& b)
     p.restore();
 }
 
-// The columns of the line a glyph's ink can touch, full height.
-QRect inkColumns(const QRawFont& font, quint32 glyph, const QPointF& at, int originX, int height)
-{
-    const QRectF ink = font.boundingRect(glyph).translated(at);
-    // Antialiasing, hinting and synthetic bold reach a pixel or so past the
-    // outline's box.
-    const int left = static_cast<int>(std::floor(ink.left())) + originX - 2;
-    const int right = static_cast<int>(std::ceil(ink.right())) + originX + 2;
-    return QRect(left, 0, right - left, height);
-}
-
 QList<QGlyphRun> shapeLine(const QString& text, const QFont& font, int width, qreal* height = nullptr)
 {
     // As the label's document lays its one paragraph out: no wrapping, the
@@ -132,6 +121,20 @@ std::vector<PlacedGlyph> shapedAt(const QString& line, const QFont& font, int wi
 
 }  // namespace
 
+PositionLine::GlyphInk PositionLine::inkOf(const QRawFont& font, quint32 glyph, const QPointF& at)
+{
+    const QRectF ink = font.boundingRect(glyph).translated(at);
+    // Antialiasing, hinting and synthetic bold reach a pixel or so past the
+    // outline's box.
+    return {static_cast<int>(std::floor(ink.left())) - 2, static_cast<int>(std::ceil(ink.right())) + 2};
+}
+
+QRect PositionLine::columns(GlyphInk ink) const
+{
+    const int originX = contentsRect().x();
+    return QRect(ink.left + originX, 0, ink.right - ink.left, height());
+}
+
 PositionLine::PositionLine(QWidget* parent) : QLabel(parent)
 {
     // The line paints its background itself, so that a new text can put
@@ -161,6 +164,15 @@ void PositionLine::layOut()
     laidWidth_ = contentsRect().width();
     laidHeight_ = 0;
     laidRuns_ = shapeLine(laidText_, laidFont_, laidWidth_, &laidHeight_);
+    laidInk_.clear();
+    for (const QGlyphRun& run : laidRuns_) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        std::vector<GlyphInk>& ink = laidInk_.emplace_back();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            ink.push_back(inkOf(run.rawFont(), glyphs[i], at[i]));
+        }
+    }
     glyphOfChar_.clear();
     const std::vector<PlacedGlyph> placed = placedGlyphs(laidRuns_);
     if (placed.size() == static_cast<std::size_t>(laidText_.size()) &&
@@ -259,6 +271,7 @@ bool PositionLine::swapDigits(const QString& text)
         return false;
     }
     QList<QGlyphRun> runs = laidRuns_;
+    std::vector<std::vector<GlyphInk>> ink = laidInk_;
     std::vector<QList<quint32>> glyphs;
     for (const QGlyphRun& run : runs) {
         glyphs.push_back(run.glyphIndexes());
@@ -285,12 +298,14 @@ bool PositionLine::swapDigits(const QString& text)
         }
         const auto [r, g] = glyphOfChar_[static_cast<std::size_t>(i)];
         glyphs[r][g] = forms.glyph[now.unicode() - u'0'];
+        ink[r][g] = inkOf(forms.font, glyphs[r][g], runs[r].positions()[g]);
     }
     for (int r = 0; r < runs.size(); ++r) {
         runs[r].setGlyphIndexes(glyphs[r]);
     }
     laidText_ = text;
     laidRuns_ = runs;
+    laidInk_ = std::move(ink);
     return true;
 }
 
@@ -306,7 +321,8 @@ void PositionLine::drawText(QPainter& p, const QRect* only) const
             .toAlignedRect();
     p.setClipRect(area, Qt::IntersectClip);
     p.setPen(palette().color(foregroundRole()));
-    for (const QGlyphRun& run : laidRuns_) {
+    for (int r = 0; r < laidRuns_.size(); ++r) {
+        const QGlyphRun& run = laidRuns_[r];
         if (!only) {
             p.drawGlyphRun(area.topLeft(), run);
             continue;
@@ -317,7 +333,7 @@ void PositionLine::drawText(QPainter& p, const QRect* only) const
         QList<quint32> someGlyphs;
         QList<QPointF> someAt;
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            if (inkColumns(run.rawFont(), glyphs[i], at[i], cr.x(), height()).intersects(*only)) {
+            if (columns(laidInk_[std::size_t(r)][std::size_t(i)]).intersects(*only)) {
                 someGlyphs.append(glyphs[i]);
                 someAt.append(at[i]);
             }
@@ -341,6 +357,8 @@ QRegion PositionLine::changedPart(const QColor& background, const QColor& pen) c
     for (qsizetype r = 0; r < laidRuns_.size(); ++r) {
         const QGlyphRun& was = drawnRuns_[r];
         const QGlyphRun& now = laidRuns_[r];
+        const std::vector<GlyphInk>& wasInk = drawnInk_[std::size_t(r)];
+        const std::vector<GlyphInk>& nowInk = laidInk_[std::size_t(r)];
         const QList<quint32> wasGlyphs = was.glyphIndexes();
         const QList<quint32> nowGlyphs = now.glyphIndexes();
         if (was.rawFont() != now.rawFont() || was.flags() != now.flags() || wasGlyphs.size() != nowGlyphs.size()) {
@@ -350,8 +368,8 @@ QRegion PositionLine::changedPart(const QColor& background, const QColor& pen) c
         const QList<QPointF> nowAt = now.positions();
         for (qsizetype i = 0; i < nowGlyphs.size(); ++i) {
             if (wasGlyphs[i] != nowGlyphs[i] || wasAt[i] != nowAt[i]) {
-                part += inkColumns(was.rawFont(), wasGlyphs[i], wasAt[i], contentsRect().x(), height());
-                part += inkColumns(now.rawFont(), nowGlyphs[i], nowAt[i], contentsRect().x(), height());
+                part += columns(wasInk[std::size_t(i)]);
+                part += columns(nowInk[std::size_t(i)]);
             }
         }
     }
@@ -400,6 +418,7 @@ void PositionLine::paintEvent(QPaintEvent* e)
             drawText(p, fresh ? nullptr : &r);
         }
         drawnRuns_ = laidRuns_;
+        drawnInk_ = laidInk_;
         drawnBackground_ = bg;
         drawnPen_ = pen;
         pictureValid_ = true;

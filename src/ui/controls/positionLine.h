@@ -43,6 +43,14 @@ private:
     // The part of the kept picture the laid-out text changes (all of it when
     // font, colours or background changed), in widget coordinates.
     QRegion changedPart(const QColor& background, const QColor& pen) const;
+    // The columns a glyph's ink can touch, from the text's origin.
+    struct GlyphInk {
+        int left;
+        int right;
+    };
+    static GlyphInk inkOf(const QRawFont& font, quint32 glyph, const QPointF& at);
+    // Those columns in the line, full height.
+    QRect columns(GlyphInk ink) const;
     // With only, just the glyphs whose ink reaches into it.
     void drawText(QPainter& p, const QRect* only = nullptr) const;
 
@@ -51,6 +59,7 @@ private:
     int laidWidth_ = -1;
     qreal laidHeight_ = 0;
     QList<QGlyphRun> laidRuns_;
+    std::vector<std::vector<GlyphInk>> laidInk_;  // per run and glyph
     // Per character of the laid text, its run and glyph; empty unless every
     // character is one glyph and the line runs in the text's order.
     std::vector<std::pair<int, int>> glyphOfChar_;
@@ -70,6 +79,7 @@ private:
     // The line as last drawn, with what it was drawn from.
     QImage picture_;
     QList<QGlyphRun> drawnRuns_;
+    std::vector<std::vector<GlyphInk>> drawnInk_;
     QColor drawnBackground_;
     QColor drawnPen_;
     bool pictureValid_ = false;
