@@ -332,8 +332,10 @@ void PositionLine::drawText(QPainter& p, const QRect* only) const
         const QList<QPointF> at = run.positions();
         QList<quint32> someGlyphs;
         QList<QPointF> someAt;
+        const std::vector<GlyphInk>& ink = laidInk_[std::size_t(r)];
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            if (columns(laidInk_[std::size_t(r)][std::size_t(i)]).intersects(*only)) {
+            const GlyphInk& g = ink[std::size_t(i)];
+            if (g.right + cr.x() > only->left() && g.left + cr.x() <= only->right()) {
                 someGlyphs.append(glyphs[i]);
                 someAt.append(at[i]);
             }
