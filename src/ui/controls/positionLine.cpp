@@ -1,9 +1,10 @@
 #include "ui/controls/positionLine.h"
 
+#include "ui/controls/plainLine.h"
+
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTextDocument>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -33,27 +34,6 @@ void fillBackground(QPainter& p, const QRect& r, const Background& b)
     p.setBrushOrigin(b.origin);
     p.fillRect(r, b.brush);
     p.restore();
-}
-
-QList<QGlyphRun> shapeLine(const QString& text, const QFont& font, int width, qreal* height = nullptr)
-{
-    // As the label's document lays its one paragraph out: no wrapping, the
-    // full width, left aligned, the first line at the top.
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::ManualWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, 0));
-        if (height) {
-            *height = line.height();
-        }
-    }
-    layout.endLayout();
-    return text.isEmpty() ? QList<QGlyphRun>() : layout.glyphRuns();
 }
 
 struct PlacedGlyph {
@@ -110,7 +90,7 @@ bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 std::vector<PlacedGlyph> shapedAt(const QString& line, const QFont& font, int width, qsizetype i, const QString& probe)
 {
     const QString text = line.left(i) + probe + line.mid(i);
-    std::vector<PlacedGlyph> placed = placedGlyphs(shapeLine(text, font, width));
+    std::vector<PlacedGlyph> placed = placedGlyphs(shapePlainLine(text, font, width).runs);
     if (placed.size() != static_cast<std::size_t>(text.size()) ||
         std::any_of(probe.begin(), probe.end(), turnsDirection)) {
         return {};
@@ -162,8 +142,9 @@ void PositionLine::layOut()
     laidText_ = text();
     laidFont_ = font();
     laidWidth_ = contentsRect().width();
-    laidHeight_ = 0;
-    laidRuns_ = shapeLine(laidText_, laidFont_, laidWidth_, &laidHeight_);
+    const PlainLine shaped = shapePlainLine(laidText_, laidFont_, laidWidth_);
+    laidRuns_ = shaped.runs;
+    laidHeight_ = shaped.height;
     laidInk_.clear();
     for (const QGlyphRun& run : laidRuns_) {
         const QList<quint32> glyphs = run.glyphIndexes();

@@ -2,6 +2,7 @@
 
 #include "ui/accessibility/accessibleFactory.h"
 #include "ui/songlist/songListAccessible.h"
+#include "ui/songlist/songListDelegate.h"
 #include "ui/songlist/songListDrag.h"
 #include "ui/songlist/songListFileDrop.h"
 
@@ -33,6 +34,10 @@ SongListView::SongListView(QWidget* parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
+    // The length and position columns hold times.
+    auto* times = new SongListDelegate(this);
+    setItemDelegateForColumn(2, times);
+    setItemDelegateForColumn(3, times);
 }
 
 void SongListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
