@@ -38,6 +38,9 @@ bool SongListDelegate::paintTime(QPainter* painter, QStyleOptionViewItem opt) co
     }
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
+    // Without check or decoration the text has all of the item; asked with
+    // no text, the style measures none.
+    opt.text.clear();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect =
         style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
@@ -54,7 +57,6 @@ bool SongListDelegate::paintTime(QPainter* painter, QStyleOptionViewItem opt) co
         group = QPalette::Inactive;
     }
     const QColor pen = opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
-    opt.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     painter->save();
     painter->setClipRect(opt.rect);
