@@ -42,6 +42,17 @@ bool toOffset(double pos, off_t& out)
     return true;
 }
 
+// toOffset, reporting a position no file can hold.
+bool fileOffset(double pos, off_t& out, MessagePort& port)
+{
+    if (!toOffset(pos, out)) {
+        port.systemMsgBox("seek to " + numberText(pos) + " failed. GetLastError=" + systemErrorText(EINVAL), vbOKOnly,
+                          "");
+        return false;
+    }
+    return true;
+}
+
 int32_t statvfsDiskFreeSpace(const char* rootPath, uint64_t* freeToCaller, uint64_t* totalBytes,
                              uint64_t* totalFree)
 {
@@ -183,35 +194,21 @@ void FileAccess::invalidateCash()
     }
 }
 
-bool FileAccess::seekFile(double pos)
-{
-    off_t offset = 0;
-    if (!toOffset(pos, offset)) {
-        port_.systemMsgBox("seek to " + numberText(pos) + " failed. GetLastError=" + systemErrorText(EINVAL),
-                           vbOKOnly, "");
-        return false;
-    }
-    if (::lseek(fd_, offset, SEEK_SET) == static_cast<off_t>(-1)) {
-        port_.systemMsgBox("seek to " + numberText(pos) + " failed. GetLastError=" + systemErrorText(errno),
-                           vbOKOnly, "");
-        return false;
-    }
-    return true;
-}
-
 bool FileAccess::readFromFileRaw(double pos, void* buffer, std::int32_t n)
 {
     const double end = audioEnd ? audioEnd() : HUGE_VAL;
     if (pos >= end) {
         return true;
     }
-    if (!seekFile(pos)) {
+    off_t at = 0;
+    if (!fileOffset(pos, at, port_)) {
         return false;
     }
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(n)) {
-        const ssize_t r = ::read(fd_, out + done, static_cast<std::size_t>(n) - done);
+        const ssize_t r =
+            ::pread(fd_, out + done, static_cast<std::size_t>(n) - done, at + static_cast<off_t>(done));
         if (r < 0 && errno == EINTR) {
             continue;
         }
@@ -233,13 +230,15 @@ bool FileAccess::readFromFileRaw(double pos, void* buffer, std::int32_t n)
 
 bool FileAccess::writeToFileRaw(double pos, const void* buffer, std::int32_t n)
 {
-    if (!seekFile(pos)) {
+    off_t at = 0;
+    if (!fileOffset(pos, at, port_)) {
         return false;
     }
     const auto* in = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(n)) {
-        const ssize_t w = ::write(fd_, in + done, static_cast<std::size_t>(n) - done);
+        const ssize_t w =
+            ::pwrite(fd_, in + done, static_cast<std::size_t>(n) - done, at + static_cast<off_t>(done));
         if (w < 0 && errno == EINTR) {
             continue;
         }

@@ -38,7 +38,6 @@ public:
     void invalidateCash();
     bool hasCash() const { return slots_[0].read.buffer != nullptr; }
 
-    bool seekFile(double pos);
     bool readFromFileRaw(double pos, void* buffer, std::int32_t n);
     bool writeToFileRaw(double pos, const void* buffer, std::int32_t n);
     bool readFromFileWithOwnCash(double pos, void* buffer, std::int32_t n);

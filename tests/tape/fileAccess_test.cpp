@@ -167,7 +167,7 @@ TEST(FileAccessFailures, AreReportedWithTheSystemErrorAndReturnFalse)
     EXPECT_FALSE(cache.writeToFileRaw(0, block.data(), BLOCK));
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown[0].text.rfind("WriteFile failed err=9 ", 0), 0u) << port.shown[0].text;
-    EXPECT_FALSE(cache.seekFile(-1));
+    EXPECT_FALSE(cache.writeToFileRaw(-1, block.data(), BLOCK));
     EXPECT_EQ(port.shown.back().text.rfind("seek to -1 failed. GetLastError=", 0), 0u);
 
     EXPECT_FALSE(cache.openHandle(dir.file("missing/x.tap"), false));
