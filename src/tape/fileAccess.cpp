@@ -158,6 +158,7 @@ bool FileAccess::allocCash(std::int32_t bytesPerSector)
         return false;
     }
     cacheBlockSize_ = ((131072 - 1) / bytesPerSector + 1) * bytesPerSector;
+    bytesPerSector_ = bytesPerSector;
     const std::size_t alignment = std::max<std::size_t>(4096, static_cast<std::size_t>(bytesPerSector));
     for (SlotPair& pair : slots_) {
         for (Slot* slot : {&pair.read, &pair.write}) {
@@ -190,7 +191,8 @@ void FileAccess::invalidateCash()
     for (SlotPair& pair : slots_) {
         pair.read.blockNumber = -1;
         pair.write.blockNumber = -1;
-        pair.write.dirty = false;
+        pair.write.dirtyFrom = 0;
+        pair.write.dirtyTo = 0;
     }
 }
 
@@ -261,11 +263,29 @@ bool FileAccess::writeToFileRaw(double pos, const void* buffer, std::int32_t n)
     return true;
 }
 
-bool FileAccess::loadBlock(std::int64_t i, unsigned char* buffer)
+bool FileAccess::loadBlock(std::int64_t i, unsigned char* buffer, bool& hidesFileBytes)
 {
     // Bytes the file does not hold read as zeros, never as another block's.
     std::memset(buffer, 0, static_cast<std::size_t>(cacheBlockSize_));
-    return readFromFileRaw(static_cast<double>(i) * cacheBlockSize_, buffer, cacheBlockSize_);
+    const double at = static_cast<double>(i) * cacheBlockSize_;
+    if (!readFromFileRaw(at, buffer, cacheBlockSize_)) {
+        return false;
+    }
+    // Past the audio nothing was read, so old bytes the file still holds
+    // there differ from the slot's zeros.
+    struct stat st{};
+    hidesFileBytes = audioEnd && at >= audioEnd() && (::fstat(fd_, &st) != 0 || static_cast<double>(st.st_size) > at);
+    return true;
+}
+
+void FileAccess::Slot::markDirty(std::int32_t from, std::int32_t to)
+{
+    if (dirty()) {
+        from = std::min(from, dirtyFrom);
+        to = std::max(to, dirtyTo);
+    }
+    dirtyFrom = from;
+    dirtyTo = to;
 }
 
 bool FileAccess::readFromFileWithOwnCash(double pos, void* buffer, std::int32_t n)
@@ -284,7 +304,7 @@ bool FileAccess::readFromFileWithOwnCash(double pos, void* buffer, std::int32_t 
         } else {
             if (pair.read.blockNumber != i) {
                 pair.read.blockNumber = -1;
-                if (!loadBlock(i, pair.read.buffer)) {
+                if (!loadBlock(i, pair.read.buffer, pair.read.hidesFileBytes)) {
                     return false;
                 }
                 pair.read.blockNumber = i;
@@ -313,16 +333,22 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
         SlotPair& pair = slots_[c];
         if (pair.write.blockNumber != i) {
             // A block written since its last change is on the file as it stands.
-            if (pair.write.blockNumber >= 0 && pair.write.dirty && !flushCash(c)) {
+            if (!flushCash(c)) {
                 return false;
             }
             pair.write.blockNumber = -1;
+            bool hidesFileBytes = false;
             if (k < cacheBlockSize_) {
                 if (pair.read.blockNumber == i) {
                     std::memcpy(pair.write.buffer, pair.read.buffer, static_cast<std::size_t>(cacheBlockSize_));
-                } else if (!loadBlock(i, pair.write.buffer)) {
+                    hidesFileBytes = pair.read.hidesFileBytes;
+                } else if (!loadBlock(i, pair.write.buffer, hidesFileBytes)) {
                     return false;
                 }
+            }
+            if (hidesFileBytes) {
+                // Written whole once, the file then holds the zeros the slot shows.
+                pair.write.markDirty(0, cacheBlockSize_);
             }
             // The read slot's copy would go stale the moment this slot changes.
             if (pair.read.blockNumber == i) {
@@ -331,7 +357,7 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
             pair.write.blockNumber = i;
         }
         std::memcpy(pair.write.buffer + a, in, static_cast<std::size_t>(k));
-        pair.write.dirty = true;
+        pair.write.markDirty(static_cast<std::int32_t>(a), static_cast<std::int32_t>(a + k));
         in += k;
         n -= k;
         ++i;
@@ -343,13 +369,20 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
 bool FileAccess::flushCash(int c)
 {
     Slot& slot = slots_[c].write;
-    if (slot.blockNumber < 0) {
+    if (slot.blockNumber < 0 || !slot.dirty()) {
         return true;
     }
-    if (!writeToFileRaw(static_cast<double>(slot.blockNumber) * cacheBlockSize_, slot.buffer, cacheBlockSize_)) {
+    // Direct I/O moves whole sectors from aligned memory. The rest of those
+    // sectors the slot holds as the file does: read from it, or zeros past
+    // its end, or written whole once.
+    const std::int32_t from = slot.dirtyFrom / bytesPerSector_ * bytesPerSector_;
+    const std::int32_t to = (slot.dirtyTo + bytesPerSector_ - 1) / bytesPerSector_ * bytesPerSector_;
+    const double at = static_cast<double>(slot.blockNumber) * cacheBlockSize_ + from;
+    if (!writeToFileRaw(at, slot.buffer + from, to - from)) {
         return false;
     }
-    slot.dirty = false;
+    slot.dirtyFrom = 0;
+    slot.dirtyTo = 0;
     return true;
 }
 
@@ -362,7 +395,7 @@ bool FileAccess::flushAllCash()
         std::swap(order[0], order[1]);
     }
     for (const int c : order) {
-        if (slots_[c].write.blockNumber >= 0 && slots_[c].write.dirty && !flushCash(c)) {
+        if (!flushCash(c)) {
             return false;
         }
     }
