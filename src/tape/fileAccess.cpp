@@ -114,6 +114,7 @@ bool FileAccess::openHandle(const std::string& path, bool readOnly)
     }
     struct stat st{};
     reservedEnd_ = ::fstat(fd_, &st) == 0 ? static_cast<double>(st.st_size) : 0;
+    fileEnd_ = reservedEnd_;
     canReserve_ = !readOnly;
     return true;
 }
@@ -260,6 +261,7 @@ bool FileAccess::writeToFileRaw(double pos, const void* buffer, std::int32_t n)
         }
         done += static_cast<std::size_t>(w);
     }
+    fileEnd_ = std::max(fileEnd_, pos + n);
     return true;
 }
 
@@ -375,10 +377,15 @@ bool FileAccess::flushCash(int c)
     // Direct I/O moves whole sectors from aligned memory. The rest of those
     // sectors the slot holds as the file does: read from it, or zeros past
     // its end, or written whole once.
+    const double start = static_cast<double>(slot.blockNumber) * cacheBlockSize_;
     const std::int32_t from = slot.dirtyFrom / bytesPerSector_ * bytesPerSector_;
-    const std::int32_t to = (slot.dirtyTo + bytesPerSector_ - 1) / bytesPerSector_ * bytesPerSector_;
-    const double at = static_cast<double>(slot.blockNumber) * cacheBlockSize_ + from;
-    if (!writeToFileRaw(at, slot.buffer + from, to - from)) {
+    std::int32_t to = (slot.dirtyTo + bytesPerSector_ - 1) / bytesPerSector_ * bytesPerSector_;
+    if (start + to > fileEnd_) {
+        // Each write that lengthens the file costs a metadata write at the
+        // next sync: the file grows a whole block at a time.
+        to = cacheBlockSize_;
+    }
+    if (!writeToFileRaw(start + from, slot.buffer + from, to - from)) {
         return false;
     }
     slot.dirtyFrom = 0;
@@ -414,6 +421,7 @@ bool FileAccess::truncateFile(double end)
         return false;
     }
     reservedEnd_ = std::min(reservedEnd_, end);
+    fileEnd_ = end;
     return true;
 }
 

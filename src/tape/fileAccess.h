@@ -3,7 +3,8 @@
 // cache: two read slots and two write-back slots of one cache block each.
 // Cache block i covers the file bytes i * cacheBlockSize ... and may live only
 // in the read and write slot i mod 2. A write slot goes back to the file as
-// the whole sectors around the bytes changed since it was last written.
+// the whole sectors around the bytes changed since it was last written, and
+// through the block's end where that lengthens the file.
 // Positions are doubles, turned into 64-bit offsets only at the system call.
 
 #include "base/messagePort.h"
@@ -99,6 +100,9 @@ private:
     bool direct_ = false;
     bool canReserve_ = true;
     double reservedEnd_ = 0;
+    // The file's length as this handle found and left it; it decides only
+    // how much a write-back writes, never what.
+    double fileEnd_ = 0;
     std::int32_t cacheBlockSize_ = 131072;
     std::int32_t bytesPerSector_ = 512;
     SlotPair slots_[2];

@@ -186,6 +186,7 @@ TEST_F(CacheFixture, AFlushLeavesTheFileAsTheCacheShowedIt)
         ASSERT_TRUE(c.flushAllCash());
 
         const std::string after = test::readFile(file);
+        EXPECT_EQ(after.size(), std::max(w.fileLength, last));  // it grows a whole block at a time
         ASSERT_GE(after.size(), std::size_t(w.pos) + std::size_t(w.n));
         std::string expected = originalBytes(0, w.fileLength);
         expected.resize(std::max(after.size(), last), '\0');
