@@ -42,6 +42,17 @@ bool toOffset(double pos, off_t& out)
     return true;
 }
 
+// toOffset, reporting a position no file can hold.
+bool fileOffset(double pos, off_t& out, MessagePort& port)
+{
+    if (!toOffset(pos, out)) {
+        port.systemMsgBox("seek to " + numberText(pos) + " failed. GetLastError=" + systemErrorText(EINVAL), vbOKOnly,
+                          "");
+        return false;
+    }
+    return true;
+}
+
 int32_t statvfsDiskFreeSpace(const char* rootPath, uint64_t* freeToCaller, uint64_t* totalBytes,
                              uint64_t* totalFree)
 {
@@ -103,6 +114,7 @@ bool FileAccess::openHandle(const std::string& path, bool readOnly)
     }
     struct stat st{};
     reservedEnd_ = ::fstat(fd_, &st) == 0 ? static_cast<double>(st.st_size) : 0;
+    fileEnd_ = reservedEnd_;
     canReserve_ = !readOnly;
     return true;
 }
@@ -147,6 +159,7 @@ bool FileAccess::allocCash(std::int32_t bytesPerSector)
         return false;
     }
     cacheBlockSize_ = ((131072 - 1) / bytesPerSector + 1) * bytesPerSector;
+    bytesPerSector_ = bytesPerSector;
     const std::size_t alignment = std::max<std::size_t>(4096, static_cast<std::size_t>(bytesPerSector));
     for (SlotPair& pair : slots_) {
         for (Slot* slot : {&pair.read, &pair.write}) {
@@ -179,24 +192,9 @@ void FileAccess::invalidateCash()
     for (SlotPair& pair : slots_) {
         pair.read.blockNumber = -1;
         pair.write.blockNumber = -1;
-        pair.write.dirty = false;
+        pair.write.dirtyFrom = 0;
+        pair.write.dirtyTo = 0;
     }
-}
-
-bool FileAccess::seekFile(double pos)
-{
-    off_t offset = 0;
-    if (!toOffset(pos, offset)) {
-        port_.systemMsgBox("seek to " + numberText(pos) + " failed. GetLastError=" + systemErrorText(EINVAL),
-                           vbOKOnly, "");
-        return false;
-    }
-    if (::lseek(fd_, offset, SEEK_SET) == static_cast<off_t>(-1)) {
-        port_.systemMsgBox("seek to " + numberText(pos) + " failed. GetLastError=" + systemErrorText(errno),
-                           vbOKOnly, "");
-        return false;
-    }
-    return true;
 }
 
 bool FileAccess::readFromFileRaw(double pos, void* buffer, std::int32_t n)
@@ -205,13 +203,15 @@ bool FileAccess::readFromFileRaw(double pos, void* buffer, std::int32_t n)
     if (pos >= end) {
         return true;
     }
-    if (!seekFile(pos)) {
+    off_t at = 0;
+    if (!fileOffset(pos, at, port_)) {
         return false;
     }
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(n)) {
-        const ssize_t r = ::read(fd_, out + done, static_cast<std::size_t>(n) - done);
+        const ssize_t r =
+            ::pread(fd_, out + done, static_cast<std::size_t>(n) - done, at + static_cast<off_t>(done));
         if (r < 0 && errno == EINTR) {
             continue;
         }
@@ -233,13 +233,15 @@ bool FileAccess::readFromFileRaw(double pos, void* buffer, std::int32_t n)
 
 bool FileAccess::writeToFileRaw(double pos, const void* buffer, std::int32_t n)
 {
-    if (!seekFile(pos)) {
+    off_t at = 0;
+    if (!fileOffset(pos, at, port_)) {
         return false;
     }
     const auto* in = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(n)) {
-        const ssize_t w = ::write(fd_, in + done, static_cast<std::size_t>(n) - done);
+        const ssize_t w =
+            ::pwrite(fd_, in + done, static_cast<std::size_t>(n) - done, at + static_cast<off_t>(done));
         if (w < 0 && errno == EINTR) {
             continue;
         }
@@ -259,14 +261,33 @@ bool FileAccess::writeToFileRaw(double pos, const void* buffer, std::int32_t n)
         }
         done += static_cast<std::size_t>(w);
     }
+    fileEnd_ = std::max(fileEnd_, pos + n);
     return true;
 }
 
-bool FileAccess::loadBlock(std::int64_t i, unsigned char* buffer)
+bool FileAccess::loadBlock(std::int64_t i, unsigned char* buffer, bool& hidesFileBytes)
 {
     // Bytes the file does not hold read as zeros, never as another block's.
     std::memset(buffer, 0, static_cast<std::size_t>(cacheBlockSize_));
-    return readFromFileRaw(static_cast<double>(i) * cacheBlockSize_, buffer, cacheBlockSize_);
+    const double at = static_cast<double>(i) * cacheBlockSize_;
+    if (!readFromFileRaw(at, buffer, cacheBlockSize_)) {
+        return false;
+    }
+    // Past the audio nothing was read, so old bytes the file still holds
+    // there differ from the slot's zeros.
+    struct stat st{};
+    hidesFileBytes = audioEnd && at >= audioEnd() && (::fstat(fd_, &st) != 0 || static_cast<double>(st.st_size) > at);
+    return true;
+}
+
+void FileAccess::Slot::markDirty(std::int32_t from, std::int32_t to)
+{
+    if (dirty()) {
+        from = std::min(from, dirtyFrom);
+        to = std::max(to, dirtyTo);
+    }
+    dirtyFrom = from;
+    dirtyTo = to;
 }
 
 bool FileAccess::readFromFileWithOwnCash(double pos, void* buffer, std::int32_t n)
@@ -285,7 +306,7 @@ bool FileAccess::readFromFileWithOwnCash(double pos, void* buffer, std::int32_t 
         } else {
             if (pair.read.blockNumber != i) {
                 pair.read.blockNumber = -1;
-                if (!loadBlock(i, pair.read.buffer)) {
+                if (!loadBlock(i, pair.read.buffer, pair.read.hidesFileBytes)) {
                     return false;
                 }
                 pair.read.blockNumber = i;
@@ -314,16 +335,22 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
         SlotPair& pair = slots_[c];
         if (pair.write.blockNumber != i) {
             // A block written since its last change is on the file as it stands.
-            if (pair.write.blockNumber >= 0 && pair.write.dirty && !flushCash(c)) {
+            if (!flushCash(c)) {
                 return false;
             }
             pair.write.blockNumber = -1;
+            bool hidesFileBytes = false;
             if (k < cacheBlockSize_) {
                 if (pair.read.blockNumber == i) {
                     std::memcpy(pair.write.buffer, pair.read.buffer, static_cast<std::size_t>(cacheBlockSize_));
-                } else if (!loadBlock(i, pair.write.buffer)) {
+                    hidesFileBytes = pair.read.hidesFileBytes;
+                } else if (!loadBlock(i, pair.write.buffer, hidesFileBytes)) {
                     return false;
                 }
+            }
+            if (hidesFileBytes) {
+                // Written whole once, the file then holds the zeros the slot shows.
+                pair.write.markDirty(0, cacheBlockSize_);
             }
             // The read slot's copy would go stale the moment this slot changes.
             if (pair.read.blockNumber == i) {
@@ -332,7 +359,7 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
             pair.write.blockNumber = i;
         }
         std::memcpy(pair.write.buffer + a, in, static_cast<std::size_t>(k));
-        pair.write.dirty = true;
+        pair.write.markDirty(static_cast<std::int32_t>(a), static_cast<std::int32_t>(a + k));
         in += k;
         n -= k;
         ++i;
@@ -344,13 +371,25 @@ bool FileAccess::writeToFileWithOwnCash(double pos, const void* buffer, std::int
 bool FileAccess::flushCash(int c)
 {
     Slot& slot = slots_[c].write;
-    if (slot.blockNumber < 0) {
+    if (slot.blockNumber < 0 || !slot.dirty()) {
         return true;
     }
-    if (!writeToFileRaw(static_cast<double>(slot.blockNumber) * cacheBlockSize_, slot.buffer, cacheBlockSize_)) {
+    // Direct I/O moves whole sectors from aligned memory. The rest of those
+    // sectors the slot holds as the file does: read from it, or zeros past
+    // its end, or written whole once.
+    const double start = static_cast<double>(slot.blockNumber) * cacheBlockSize_;
+    const std::int32_t from = slot.dirtyFrom / bytesPerSector_ * bytesPerSector_;
+    std::int32_t to = (slot.dirtyTo + bytesPerSector_ - 1) / bytesPerSector_ * bytesPerSector_;
+    if (start + to > fileEnd_) {
+        // Each write that lengthens the file costs a metadata write at the
+        // next sync: the file grows a whole block at a time.
+        to = cacheBlockSize_;
+    }
+    if (!writeToFileRaw(start + from, slot.buffer + from, to - from)) {
         return false;
     }
-    slot.dirty = false;
+    slot.dirtyFrom = 0;
+    slot.dirtyTo = 0;
     return true;
 }
 
@@ -363,7 +402,7 @@ bool FileAccess::flushAllCash()
         std::swap(order[0], order[1]);
     }
     for (const int c : order) {
-        if (slots_[c].write.blockNumber >= 0 && slots_[c].write.dirty && !flushCash(c)) {
+        if (!flushCash(c)) {
             return false;
         }
     }
@@ -382,6 +421,7 @@ bool FileAccess::truncateFile(double end)
         return false;
     }
     reservedEnd_ = std::min(reservedEnd_, end);
+    fileEnd_ = end;
     return true;
 }
 

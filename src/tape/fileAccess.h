@@ -2,8 +2,10 @@
 // Unbuffered, sector-aligned access to a tape's file through the tape's own
 // cache: two read slots and two write-back slots of one cache block each.
 // Cache block i covers the file bytes i * cacheBlockSize ... and may live only
-// in the read and write slot i mod 2. Positions are doubles, turned into
-// 64-bit offsets only at the system call.
+// in the read and write slot i mod 2. A write slot goes back to the file as
+// the whole sectors around the bytes changed since it was last written, and
+// through the block's end where that lengthens the file.
+// Positions are doubles, turned into 64-bit offsets only at the system call.
 
 #include "base/messagePort.h"
 
@@ -38,11 +40,11 @@ public:
     void invalidateCash();
     bool hasCash() const { return slots_[0].read.buffer != nullptr; }
 
-    bool seekFile(double pos);
     bool readFromFileRaw(double pos, void* buffer, std::int32_t n);
     bool writeToFileRaw(double pos, const void* buffer, std::int32_t n);
     bool readFromFileWithOwnCash(double pos, void* buffer, std::int32_t n);
     bool writeToFileWithOwnCash(double pos, const void* buffer, std::int32_t n);
+    // Writes the sectors of the slot's block changed since it was last written.
     bool flushCash(int slot);
     // Writes the slots changed since they were last written, lowest file
     // position first, so a crash part-way leaves no hole before written bytes.
@@ -76,14 +78,21 @@ private:
     struct Slot {
         std::int64_t blockNumber = -1;
         unsigned char* buffer = nullptr;
-        bool dirty = false;  // changed since last written (write slots)
+        // Write slots: the bytes changed since last written, dirtyFrom <= b < dirtyTo.
+        std::int32_t dirtyFrom = 0;
+        std::int32_t dirtyTo = 0;
+        // Read slots: loaded past the audio's end where the file still holds
+        // bytes, which the slot shows as zeros.
+        bool hidesFileBytes = false;
+        bool dirty() const { return dirtyFrom < dirtyTo; }
+        void markDirty(std::int32_t from, std::int32_t to);
     };
     struct SlotPair {
         Slot read;
         Slot write;
     };
 
-    bool loadBlock(std::int64_t i, unsigned char* buffer);
+    bool loadBlock(std::int64_t i, unsigned char* buffer, bool& hidesFileBytes);
     bool dropDirectIo();
 
     MessagePort& port_;
@@ -91,7 +100,11 @@ private:
     bool direct_ = false;
     bool canReserve_ = true;
     double reservedEnd_ = 0;
+    // The file's length as this handle found and left it; it decides only
+    // how much a write-back writes, never what.
+    double fileEnd_ = 0;
     std::int32_t cacheBlockSize_ = 131072;
+    std::int32_t bytesPerSector_ = 512;
     SlotPair slots_[2];
 };
 

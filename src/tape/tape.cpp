@@ -529,8 +529,8 @@ void Tape::recoverAfterCrash(double fileLength)
         k.size = std::max(fileLength - k.fileOffset, k.used);
         if (wasGrowing && k.size > k.used) {
             // The run was growing the file: what it wrote after the last header
-            // write is audio up to the last non-zero byte (the cache writes
-            // whole blocks, and bytes past the audio are zeros).
+            // write is audio up to the last non-zero byte (the file grows a
+            // cache block at a time, and bytes past the audio are zeros).
             const double tailStart = std::max(k.fileOffset + k.used, fileLength - 2.0 * cache.cacheBlockSize());
             const int fd = ::open(tapeFname.c_str(), O_RDONLY | O_CLOEXEC);
             std::vector<unsigned char> tail(static_cast<std::size_t>(fileLength - tailStart));

@@ -92,6 +92,8 @@ TEST(DirectIo, UnalignedAppendsReachA4096ByteSectorVolumeIntact)
                 ASSERT_TRUE(tape.writeBackHeader());
             }
         }
+        // Every write-back, whole sectors around what changed, was taken as direct I/O.
+        EXPECT_TRUE(tape.cache.isDirect());
         tape.finishRecordBlock();
         tape.closeTapeFile();
     }
