@@ -20,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 namespace tavisto {
@@ -600,19 +601,57 @@ TEST_F(PulseBackendTest, PositionsAdvanceAtTheByteRate)
     const double outRatio = (last.out - first.out) / delivered;
     const double inRatio = (last.in - first.in) / delivered;
     std::cout << "per byte delivered: output " << outRatio << ", input " << inRatio << "\n";
-    // Over four seconds the readings' own granularity (interpolated for
-    // output, one fragment for delivery) is at most about 2.5%: 4% is well
+    // Over four seconds the readings' own granularity (both interpolated,
+    // against a delivery in fragments) is at most about 2.5%: 4% is well
     // outside it, and far from any other unit (frames, samples).
     EXPECT_NEAR(outRatio, 1.0, 0.04);
     EXPECT_NEAR(inRatio, 1.0, 0.04);
 }
 
+// The server hands recorded sound over a fragment (up to 200 ms) at a
+// time, but the recording position the window shows every 200 ms moves on
+// with the capture in between. (A plain source: an idle null sink renders
+// for its monitor in chunks of a second or two.)
+TEST_F(PulseBackendTest, InputPositionMovesBetweenFragments)
+{
+    ASSERT_TRUE(test::PulseServer::addSource("plain", "Plain"));
+    const WaveFormat f = test::pcmFormat(44100, 16, 2);
+    const std::uint32_t bytes = bufferBytesFor(f, 0.4);
+    AudioError err;
+    auto in = backend.open(AudioDirection::input, "plain", f, bytes, err);
+    ASSERT_TRUE(in) << err.description;
+    Capture rec(std::move(in), 8, bytes);
+    ASSERT_TRUE(rec.in.start(err));
+    // Past the start-up, then one second of sound.
+    std::uint32_t from = 0;
+    std::uint32_t position = 0;
+    std::set<std::uint32_t> seen;
+    ASSERT_TRUE(waitUntil([&] {
+        rec.poll();
+        if (!rec.in.getPosition(position, err)) {
+            ADD_FAILURE() << err.description;
+            return true;
+        }
+        if (from == 0 && position >= static_cast<std::uint32_t>(f.nAvgBytesPerSec / 2)) {
+            from = position;
+        }
+        if (from != 0) {
+            seen.insert(position);
+        }
+        return from != 0 && position >= from + static_cast<std::uint32_t>(f.nAvgBytesPerSec);
+    }));
+    std::cout << seen.size() << " positions in one second of sound\n";
+    // Fragments alone give five or six (twenty at 50 ms); every reading
+    // between them moves on.
+    EXPECT_GE(seen.size(), 40u);
+}
+
 TEST_F(PulseBackendTest, OutputPositionTracksTheSoundHeard)
 {
     // A click after 2 s of silence: the moment the output position reaches
-    // it and the moment the monitor delivers it differ by the capture delay
-    // (at most one 50 ms fragment plus the server's own) plus however far the
-    // position runs ahead of the sound.
+    // it and the moment the input position does (which counts the monitor's
+    // capture, not its fragments' arrival) differ by the server's capture
+    // delay plus however far the output position runs ahead of the sound.
     const WaveFormat f = test::pcmFormat(44100, 16, 2);
     const std::uint32_t bytes = 16384;
     const std::uint32_t clickAt = 88200 * 4;  // bytes: after 2 s of silence
@@ -666,7 +705,7 @@ TEST_F(PulseBackendTest, OutputPositionTracksTheSoundHeard)
     }
     ASSERT_NE(found, 0u);
     // Every byte recorded since open is in rec.recorded, so a byte's index
-    // there is the input position at which it was delivered.
+    // there is its input position.
     const auto inAt = [&](std::uint32_t pos) {
         for (const auto& r : inReadings) {
             if (r.second >= pos) {
@@ -686,7 +725,7 @@ TEST_F(PulseBackendTest, OutputPositionTracksTheSoundHeard)
     const double lagMs =
         std::chrono::duration<double, std::milli>(inAt(static_cast<std::uint32_t>(found + 4)) - outAt(clickAt)).count();
     std::cout << "click reached by the output position " << lagMs
-              << " ms before the monitor delivered it (capture delay included)\n";
+              << " ms before the input position (capture delay included)\n";
     RecordProperty("outputLeadMs", std::to_string(lagMs));
     // A null sink hands each block to its monitor as it renders it, up to one
     // sink block (tens of ms) before the position, which counts the sink's

@@ -19,8 +19,10 @@ namespace {
 
 // How often libpulse's thread looks whether queued output has been heard.
 constexpr pa_usec_t donePollUsec = 10000;
-// The longest the server holds recorded audio before handing it over.
-constexpr pa_usec_t maxRecordFragmentUsec = 50000;
+// The longest the server holds recorded audio before handing it over: each
+// fragment wakes libpulse's thread once. A stop waits for the last one, so
+// nothing captured before it is lost to the size.
+constexpr pa_usec_t maxRecordFragmentUsec = 200000;
 // What a stop allows the server for an answer, and for the sound captured up
 // to the stop beyond one fragment and the server's latency.
 constexpr pa_usec_t stopSlackUsec = 200000;
@@ -185,6 +187,8 @@ public:
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec, &spec_));
+        // No longer than a wave buffer: the engine keeps several queued, so
+        // the last fragment a stop waits for finds room.
         fragmentUsec_ = std::min(bufferUsec, maxRecordFragmentUsec);
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentUsec_, &spec_));
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
