@@ -1,6 +1,7 @@
 // PulseBackend against a real, private PulseAudio server: what is played into
 // the null sink comes back from its monitor, buffers complete in order, reset
-// returns them all, positions run at the byte rate, a dead server is an error.
+// returns them all, a stop keeps the sound captured before it, positions run
+// at the byte rate, a dead server is an error.
 
 #include "engine/deck.h"
 #include "engine/pulse/pulseBackend.h"

@@ -365,8 +365,9 @@ private:
             return framesRead_;
         }
         const auto queued = static_cast<std::uint64_t>(std::max<std::int64_t>(ti->write_index, 0));
+        const double held = static_cast<double>(pa_bytes_to_usec(queued, &spec_) + ti->source_usec);
         const double since = static_cast<double>(pa_timeval_age(&ti->timestamp)) - static_cast<double>(ti->sink_usec);
-        const double usec = static_cast<double>(pa_bytes_to_usec(queued, &spec_) + ti->source_usec) + std::max(since, 0.0);
+        const double usec = held + std::max(since, 0.0);
         return std::max(framesRead_, static_cast<std::uint64_t>(std::floor(usec * spec_.rate / 1e6)));
     }
 
