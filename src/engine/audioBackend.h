@@ -67,12 +67,24 @@ public:
     // Stops the device and returns every queued buffer at once, marked done
     // (a partly filled input buffer keeps its recorded count); UI thread;
     // false with err set, buffers still returned, when the server is gone.
+    // Input first waits, a moment at most, for what the device captured up
+    // to now and had not yet handed over: nothing before a stop is lost.
     virtual bool reset(AudioError& err) = 0;
 
-    // Bytes recorded into buffers (input) or played (output) since open, in
-    // the format's bytes, as a 32-bit count that wraps; UI thread; false with
-    // err set when the device cannot tell (then bytes is left alone).
+    // Bytes captured (input) or played (output) since open, in the format's
+    // bytes, as a 32-bit count that wraps; UI thread; false with err set when
+    // the device cannot tell (then bytes is left alone). Input counts what is
+    // in the buffers and what the device has captured but not yet handed
+    // over, which a reset still delivers.
     virtual bool getPosition(std::uint32_t& bytes, AudioError& err) = 0;
+
+    // Input: the next getPosition counts from a measurement of the device
+    // made now, not from an earlier one carried forward, which may miss the
+    // capture by one of the server's cycles or a clock's drift: for the
+    // position a start or stop is placed at. UI thread; waits briefly for the
+    // server; cannot fail (one that does not answer leaves the earlier
+    // measurement).
+    virtual void measurePosition() {}
 
     // Resets if needed and releases the device; UI thread; false with err set
     // when the server did not confirm (the stream is released anyway).

@@ -131,7 +131,7 @@ bool Recorder::placeRecordingStart(bool isAutoStart, double preroll, double& d)
             return false;
         }
     } else if (!isAutoStart) {
-        if (!w.getInputPosition(inPos)) {
+        if (!w.measureInputPosition(inPos)) {
             return false;
         }
         recStartIn_ = std::max(0.0, inPos - preroll);
@@ -267,7 +267,7 @@ void Recorder::stopRecording()
 
     // A failed query was shown; the stop then falls where the delivered audio ends.
     double inPos = std::max(w.inPosition(), w.inBytesTotal());
-    if (w.inputOpen() && !positionLost_ && w.getInputPosition(inPos)) {
+    if (w.inputOpen() && !positionLost_ && w.measureInputPosition(inPos)) {
         inPos = std::max(inPos, w.inBytesTotal());
     }
     stopIn_ = inPos;

@@ -693,6 +693,14 @@ bool WaveIo::getInputPosition(double& position)
     return true;
 }
 
+bool WaveIo::measureInputPosition(double& position)
+{
+    if (inStream_) {
+        inStream_->measurePosition();
+    }
+    return getInputPosition(position);
+}
+
 bool WaveIo::getOutputPosition(double& position)
 {
     if (!getPosition(outStream_.get(), false, outPosition_, lastOutRaw_)) {

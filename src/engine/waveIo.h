@@ -95,6 +95,8 @@ public:
     bool sendForWaveOutput(WaveHeader& h, std::uint8_t* data, std::uint32_t bytes);
     std::uint32_t recordedBytes(int index) const;
     bool getInputPosition(double& position);
+    // The same measured on the device now, for where a start or stop is placed.
+    bool measureInputPosition(double& position);
     bool getOutputPosition(double& position);
     void stopWaveInputIfNecessary();
 

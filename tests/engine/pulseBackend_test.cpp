@@ -1,7 +1,9 @@
 // PulseBackend against a real, private PulseAudio server: what is played into
 // the null sink comes back from its monitor, buffers complete in order, reset
-// returns them all, positions run at the byte rate, a dead server is an error.
+// returns them all, a stop keeps the sound captured before it, positions run
+// at the byte rate, a dead server is an error.
 
+#include "engine/deck.h"
 #include "engine/pulse/pulseBackend.h"
 #include "engine/tapeSampleCodec.h"
 #include "pulseServer.h"
@@ -12,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <set>
 #include <thread>
 
 namespace tavisto {
@@ -80,14 +85,14 @@ struct Buffers {
 };
 
 // Keeps an input stream recording: takes completed buffers in order and queues them again.
-struct Recorder {
+struct Capture {
     Buffers buffers;
     AudioStream& in;
     std::size_t head = 0;
     std::vector<std::uint8_t> recorded;
     bool orderKept = true;
 
-    Recorder(std::unique_ptr<AudioStream> stream, std::size_t count, std::uint32_t bytes)
+    Capture(std::unique_ptr<AudioStream> stream, std::size_t count, std::uint32_t bytes)
         : buffers(count, bytes), in(*stream)
     {
         buffers.stream = std::move(stream);
@@ -213,7 +218,7 @@ void PulseRoundTrip::roundTrip(const WaveFormat& f, double& best)
     play.stream = backend.open(AudioDirection::output, "", f, bytes, err);
     ASSERT_TRUE(play.stream) << err.description;
 
-    Recorder rec(std::move(in), 8, bytes);
+    Capture rec(std::move(in), 8, bytes);
     ASSERT_TRUE(rec.in.start(err)) << err.description;
     for (auto& h : play.headers) {
         ASSERT_TRUE(play.stream->addBuffer(*h, err)) << err.description;
@@ -337,6 +342,219 @@ TEST_F(PulseBackendTest, ResetReturnsEveryQueuedBufferAtOnce)
     EXPECT_EQ(rec.headers[3]->bytesRecorded.load(), 0u);
 }
 
+// A slow ramp over the whole sample range, about six seconds at 44.1 kHz:
+// a sample's value tells which frame of the ramp it is, through any
+// resampling on the way.
+constexpr int rampFramesPerStep = 4;
+
+double rampFrameOf(std::int16_t sample)
+{
+    return (sample + 32768.0) * rampFramesPerStep;
+}
+
+// Plays the ramp into the null sink as 16-bit PCM in the format's rate and
+// channels, from an output stream of its own.
+struct RampPlayback {
+    enum : std::uint32_t { bufferBytes = 16384 };
+    Buffers play;
+
+    explicit RampPlayback(const WaveFormat& pcm)
+        : play(65536u * rampFramesPerStep * static_cast<std::uint32_t>(pcm.nBlockAlign) / bufferBytes, bufferBytes)
+    {
+        std::vector<std::int16_t> sound;
+        for (int v = -32768; v <= 32767; ++v) {
+            sound.insert(sound.end(), static_cast<std::size_t>(rampFramesPerStep * pcm.nChannels),
+                         static_cast<std::int16_t>(v));
+        }
+        for (std::size_t i = 0; i < play.memory.size(); ++i) {
+            std::memcpy(play.memory[i].data(), reinterpret_cast<const std::uint8_t*>(sound.data()) + i * bufferBytes,
+                        bufferBytes);
+        }
+    }
+    ::testing::AssertionResult start(AudioBackend& backend, const WaveFormat& pcm)
+    {
+        AudioError err;
+        play.stream = backend.open(AudioDirection::output, "", pcm, bufferBytes, err);
+        if (!play.stream) {
+            return ::testing::AssertionFailure() << err.description;
+        }
+        for (auto& h : play.headers) {
+            if (!play.stream->addBuffer(*h, err)) {
+                return ::testing::AssertionFailure() << err.description;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    bool heardAtLeast(double seconds, const WaveFormat& pcm)
+    {
+        std::uint32_t heard = 0;
+        AudioError err;
+        return play.stream->getPosition(heard, err) && heard >= seconds * pcm.nAvgBytesPerSec;
+    }
+};
+
+// A second recording of the source in 16-bit PCM, handed over every few
+// milliseconds: what it has received by a moment, the source had certainly
+// captured by then.
+struct Witness {
+    std::unique_ptr<Capture> capture;
+    int channels;
+
+    Witness(AudioBackend& backend, const WaveFormat& pcm) : channels(pcm.nChannels)
+    {
+        AudioError err;
+        auto stream = backend.open(AudioDirection::input, "", pcm, 1024, err);
+        EXPECT_TRUE(stream) << err.description;
+        if (stream) {
+            capture = std::make_unique<Capture>(std::move(stream), 256, 1024);
+            EXPECT_TRUE(capture->in.start(err)) << err.description;
+        }
+    }
+    void poll()
+    {
+        if (capture) {
+            capture->poll();
+        }
+    }
+    // Channel 0 of what has arrived.
+    std::vector<std::int16_t> received()
+    {
+        poll();
+        if (!capture) {
+            return {};
+        }
+        const auto* w = reinterpret_cast<const std::int16_t*>(capture->recorded.data());
+        return channel0(std::vector<std::int16_t>(w, w + capture->recorded.size() / 2), channels);
+    }
+};
+
+// The milliseconds from the last sound kept to the last sound the witness
+// received: above 0, sound captured before the stop was lost.
+double millisecondsLost(const std::vector<std::int16_t>& captured, const std::vector<std::int16_t>& kept, int rate)
+{
+    EXPECT_FALSE(captured.empty());
+    EXPECT_FALSE(kept.empty());
+    if (captured.empty() || kept.empty()) {
+        return 0;
+    }
+    return (rampFrameOf(captured.back()) - rampFrameOf(kept.back())) * 1000.0 / rate;
+}
+
+class PulseStop : public PulseBackendTest, public ::testing::WithParamInterface<WaveFormat> {};
+
+// A stop keeps everything captured before it. The sound the source captured
+// and has not yet handed over reaches the buffers before they come back, and
+// the input position read at the stop, where the engine cuts the recording,
+// lies within what came back. What was captured by the stop is what a second
+// recording of the same source, handed over in fragments of a few
+// milliseconds, has received by then: a lower bound the first must reach.
+// Recordings of the same sound stop one after the other, each at its own
+// point of the fragment the server was gathering.
+TEST_P(PulseStop, StopKeepsTheSoundCapturedBeforeIt)
+{
+    const WaveFormat f = GetParam();
+    const WaveFormat pcm = test::pcmFormat(f.nSamplesPerSec, 16, f.nChannels);
+    AudioError err;
+    // The engine's buffers at its standard size, about 0.4 s.
+    const std::uint32_t recordBytes = bufferBytesFor(f, 0.4);
+    std::vector<std::unique_ptr<Capture>> takes;
+    // Stops 0.57 s apart fall at different points of any fragment length a
+    // server may use (a tenth of a second and below).
+    const double stopSeconds[] = {1.5, 2.07, 2.64, 3.21, 3.78};
+    for (std::size_t k = 0; k < std::size(stopSeconds); ++k) {
+        auto in = backend.open(AudioDirection::input, "", f, recordBytes, err);
+        ASSERT_TRUE(in) << err.description;
+        takes.push_back(std::make_unique<Capture>(std::move(in), 8, recordBytes));
+        ASSERT_TRUE(takes.back()->in.start(err)) << err.description;
+    }
+    Witness witness(backend, pcm);
+    RampPlayback ramp(pcm);
+    ASSERT_TRUE(ramp.start(backend, pcm));
+    for (std::size_t k = 0; k < takes.size(); ++k) {
+        SCOPED_TRACE("the stop at " + std::to_string(stopSeconds[k]) + " s");
+        Capture& rec = *takes[k];
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto& t : takes) {
+                t->poll();
+            }
+            witness.poll();
+            return ramp.heardAtLeast(stopSeconds[k], pcm);
+        }));
+        const auto captured = witness.received();
+        // As the engine places a stop.
+        rec.in.measurePosition();
+        std::uint32_t cut = 0;
+        ASSERT_TRUE(rec.in.getPosition(cut, err));
+        ASSERT_TRUE(rec.in.reset(err)) << err.description;
+        EXPECT_TRUE(rec.buffers.allDone());
+        rec.poll();
+
+        EXPECT_GE(rec.recorded.size(), cut) << "the position read at the stop lies beyond what came back";
+        TapeSampleCodec dec;
+        ASSERT_TRUE(dec.open(f, ImaAdpcmCodec::Mode::decode, err));
+        std::vector<std::int16_t> got;
+        ASSERT_TRUE(dec.decode(rec.recorded.data(), std::min<std::size_t>(cut, rec.recorded.size()), got));
+        const double lostMs = millisecondsLost(captured, channel0(got, f.nChannels), f.nSamplesPerSec);
+        std::cout << "the recording ends " << lostMs << " ms before the sound captured by the stop\n";
+        // A ramp step and the ADPCM's rounding are well below a millisecond;
+        // a fragment left behind is tens of them.
+        EXPECT_LT(lostMs, 1.0);
+        EXPECT_GT(lostMs, -250.0) << "the cut lies far past the stop";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PulseStop,
+                         ::testing::Values(test::pcmFormat(44100, 16, 2), test::imaAdpcmFormat(44100, 2, 512, 505)),
+                         [](const ::testing::TestParamInfo<WaveFormat>& param) {
+                             return std::string(param.param.wFormatTag == WAVE_FORMAT_PCM ? "Pcm" : "ImaAdpcm");
+                         });
+
+// The whole path of a stop: the recorder places it, the wave layer stops the
+// device and hands over the buffers, and the tape ends no earlier than the
+// sound captured before the stop.
+TEST_F(PulseBackendTest, TheTapeKeepsTheSoundUpToTheStop)
+{
+    test::TempDir dir;
+    test::RecordingMessagePort port;
+    Settings settings;
+    ErrorLog log{dir.file("errorLog.txt")};
+    NewTapeSettings newTape;
+    ProgramState program{settings, log, backend, newTape};
+    DeckView view;
+    Deck deck(program, port, view);
+    const WaveFormat f = test::pcmFormat(44100, 16, 2);
+    deck.tape.format = f;
+    ASSERT_TRUE(deck.tape.newTapeFile(dir.file("t.tap")));
+    deck.waveIo.setupBufferParams();
+    ASSERT_TRUE(deck.waveIo.allocWaveBuffers());
+    Witness witness(backend, f);
+    ASSERT_TRUE(deck.recorder.startRecording(false, 0, false));
+    RampPlayback ramp(f);
+    ASSERT_TRUE(ramp.start(backend, f));
+    ASSERT_TRUE(waitUntil([&] {
+        deck.tick();
+        witness.poll();
+        return ramp.heardAtLeast(2.07, f);
+    }));
+    const auto captured = witness.received();
+    deck.recorder.recStopCommand(RecordStop::now);
+    ASSERT_TRUE(waitUntil([&] {
+        deck.tick();
+        return !deck.recorder.recording();
+    }));
+    EXPECT_TRUE(port.shown.empty());
+
+    const auto length = static_cast<std::int32_t>(deck.tape.getTapeLength());
+    ASSERT_GT(length, 0);
+    std::vector<std::int16_t> tape(static_cast<std::size_t>(length) / 2);
+    TapeLocation at = deck.tape.tapePosToBlock(0);
+    ASSERT_EQ(deck.tape.readFromFile(at, tape.data(), length), length);
+    const double lostMs = millisecondsLost(captured, channel0(tape, f.nChannels), f.nSamplesPerSec);
+    std::cout << "the tape ends " << lostMs << " ms before the sound captured by the stop\n";
+    EXPECT_LT(lostMs, 1.0);
+    EXPECT_GT(lostMs, -250.0) << "the tape runs on far past the stop";
+}
+
 // The null sink's monitor delivers exactly what the sink consumes, on the
 // server's own clock; under load that clock runs slower than the wall clock,
 // so the positions are measured against the bytes delivered, not against time.
@@ -348,7 +566,7 @@ TEST_F(PulseBackendTest, PositionsAdvanceAtTheByteRate)
     // Small capture buffers, so the delivered count moves in small steps.
     auto in = backend.open(AudioDirection::input, "", f, 4096, err);
     ASSERT_TRUE(in) << err.description;
-    Recorder rec(std::move(in), 96, 4096);
+    Capture rec(std::move(in), 96, 4096);
     ASSERT_TRUE(rec.in.start(err));
     Buffers play(60, bytes);  // 5.6 s
     play.stream = backend.open(AudioDirection::output, "", f, bytes, err);
@@ -384,26 +602,64 @@ TEST_F(PulseBackendTest, PositionsAdvanceAtTheByteRate)
     const double outRatio = (last.out - first.out) / delivered;
     const double inRatio = (last.in - first.in) / delivered;
     std::cout << "per byte delivered: output " << outRatio << ", input " << inRatio << "\n";
-    // Over four seconds the readings' own granularity (interpolated for
-    // output, one fragment for delivery) is at most about 2.5%: 4% is well
+    // Over four seconds the readings' own granularity (both interpolated,
+    // against a delivery in fragments) is at most about 2.5%: 4% is well
     // outside it, and far from any other unit (frames, samples).
     EXPECT_NEAR(outRatio, 1.0, 0.04);
     EXPECT_NEAR(inRatio, 1.0, 0.04);
 }
 
+// The server hands recorded sound over a fragment (up to 200 ms) at a
+// time, but the recording position the window shows every 200 ms moves on
+// with the capture in between. (A plain source: an idle null sink renders
+// for its monitor in chunks of a second or two.)
+TEST_F(PulseBackendTest, InputPositionMovesBetweenFragments)
+{
+    ASSERT_TRUE(test::PulseServer::addSource("plain", "Plain"));
+    const WaveFormat f = test::pcmFormat(44100, 16, 2);
+    const std::uint32_t bytes = bufferBytesFor(f, 0.4);
+    AudioError err;
+    auto in = backend.open(AudioDirection::input, "plain", f, bytes, err);
+    ASSERT_TRUE(in) << err.description;
+    Capture rec(std::move(in), 8, bytes);
+    ASSERT_TRUE(rec.in.start(err));
+    // Past the start-up, then one second of sound.
+    std::uint32_t from = 0;
+    std::uint32_t position = 0;
+    std::set<std::uint32_t> seen;
+    ASSERT_TRUE(waitUntil([&] {
+        rec.poll();
+        if (!rec.in.getPosition(position, err)) {
+            ADD_FAILURE() << err.description;
+            return true;
+        }
+        if (from == 0 && position >= static_cast<std::uint32_t>(f.nAvgBytesPerSec / 2)) {
+            from = position;
+        }
+        if (from != 0) {
+            seen.insert(position);
+        }
+        return from != 0 && position >= from + static_cast<std::uint32_t>(f.nAvgBytesPerSec);
+    }));
+    std::cout << seen.size() << " positions in one second of sound\n";
+    // Fragments alone give five or six (twenty at 50 ms); every reading
+    // between them moves on.
+    EXPECT_GE(seen.size(), 40u);
+}
+
 TEST_F(PulseBackendTest, OutputPositionTracksTheSoundHeard)
 {
     // A click after 2 s of silence: the moment the output position reaches
-    // it and the moment the monitor delivers it differ by the capture delay
-    // (at most one 50 ms fragment plus the server's own) plus however far the
-    // position runs ahead of the sound.
+    // it and the moment the input position does (which counts the monitor's
+    // capture, not its fragments' arrival) differ by the server's capture
+    // delay plus however far the output position runs ahead of the sound.
     const WaveFormat f = test::pcmFormat(44100, 16, 2);
     const std::uint32_t bytes = 16384;
     const std::uint32_t clickAt = 88200 * 4;  // bytes: after 2 s of silence
     AudioError err;
     auto stream = backend.open(AudioDirection::input, "", f, bytes, err);
     ASSERT_TRUE(stream) << err.description;
-    Recorder rec(std::move(stream), 8, bytes);
+    Capture rec(std::move(stream), 8, bytes);
     AudioStream* in = &rec.in;
     ASSERT_TRUE(in->start(err));
     ASSERT_TRUE(waitUntil([&] {
@@ -450,7 +706,7 @@ TEST_F(PulseBackendTest, OutputPositionTracksTheSoundHeard)
     }
     ASSERT_NE(found, 0u);
     // Every byte recorded since open is in rec.recorded, so a byte's index
-    // there is the input position at which it was delivered.
+    // there is its input position.
     const auto inAt = [&](std::uint32_t pos) {
         for (const auto& r : inReadings) {
             if (r.second >= pos) {
@@ -470,7 +726,7 @@ TEST_F(PulseBackendTest, OutputPositionTracksTheSoundHeard)
     const double lagMs =
         std::chrono::duration<double, std::milli>(inAt(static_cast<std::uint32_t>(found + 4)) - outAt(clickAt)).count();
     std::cout << "click reached by the output position " << lagMs
-              << " ms before the monitor delivered it (capture delay included)\n";
+              << " ms before the input position (capture delay included)\n";
     RecordProperty("outputLeadMs", std::to_string(lagMs));
     // A null sink hands each block to its monitor as it renders it, up to one
     // sink block (tens of ms) before the position, which counts the sink's
@@ -521,7 +777,22 @@ TEST_F(PulseBackendTest, ServerThatStopsAnsweringGivesATimeoutNotAHang)
     std::vector<std::string> names;
     AudioError err;
     ASSERT_TRUE(backend.listDevices(AudioDirection::output, names, err)) << err.description;
+    // A recording stopped meanwhile waits for its last sound only so long,
+    // then gives every buffer back.
+    const WaveFormat f = test::pcmFormat(44100, 16, 2);
+    Buffers rec(4, 16384);
+    rec.stream = backend.open(AudioDirection::input, "", f, 16384, err);
+    ASSERT_TRUE(rec.stream) << err.description;
+    for (auto& h : rec.headers) {
+        ASSERT_TRUE(rec.stream->addBuffer(*h, err));
+    }
+    ASSERT_TRUE(rec.stream->start(err));
+    ASSERT_TRUE(waitUntil([&] { return rec.headers[0]->isDone(); }));
     server.pause();
+    rec.stream->measurePosition();
+    EXPECT_FALSE(rec.stream->reset(err));
+    EXPECT_EQ(err.code, 8);  // PA_ERR_TIMEOUT
+    EXPECT_TRUE(rec.allDone());
     EXPECT_FALSE(backend.open(AudioDirection::output, "", test::pcmFormat(44100, 16, 2), 16384, err));
     EXPECT_EQ(err.code, 8);  // PA_ERR_TIMEOUT
     EXPECT_FALSE(backend.listDevices(AudioDirection::input, names, err));

@@ -19,8 +19,13 @@ namespace {
 
 // How often libpulse's thread looks whether queued output has been heard.
 constexpr pa_usec_t donePollUsec = 10000;
-// The longest the server holds recorded audio before handing it over.
-constexpr pa_usec_t maxFragmentUsec = 50000;
+// The longest the server holds recorded audio before handing it over: each
+// fragment wakes libpulse's thread once. A stop waits for the last one, so
+// nothing captured before it is lost to the size.
+constexpr pa_usec_t maxRecordFragmentUsec = 200000;
+// What a stop allows the server for an answer, and for the sound captured up
+// to the stop beyond one fragment and the server's latency.
+constexpr pa_usec_t stopSlackUsec = 200000;
 AudioError paError(int code)
 {
     return {code, pa_strerror(code)};
@@ -182,7 +187,10 @@ public:
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec, &spec_));
-        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(std::min(bufferUsec, maxFragmentUsec), &spec_));
+        // No longer than a wave buffer: the engine keeps several queued, so
+        // the last fragment a stop waits for finds room.
+        fragmentUsec_ = std::min(bufferUsec, maxRecordFragmentUsec);
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentUsec_, &spec_));
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
                                                           (input ? PA_STREAM_START_CORKED : 0));
         const char* dev = device.empty() ? nullptr : device.c_str();
@@ -245,12 +253,24 @@ public:
         if (failed(err)) {
             return false;
         }
-        return c_->finish(pa_stream_cork(stream_, 0, &PulseStream::onSuccess, this), err);
+        if (!c_->finish(pa_stream_cork(stream_, 0, &PulseStream::onSuccess, this), err)) {
+            return false;
+        }
+        if (dir_ == AudioDirection::input) {
+            // Timing measured while the stream was still corked says nothing
+            // of the capture: positions wait for a measurement made after this.
+            started_ = true;
+            requestTiming();
+        }
+        return true;
     }
 
     bool reset(AudioError& err) override
     {
         PulseConnection::Lock lock(*c_);
+        if (dir_ == AudioDirection::input) {
+            deliverCaptured();
+        }
         returnAll();
         if (lost_ || !stream_) {
             return true;  // the buffers are back; the failure was reported when it happened
@@ -273,12 +293,20 @@ public:
             return false;
         }
         if (dir_ == AudioDirection::input) {
-            bytes = static_cast<std::uint32_t>(delivered_);
+            bytes = static_cast<std::uint32_t>(capturedTapeBytes());
         } else {
             framesPlayed_ = std::max(framesPlayed_, playedFramesNow());
             bytes = static_cast<std::uint32_t>(tapeBytesOfFrames(framesPlayed_));
         }
         return true;
+    }
+
+    void measurePosition() override
+    {
+        PulseConnection::Lock lock(*c_);
+        if (dir_ == AudioDirection::input && started_ && !lost_ && stream_) {
+            measureTiming(pa_rtclock_now() + stopSlackUsec);
+        }
     }
 
     bool close(AudioError& /*err*/) override
@@ -289,11 +317,7 @@ public:
             pa_threaded_mainloop_get_api(c_->loop())->time_free(timer_);
             timer_ = nullptr;
         }
-        if (timingUpdate_) {
-            pa_operation_cancel(timingUpdate_);
-            pa_operation_unref(timingUpdate_);
-            timingUpdate_ = nullptr;
-        }
+        cancelTimingUpdate();
         cancelDrain();
         if (stream_) {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -321,6 +345,114 @@ private:
         queue_.returnAll();
         unwritten_.clear();
         unwrittenAt_ = 0;
+    }
+
+    // Input: frames the source has captured by now, on the stream's own
+    // clock: what the server has queued for us (its write index), plus what
+    // the device still holds, moved on by the time since the measurement;
+    // never less than what has arrived. A monitor's sink renders ahead of
+    // what is heard by its latency, and the monitor takes the sound then, so
+    // its queue moves on only once the time has caught up with it. (libpulse's
+    // pa_stream_get_time counts a monitor from the sound heard, which would
+    // put a stop before sound the server already holds; its interpolation
+    // stands still between measurements or smooths slowly.) Before the first
+    // measurement, what has arrived.
+    std::uint64_t capturedFramesNow() const
+    {
+        const pa_timing_info* ti =
+            started_ && timingFresh_ && stream_ && !lost_ ? pa_stream_get_timing_info(stream_) : nullptr;
+        if (!ti || ti->write_index_corrupt) {
+            return framesRead_;
+        }
+        const auto queued = static_cast<std::uint64_t>(std::max<std::int64_t>(ti->write_index, 0));
+        const double held = static_cast<double>(pa_bytes_to_usec(queued, &spec_) + ti->source_usec);
+        const double since = static_cast<double>(pa_timeval_age(&ti->timestamp)) - static_cast<double>(ti->sink_usec);
+        const double usec = held + std::max(since, 0.0);
+        return std::max(framesRead_, static_cast<std::uint64_t>(std::floor(usec * spec_.rate / 1e6)));
+    }
+
+    // A block begun is kept whole by a stop, so it counts in the position.
+    std::uint64_t wholeBlocksOf(std::uint64_t frames) const
+    {
+        if (format_.wFormatTag != WAVE_FORMAT_IMA_ADPCM) {
+            return frames;
+        }
+        const auto block = static_cast<std::uint64_t>(format_.wSamplesPerBlock);
+        return (frames + block - 1) / block * block;
+    }
+
+    // Input: the position in tape bytes: what is in the buffers, plus what
+    // the source has captured and not yet handed over, which a reset still
+    // delivers. It never goes back: a newer measurement may put the capture a
+    // little earlier than the last one foretold.
+    std::uint64_t capturedTapeBytes()
+    {
+        captureMark_ = std::max(captureMark_, wholeBlocksOf(capturedFramesNow()));
+        // Both counts of frames the encoder has turned into whole blocks.
+        const std::uint64_t coming = tapeBytesOfFrames(captureMark_) - tapeBytesOfFrames(framesRead_);
+        position_ = std::max(position_, delivered_ + coming);
+        return position_;
+    }
+
+    // Input, at a stop: the source hands over what it captured only a
+    // fragment at a time, so the last sound before the stop is still on its
+    // way. Waits until it is in the buffers: up to the capture as measured
+    // now, and no less than the position last read, where the engine cuts
+    // the recording. Bounded by one fragment plus the server's latency; a
+    // server that is gone or silent ends it sooner, or at that bound. The
+    // rest of the last fragment, sound from after the stop, goes into the
+    // buffers too: the engine cuts at the position it read.
+    void deliverCaptured()
+    {
+        if (!started_ || lost_ || !stream_) {
+            return;
+        }
+        const pa_timing_info* ti = pa_stream_get_timing_info(stream_);
+        const pa_usec_t latency = ti ? std::min<pa_usec_t>(ti->source_usec + ti->transport_usec, 1000000) : 0;
+        const pa_usec_t deadline = pa_rtclock_now() + fragmentUsec_ + latency + stopSlackUsec;
+        draining_ = true;
+        measureTiming(deadline);
+        const std::uint64_t target = wholeBlocksOf(std::max(captureMark_, capturedFramesNow()));
+        started_ = false;  // corked from here on: the capture does not run on
+        // With no buffer queued the sound has nowhere to go: the engine
+        // stopped giving buffers, as in an overflow.
+        while (framesRead_ < target && !queue_.empty() && !lost_ && c_->wait(deadline)) {
+        }
+        draining_ = false;
+    }
+
+    // Input: asks the server for its timing; timingFresh_ once it answers.
+    void requestTiming()
+    {
+        cancelTimingUpdate();
+        timingUpdate_ = pa_stream_update_timing_info(stream_, &PulseStream::onTiming, this);
+    }
+
+    // Input: the server's timing as of now, waited for until the deadline;
+    // without an answer the earlier measurement stays.
+    void measureTiming(pa_usec_t deadline)
+    {
+        requestTiming();
+        while (timingUpdate_ && pa_operation_get_state(timingUpdate_) == PA_OPERATION_RUNNING && !lost_ &&
+               c_->wait(deadline)) {
+        }
+        cancelTimingUpdate();
+    }
+
+    void cancelTimingUpdate()
+    {
+        if (timingUpdate_) {
+            pa_operation_cancel(timingUpdate_);
+            pa_operation_unref(timingUpdate_);
+            timingUpdate_ = nullptr;
+        }
+    }
+
+    static void onTiming(pa_stream*, int success, void* u)
+    {
+        auto* self = static_cast<PulseStream*>(u);
+        self->timingFresh_ = self->timingFresh_ || success;
+        self->c_->signal();
     }
 
     std::uint64_t tapeBytesOfFrames(std::uint64_t frames) const
@@ -461,6 +593,7 @@ private:
             }
             // Sound that finds no queued buffer is lost, as on any device whose
             // owner stopped giving it buffers; it is not counted in the position.
+            self->framesRead_ += n / pa_frame_size(&self->spec_);
             if (data && self->codec_.tapeBytesArePcm()) {
                 // The server's bytes go into the buffers as they are.
                 const std::size_t whole = n / pa_frame_size(&self->spec_) * pa_frame_size(&self->spec_);
@@ -478,6 +611,9 @@ private:
             self->tape_.clear();
             self->codec_.encode(self->pcm_.data(), self->pcm_.size() / self->spec_.channels, self->tape_);
             self->delivered_ += self->queue_.fill(self->tape_.data(), self->tape_.size());
+        }
+        if (self->draining_) {
+            self->c_->signal();
         }
     }
 
@@ -510,6 +646,13 @@ private:
     TapeSampleCodec codec_;
     WaveBufferQueue queue_;  // output: each buffer marked with its last frame
     std::uint64_t delivered_ = 0;       // input: tape bytes put into buffers
+    std::uint64_t framesRead_ = 0;      // input: frames taken from the server, holes included
+    std::uint64_t captureMark_ = 0;     // input: the furthest capture a position counted, in frames
+    std::uint64_t position_ = 0;        // input: the last position given
+    pa_usec_t fragmentUsec_ = 0;        // input: how much the server hands over at a time
+    bool started_ = false;              // input: uncorked, not yet reset
+    bool timingFresh_ = false;          // input: the timing was measured since the start
+    bool draining_ = false;             // input: a stop waits for the last sound
     std::vector<std::int16_t> pcm_;     // input: scratch
     std::vector<std::uint8_t> tape_;    // input: scratch
     std::vector<std::uint8_t> unwritten_;  // output: PCM not yet given to the server
