@@ -789,13 +789,13 @@ TEST_F(PulseBackendTest, ServerThatStopsAnsweringGivesATimeoutNotAHang)
     ASSERT_TRUE(rec.stream->start(err));
     ASSERT_TRUE(waitUntil([&] { return rec.headers[0]->isDone(); }));
     server.pause();
+    EXPECT_FALSE(backend.open(AudioDirection::output, "", test::pcmFormat(44100, 16, 2), 16384, err));
+    EXPECT_EQ(err.code, 8);  // PA_ERR_TIMEOUT
+    EXPECT_FALSE(backend.listDevices(AudioDirection::input, names, err));
     rec.stream->measurePosition();
     EXPECT_FALSE(rec.stream->reset(err));
     EXPECT_EQ(err.code, 8);  // PA_ERR_TIMEOUT
     EXPECT_TRUE(rec.allDone());
-    EXPECT_FALSE(backend.open(AudioDirection::output, "", test::pcmFormat(44100, 16, 2), 16384, err));
-    EXPECT_EQ(err.code, 8);  // PA_ERR_TIMEOUT
-    EXPECT_FALSE(backend.listDevices(AudioDirection::input, names, err));
     server.resume();
 }
 
