@@ -26,4 +26,16 @@ PlainLine shapePlainLine(const QString& text, const QFont& font, qreal width)
     return shaped;
 }
 
+QString everyPairOf(const QString& chars)
+{
+    QString pairs;
+    for (const QChar a : chars) {
+        for (const QChar b : chars) {
+            pairs += a;
+            pairs += b;
+        }
+    }
+    return pairs;
+}
+
 }  // namespace tavisto

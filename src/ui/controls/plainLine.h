@@ -16,4 +16,8 @@ struct PlainLine {
 
 PlainLine shapePlainLine(const QString& text, const QFont& font, qreal width);
 
+// Every ordered pair of chars once, one after the other ("aaabacba..."):
+// shaped, it shows how a font places each character beside each.
+QString everyPairOf(const QString& chars);
+
 }  // namespace tavisto

@@ -184,13 +184,7 @@ int PositionLine::digitFormsAt(qsizetype i)
             return -1;
         }
     }
-    QString pairs;
-    for (char a = '0'; a <= '9'; ++a) {
-        for (char b = '0'; b <= '9'; ++b) {
-            pairs += QChar(a);
-            pairs += QChar(b);
-        }
-    }
+    const QString pairs = everyPairOf(QStringLiteral("0123456789"));
     const std::vector<PlacedGlyph> placed = shapedAt(laidText_, laidFont_, laidWidth_, i, pairs);
     DigitForms forms;
     forms.font = font;

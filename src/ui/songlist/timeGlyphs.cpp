@@ -27,13 +27,7 @@ TimeGlyphs::TimeGlyphs(const QFont& font) : font_(font)
 {
     // Every ordered pair once, then the first character again so the last
     // glyph's advance shows too.
-    QString pairs;
-    for (int a = 0; a < kCount; ++a) {
-        for (int b = 0; b < kCount; ++b) {
-            pairs += QChar(kChars[a]);
-            pairs += QChar(kChars[b]);
-        }
-    }
+    QString pairs = everyPairOf(QString::fromUtf16(kChars, kCount));
     pairs += QChar(kChars[0]);
     const PlainLine shaped = shapePlainLine(pairs, font, 1e6);
     lineHeight_ = shaped.height;
